@@ -1,0 +1,30 @@
+// Asking a station who it is: type, type letter, ES number, firmware version,
+// date and description, for both generations of controllers and the type-10
+// layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/link_error.h"
+#include "link/session_identity.h"
+
+namespace kvx {
+
+class Link;
+
+// Identifies `station` into `record`. Fields that cannot be read keep the
+// values the record starts with ("??", "??/??/??", the session's type). On
+// success the session's firmware version becomes versionNumber(record.version).
+// UnknownType when the controller names a type the program does not know.
+LinkError identifyController(Link& link, char station, DeviceIdentity& record);
+
+// The number after the first 'v' times 100, rounded: "v1.23" 123, "v2" 200;
+// "vA..." 0; no 'v' 100.
+std::int32_t versionNumber(std::string_view text);
+
+// "Id: B  Type: SEK-B\nVersion: ...\nDate: ...\nDesc: ..."
+std::string identityText(const DeviceIdentity& record);
+
+}  // namespace kvx

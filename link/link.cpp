@@ -1,0 +1,116 @@
+#include "link/link.h"
+
+#include "link/delay.h"
+#include "link/host.h"
+#include "link/serial_port.h"
+#include "link/serial_settings.h"
+#include "link/session_identity.h"
+
+namespace kvx {
+
+namespace {
+constexpr std::uint8_t soh = 0x01;
+}
+
+Link::Link(SerialPort& port, SerialSettings& settings, SessionIdentity& session, Host& host)
+    : port_(port), settings_(settings), session_(session), host_(host)
+{
+}
+
+ProtocolMode Link::mode() const
+{
+    return settings_.protocolMode;
+}
+
+std::span<const std::uint8_t> Link::buildFrame()
+{
+    const std::size_t length = request.length;
+    if (length > 1) {
+        std::uint8_t check = 0;
+        for (std::size_t i = 0; i + 1 < length; ++i)
+            check ^= request.bytes[i];
+        request.bytes[length - 1] = check;
+    }
+    // In SOH mode every 0x01 after the leading one is sent twice, so that a
+    // single 0x01 on the line always means "a frame starts".
+    const bool doubleSoh = mode() == ProtocolMode::Soh;
+    std::size_t size = 0;
+    frame_[size++] = request.bytes[0];
+    for (std::size_t i = 1; i < length && size < frame_.size(); ++i) {
+        frame_[size++] = request.bytes[i];
+        if (doubleSoh && request.bytes[i] == soh && size < frame_.size())
+            frame_[size++] = soh;
+    }
+    return {frame_.data(), size};
+}
+
+bool Link::sendFrame(std::span<const std::uint8_t> frame)
+{
+    if (mode() == ProtocolMode::Soh)
+        return port_.writeBytes(frame);
+    // Nine-bit mode: the station byte alone with the ninth bit set, then the
+    // rest with it clear.
+    port_.setAddressParity(true);
+    port_.writeByte(frame[0]);
+    delayMs(host_, 1);
+    port_.setAddressParity(false);
+    return port_.writeBytes(frame.subspan(1));
+}
+
+LinkError Link::receive(std::uint8_t answerLength)
+{
+    const bool sohMode = mode() == ProtocolMode::Soh;
+    bool sohPending = false;
+    while (true) {
+        std::uint8_t byte = 0;
+        if (!port_.readByte(byte))
+            return LinkError::Timeout;
+        // A single 0x01 starts the controller's answer and is dropped; a
+        // doubled one is one data byte 0x01.
+        if (sohMode && byte == soh && !sohPending) {
+            sohPending = true;
+            continue;
+        }
+        sohPending = false;
+        answer.bytes[answer.count++] = byte;
+        if (answer.count == answerLength) {
+            if (answerLength == 1)
+                return LinkError::None;
+            std::uint8_t check = 0;
+            for (std::size_t i = 0; i < answerLength; ++i)
+                check ^= answer.bytes[i];
+            return check == 0 ? LinkError::None : LinkError::Checksum;
+        }
+    }
+}
+
+LinkError Link::transact(std::uint8_t answerLength, int attempts)
+{
+    if (request.length == 0)
+        return LinkError::EmptyRequest;
+    const auto frame = buildFrame();
+    LinkError error = LinkError::None;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        answer.count = 0;
+        error = LinkError::None;
+        if (!sendFrame(frame))
+            error = LinkError::Transmit;
+        else if (answerLength == 0)
+            return LinkError::None;
+        else
+            error = receive(answerLength);
+        if (error == LinkError::None)
+            return error;
+        ++failedAttempts;
+        port_.flushInput();
+    }
+    return error;
+}
+
+void showLinkError(Host& host, char stationId, LinkError code)
+{
+    host.ask(linkErrorMessage(stationId, code), "KVX COMMUNICATIONS", Buttons::Ok, Icon::Error,
+             Modality::Task);
+}
+
+}  // namespace kvx

@@ -1,0 +1,68 @@
+// Framing and transactions: one request, one answer of a known length, an XOR
+// check byte, retries; and the one message box that shows a link error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "link/link_error.h"
+#include "link/protocol_mode.h"
+
+namespace kvx {
+
+class Host;
+class SerialPort;
+struct SerialSettings;
+struct SessionIdentity;
+
+struct RequestBuffer {
+    std::array<std::uint8_t, 256> bytes{};
+    std::uint8_t length = 0;  // includes the check byte, which transact fills
+};
+
+struct AnswerBuffer {
+    std::array<std::uint8_t, 256> bytes{};
+    std::uint8_t count = 0;
+};
+
+// The link to the controllers: the port, the settings it runs with, the
+// session whose station and type the commands address, and the user interface
+// that link errors are shown on.
+class Link {
+public:
+    Link(SerialPort& port, SerialSettings& settings, SessionIdentity& session, Host& host);
+
+    // Sends the request in `request` (bytes 0..length-2; the check byte is
+    // added here) and collects an answer of `answerLength` bytes into
+    // `answer`, making up to `attempts` attempts.
+    LinkError transact(std::uint8_t answerLength, int attempts);
+
+    RequestBuffer request;
+    AnswerBuffer answer;
+    // Attempts that ended in an error, for the block tools' error count.
+    std::uint32_t failedAttempts = 0;
+
+    ProtocolMode mode() const;
+    SerialPort& port() { return port_; }
+    SerialSettings& settings() { return settings_; }
+    SessionIdentity& session() { return session_; }
+    Host& host() { return host_; }
+
+private:
+    std::span<const std::uint8_t> buildFrame();
+    bool sendFrame(std::span<const std::uint8_t> frame);
+    LinkError receive(std::uint8_t answerLength);
+
+    SerialPort& port_;
+    SerialSettings& settings_;
+    SessionIdentity& session_;
+    Host& host_;
+    std::array<std::uint8_t, 256> frame_{};
+};
+
+// Shows "KVX B: TIMEOUT"-style texts in a task-modal error box captioned
+// "KVX COMMUNICATIONS", and returns when the user has closed it.
+void showLinkError(Host& host, char stationId, LinkError code);
+
+}  // namespace kvx

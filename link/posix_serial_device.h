@@ -1,0 +1,63 @@
+// A termios serial device: /dev/ttyS*, /dev/ttyUSB*, /dev/serial/by-id/*, or a
+// pseudo-terminal. Non-blocking, raw 8-bit, every wait bounded by poll() against
+// a monotonic deadline; a device that vanishes comes back as Gone, never a hang.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "link/serial_device.h"
+
+namespace kvx {
+
+class PosixSerialDevice final : public SerialDevice {
+public:
+    PosixSerialDevice() = default;
+    ~PosixSerialDevice() override;
+    PosixSerialDevice(const PosixSerialDevice&) = delete;
+    PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
+
+    // Exclusive: TIOCEXCL and an flock on the device, so no two programs share it.
+    // Failures say why: missing device, permission (the dialout group), busy.
+    bool open(const std::string& path) override;
+    void close() override;
+    // Mark and space parity use CMSPAR; the settings are read back, and a
+    // device that drops them (a pseudo-terminal, some adapters) is refused.
+    bool applyLine(const LineSettings& line) override;
+    bool enableKernelRs485() override;
+    // Returns once the last byte has left: the output queue drained, then the
+    // transmitter-empty bit where the driver reports it, else the frame time.
+    bool write(std::span<const std::uint8_t> bytes) override;
+    ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
+    void setRts(bool on) override;
+    void discardInput() override;
+    std::string errorText() const override { return error_; }
+
+    int fd() const { return fd_; }
+
+private:
+    bool fail(const std::string& what);
+    bool lockExclusively();
+    bool makeRaw();
+    bool waitTransmitterEmpty(std::size_t byteCount, std::chrono::steady_clock::time_point writeStart);
+    bool drainOutputQueue(std::chrono::steady_clock::time_point deadline);
+    bool waitShiftRegisterEmpty(std::chrono::steady_clock::time_point deadline);
+    ReadStatus fillReadAhead(std::chrono::steady_clock::time_point deadline);
+    std::chrono::nanoseconds byteTime() const;
+
+    int fd_ = -1;
+    std::string path_;
+    LineSettings line_;
+    std::string error_;
+    // Bytes read from the device ahead of the caller; discardInput drops them too.
+    std::array<std::uint8_t, 256> readAhead_{};
+    std::size_t readAheadBegin_ = 0;
+    std::size_t readAheadEnd_ = 0;
+};
+
+// Makes a PosixSerialDevice for any path.
+DeviceFactory posixDeviceFactory();
+
+}  // namespace kvx

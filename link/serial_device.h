@@ -1,0 +1,52 @@
+// The platform layer under the serial port: one device, opened exclusively,
+// driven byte by byte. PosixSerialDevice drives a termios tty; the simulated
+// line of sim/ plugs in alike.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace kvx {
+
+enum class Parity { None, Mark, Space };
+
+struct LineSettings {
+    std::uint32_t baud = 19200;
+    Parity parity = Parity::None;
+    bool checkParity = false;
+};
+
+enum class ReadStatus { Byte, Timeout, Gone };
+
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // Opens the device for exclusive use (8 data bits, 1 stop bit, raw).
+    virtual bool open(const std::string& path) = 0;
+    virtual void close() = 0;
+    // Applies baud rate and parity once queued output has left with the old
+    // settings; fails when the device refuses or silently drops a setting.
+    virtual bool applyLine(const LineSettings& line) = 0;
+    // Lets the kernel drive the transceiver's direction (RS-485 mode); false
+    // when the port does not support it.
+    virtual bool enableKernelRs485() = 0;
+    // Writes every byte and returns once the last stop bit has left the
+    // transmitter; false when not all bytes could be written.
+    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    virtual ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) = 0;
+    virtual void setRts(bool on) = 0;
+    // Drops whatever has been received and not yet read.
+    virtual void discardInput() = 0;
+    // Why the last operation failed, in words for the user.
+    virtual std::string errorText() const = 0;
+};
+
+// Makes the device behind a configured path ("sim" or a tty path).
+using DeviceFactory = std::function<std::unique_ptr<SerialDevice>(const std::string& path)>;
+
+}  // namespace kvx

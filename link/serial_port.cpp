@@ -1,0 +1,185 @@
+#include "link/serial_port.h"
+
+#include <algorithm>
+
+namespace kvx {
+
+namespace {
+constexpr std::uint8_t echoProbeByte = 0x04;
+}
+
+SerialPort::SerialPort(SerialSettings& settings, DeviceFactory factory)
+    : settings_(settings), factory_(std::move(factory))
+{
+}
+
+SerialPort::~SerialPort()
+{
+    if (device_)
+        device_->close();
+}
+
+std::chrono::milliseconds SerialPort::replyTimeout() const
+{
+    return std::chrono::milliseconds(settings_.replyTimeoutMs);
+}
+
+bool SerialPort::openPort(std::uint32_t baud, char port)
+{
+    if (isOpen())
+        closePort(openPort_);
+    lastError_.clear();
+    openPort_ = port;
+    const PortMapping* mapping = settings_.mapping(port);
+    if (!mapping) {
+        lastError_ = std::string("There is no serial port ") + port + ".";
+        openPort_ = '0';
+        return false;
+    }
+    device_ = factory_ ? factory_(mapping->devicePath) : nullptr;
+    if (!device_ || !device_->open(mapping->devicePath)) {
+        lastError_ = device_ ? device_->errorText() : "No driver for " + mapping->devicePath + ".";
+        device_.reset();
+        openPort_ = '0';
+        return false;
+    }
+    if (!configure(baud, *mapping)) {
+        lastError_ = device_->errorText();
+        device_->close();
+        device_.reset();
+        openPort_ = '0';
+        return false;
+    }
+
+    // A two-wire line returns every byte we send: find out whether this one does.
+    echoOn_ = true;
+    echoBuffer_[0] = 0;
+    flushInput();
+    writeByte(echoProbeByte);
+    echoOn_ = echoBuffer_[0] == echoProbeByte;
+    return isOpen();
+}
+
+bool SerialPort::configure(std::uint32_t baud, const PortMapping& mapping)
+{
+    line_.baud = baud;
+    if (settings_.protocolMode == ProtocolMode::NineBit) {
+        line_.parity = Parity::Space;
+        line_.checkParity = true;
+    } else {
+        line_.parity = Parity::None;
+        line_.checkParity = false;
+    }
+    settings_.replyTimeoutMs = std::max(settings_.replyTimeoutMs, minimumReplyTimeoutMs);
+    direction_ = mapping.direction;
+    if (!device_->applyLine(line_))
+        return false;
+    if (direction_ == DirectionControl::KernelRs485 && !device_->enableKernelRs485())
+        return false;
+    if (direction_ == DirectionControl::Rts)
+        device_->setRts(false);
+    return true;
+}
+
+void SerialPort::closePort(char port)
+{
+    if (port < '1' || port > '8' || !device_)
+        return;
+    flushInput();
+    if (device_)
+        device_->close();
+    device_.reset();
+    openPort_ = '0';
+}
+
+bool SerialPort::setAddressParity(bool mark)
+{
+    if (!device_)
+        return false;
+    line_.parity = mark ? Parity::Mark : Parity::Space;
+    line_.checkParity = true;
+    return device_->applyLine(line_);
+}
+
+bool SerialPort::writeByte(std::uint8_t byte)
+{
+    return send(std::span<const std::uint8_t>(&byte, 1));
+}
+
+bool SerialPort::writeBytes(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() > transmitCapacity)
+        return false;
+    return send(bytes);
+}
+
+bool SerialPort::send(std::span<const std::uint8_t> bytes)
+{
+    if (!device_)
+        return false;
+    // RTS drops as soon as the transmitter is empty, so that the controller's
+    // answer, which follows at once, finds the line free.
+    if (direction_ == DirectionControl::Rts)
+        device_->setRts(true);
+    const bool written = device_->write(bytes);
+    if (device_ && direction_ == DirectionControl::Rts)
+        device_->setRts(false);
+    if (!written) {
+        if (device_ && device_->errorText().size())
+            lastError_ = device_->errorText();
+        return false;
+    }
+    if (echoOn_)
+        removeEcho(bytes.size());
+    return true;
+}
+
+void SerialPort::removeEcho(std::size_t count)
+{
+    for (std::size_t i = 0; i < count && i < echoBuffer_.size(); ++i)
+        if (!readByte(echoBuffer_[i]))
+            return;
+}
+
+bool SerialPort::readByte(std::uint8_t& byte)
+{
+    if (!device_)
+        return false;
+    switch (device_->readByte(byte, replyTimeout())) {
+    case ReadStatus::Byte: return true;
+    case ReadStatus::Timeout: return false;
+    case ReadStatus::Gone: deviceLost(); return false;
+    }
+    return false;
+}
+
+std::size_t SerialPort::readBytes(std::span<std::uint8_t> bytes)
+{
+    std::size_t count = 0;
+    while (count < bytes.size() && readByte(bytes[count]))
+        ++count;
+    return count;
+}
+
+void SerialPort::flushInput()
+{
+    constexpr int flushLimit = 128;
+    std::uint8_t dropped = 0;
+    int count = 0;
+    while (count < flushLimit && readByte(dropped))
+        ++count;
+    if (count == flushLimit && device_ && direction_ == DirectionControl::Rts)
+        device_->setRts(false);
+}
+
+void SerialPort::deviceLost()
+{
+    // A vanished adapter: the port is closed, and every later request is
+    // refused as "SERIAL PORT NOT OPEN" instead of waiting on a dead device.
+    lastError_ = device_->errorText();
+    device_->close();
+    device_.reset();
+    openPort_ = '0';
+}
+
+}  // namespace kvx

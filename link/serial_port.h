@@ -1,0 +1,73 @@
+// The one serial port through which the program talks to its controllers:
+// opening with the echo probe, direction control around every send, removal of
+// our own echo on a two-wire line, address parity for nine-bit mode.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "link/serial_device.h"
+#include "link/serial_settings.h"
+
+namespace kvx {
+
+class SerialPort {
+public:
+    static constexpr std::size_t transmitCapacity = 128;  // no write may be longer
+    static constexpr std::size_t echoCapacity = 256;
+    static constexpr std::uint32_t minimumReplyTimeoutMs = 60;
+
+    // The settings are shared with the rest of the program: opening raises a
+    // reply timeout below 60 ms to 60 in them.
+    SerialPort(SerialSettings& settings, DeviceFactory factory);
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens port '1'..'8' through its configured device; any other character
+    // fails. A port already open is closed first.
+    bool openPort(std::uint32_t baud, char port);
+    void closePort(char port);
+    // Mark parity (true) or space parity (false), with parity checking on.
+    bool setAddressParity(bool mark);
+
+    bool writeByte(std::uint8_t byte);
+    bool writeBytes(std::span<const std::uint8_t> bytes);
+    // True when a byte arrived within the reply timeout.
+    bool readByte(std::uint8_t& byte);
+    // The number of bytes received before the first timeout.
+    std::size_t readBytes(std::span<std::uint8_t> bytes);
+    // Reads and drops bytes until one reply timeout passes without a byte.
+    void flushInput();
+
+    // '0' while closed, else the open port's character.
+    char openPortChar() const { return openPort_; }
+    bool isOpen() const { return openPort_ != '0'; }
+    bool echoOn() const { return echoOn_; }
+    // Why the last open failed, or why the device was lost, in words.
+    const std::string& lastError() const { return lastError_; }
+    const SerialSettings& settings() const { return settings_; }
+
+private:
+    bool configure(std::uint32_t baud, const PortMapping& mapping);
+    bool send(std::span<const std::uint8_t> bytes);
+    void removeEcho(std::size_t count);
+    void deviceLost();
+    std::chrono::milliseconds replyTimeout() const;
+
+    SerialSettings& settings_;
+    DeviceFactory factory_;
+    std::unique_ptr<SerialDevice> device_;
+    DirectionControl direction_ = DirectionControl::Rts;
+    LineSettings line_;
+    char openPort_ = '0';
+    bool echoOn_ = false;
+    std::array<std::uint8_t, echoCapacity> echoBuffer_{};
+    std::string lastError_;
+};
+
+}  // namespace kvx

@@ -1,0 +1,625 @@
+#include "shell/configuration.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "link/type_names.h"
+
+namespace kvx {
+
+PlotColours defaultPlotColours()
+{
+    // Background light grey, graph white, grid, text and the single plot's line black.
+    return {0x00C0C0C0u, 0x00FFFFFFu, 0x00000000u, 0x00000000u, 0x00000000u};
+}
+
+namespace {
+
+constexpr std::size_t linePieceLength = 99;
+// Port lines carry a device path, so they are read in longer pieces than the rest.
+constexpr std::size_t portLinePieceLength = 299;
+constexpr std::size_t maxDevicePathLength = 255;
+// The file is a few KiB; reading stops after this much, whatever the file is.
+constexpr std::size_t maxBytesRead = 1u << 20;
+constexpr const char* defaultFontName = "Courier New";
+constexpr std::int32_t smallestFontSize = 3;
+constexpr std::int32_t fallbackFontSize = 10;
+
+// ---------------------------------------------------------------- reading --
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string upperCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string cutTo(std::string text, std::size_t capacity)
+{
+    if (text.size() > capacity)
+        text.resize(capacity);
+    return text;
+}
+
+// The fields of one line, read left to right the way the line's scanf-style
+// format would: every field after the first must follow a ";". Each read
+// assigns its target only when the field parses, so a chain of reads joined
+// with && sets the fields before the first bad one and leaves the rest.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view fields) : rest_(fields) {}
+
+    // One character, as "%c": anything but the end of the line. A NUL byte is a
+    // character here: the writer puts one there for an unset type letter.
+    bool character(char& target)
+    {
+        if (!startField() || rest_.empty() || isLineEnd(rest_.front()))
+            return false;
+        target = rest_.front();
+        rest_.remove_prefix(1);
+        return true;
+    }
+
+    // A text up to the next ";", line end or NUL, as "%[^;\r\n]"; empty does not parse.
+    bool text(std::string& target) { return textUntil(target, true); }
+
+    // A text up to the line end; ";" belongs to it.
+    bool restOfLine(std::string& target) { return textUntil(target, false); }
+
+    // A decimal integer of the target's type, as "%d" and its kin: leading blanks
+    // and a sign are allowed; a value that does not fit does not parse.
+    template <typename Int>
+    bool number(Int& target)
+    {
+        if (!startNumber())
+            return false;
+        Int value{};
+        const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), value);
+        return finish(end, error, target, value);
+    }
+
+    // A 32-bit hexadecimal number, as "%lX"; a "0x" prefix is accepted.
+    bool hexNumber(std::uint32_t& target)
+    {
+        if (!startNumber())
+            return false;
+        if (rest_.size() > 2 && rest_[0] == '0' && (rest_[1] == 'x' || rest_[1] == 'X'))
+            rest_.remove_prefix(2);
+        std::uint32_t value = 0;
+        const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), value, 16);
+        return finish(end, error, target, value);
+    }
+
+    // A finite float, as "%f", always with "." as the decimal point.
+    bool real(float& target)
+    {
+        if (!startNumber())
+            return false;
+        float value = 0.0f;
+        const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), value);
+        if (error == std::errc() && !std::isfinite(value))
+            return false;
+        return finish(end, error, target, value);
+    }
+
+private:
+    bool startField()
+    {
+        if (first_) {
+            first_ = false;
+            return true;
+        }
+        if (rest_.empty() || rest_.front() != ';')
+            return false;
+        rest_.remove_prefix(1);
+        return true;
+    }
+
+    // Skips the blanks before a number and a "+" sign that from_chars does not take.
+    bool startNumber()
+    {
+        if (!startField())
+            return false;
+        while (!rest_.empty() && isSpace(rest_.front()))
+            rest_.remove_prefix(1);
+        if (rest_.size() > 1 && rest_[0] == '+' && (isDigit(rest_[1]) || rest_[1] == '.'))
+            rest_.remove_prefix(1);
+        return true;
+    }
+
+    template <typename T>
+    bool finish(const char* end, std::errc error, T& target, T value)
+    {
+        if (error != std::errc())
+            return false;
+        rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
+        target = value;
+        return true;
+    }
+
+    bool textUntil(std::string& target, bool stopAtSemicolon)
+    {
+        if (!startField())
+            return false;
+        std::size_t length = 0;
+        while (length < rest_.size()) {
+            const char c = rest_[length];
+            if (isLineEnd(c) || c == '\0' || (stopAtSemicolon && c == ';'))
+                break;
+            ++length;
+        }
+        if (length == 0)
+            return false;
+        target.assign(rest_.substr(0, length));
+        rest_.remove_prefix(length);
+        return true;
+    }
+
+    std::string_view rest_;
+    bool first_ = true;
+};
+
+// A text field cut to its slot.
+bool readText(FieldReader& in, std::string& target, std::size_t capacity)
+{
+    std::string text;
+    if (!in.text(text))
+        return false;
+    target = cutTo(std::move(text), capacity);
+    return true;
+}
+
+// A type name field, upper-cased and looked up; a name the table does not hold
+// gives the default type of the protocol mode read so far.
+bool readTypeCode(FieldReader& in, std::uint8_t& target, ProtocolMode mode)
+{
+    std::string name;
+    if (!in.text(name))
+        return false;
+    target = typeCode(upperCase(name), mode);
+    return true;
+}
+
+// A user's type name: no blanks around it, and "," for every ";" so it cannot
+// split the line when written back.
+std::string cleanTypeName(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    std::string name = cutTo(text.substr(first, last - first + 1), TypeNameEntry::nameCapacity);
+    name.erase(name.find_last_not_of(" \t") + 1);
+    for (char& c : name)
+        if (c == ';')
+            c = ',';
+    return name;
+}
+
+void readColours(FieldReader in, HostSettings& settings)
+{
+    for (auto& colour : settings.plotColours)
+        if (!in.hexNumber(colour))
+            return;
+}
+
+void readStation(FieldReader in, HostSettings& settings)
+{
+    if (settings.stations.size() >= HostSettings::stationCapacity)
+        return;
+    StationEntry entry;
+    if (!in.character(entry.stationId))
+        return;
+    readTypeCode(in, entry.typeCode, settings.serial.protocolMode)
+        && in.character(entry.typeLetter)
+        && readText(in, entry.description, StationEntry::descriptionCapacity);
+    settings.stations.push_back(std::move(entry));
+}
+
+void fixFont(FontSetting& font)
+{
+    if (font.name.empty())
+        font.name = defaultFontName;
+    if (font.size < smallestFontSize)
+        font.size = fallbackFontSize;
+}
+
+void readFonts(FieldReader in, HostSettings& settings)
+{
+    readText(in, settings.printerFont.name, FontSetting::nameCapacity)
+        && in.number(settings.printerFont.size)
+        && readText(in, settings.screenFont.name, FontSetting::nameCapacity)
+        && in.number(settings.screenFont.size);
+    fixFont(settings.printerFont);
+    fixFont(settings.screenFont);
+}
+
+void readSinglePlot(FieldReader in, SinglePlotSettings& plot)
+{
+    in.number(plot.gridOn) && in.number(plot.arrangement) && in.real(plot.secondsPerDivision)
+        && in.real(plot.thirdValue);
+}
+
+void readLastController(FieldReader in, const HostSettings& settings, SessionIdentity& controller)
+{
+    in.number(controller.esNumber) && in.character(controller.stationId)
+        && readTypeCode(in, controller.typeCode, settings.serial.protocolMode)
+        && in.character(controller.typeLetter) && in.number(controller.firmwareVersion);
+}
+
+void readMultiPlot(FieldReader in, MultiPlotSettings& plot)
+{
+    in.number(plot.gridOn) && in.real(plot.secondsPerDivision) && in.real(plot.thirdValue);
+}
+
+void readSerial(FieldReader in, SerialSettings& serial)
+{
+    std::int32_t mode = 0;
+    if (in.character(serial.port) && in.number(serial.baud) && in.number(serial.replyTimeoutMs)
+        && in.number(mode))
+        serial.protocolMode = mode == 1 ? ProtocolMode::NineBit : ProtocolMode::Soh;
+}
+
+void readTypeNameEntry(FieldReader in, HostSettings& settings)
+{
+    if (settings.typeNames.size() >= HostSettings::typeNameCapacity)
+        return;
+    TypeNameEntry entry;
+    if (!readTypeCode(in, entry.typeCode, settings.serial.protocolMode))
+        return;
+    std::string name;
+    if (in.character(entry.typeLetter) && in.restOfLine(name))
+        entry.name = cleanTypeName(name);
+    settings.typeNames.push_back(std::move(entry));
+}
+
+void readPlacement(FieldReader in, HostSettings& settings)
+{
+    WindowPlacement placement = settings.placement.value_or(WindowPlacement{});
+    if (!in.number(placement.left))
+        return;
+    // The show state is read signed like the rest, and taken as its unsigned form.
+    std::int64_t showState = 0;
+    if (in.number(placement.top) && in.number(placement.width) && in.number(placement.height)
+        && in.number(showState) && showState >= INT32_MIN && showState <= UINT32_MAX)
+        placement.showState = static_cast<std::uint32_t>(showState);
+    settings.placement = placement;
+}
+
+void readXyPlot(FieldReader in, XyPlotSettings& plot)
+{
+    in.number(plot.gridOn) && in.real(plot.secondsPerDivision) && in.real(plot.thirdValue)
+        && in.number(plot.tailLength);
+}
+
+// "P;port;device path;direction": the device behind one of the ports '1'..'8'.
+void readPortMapping(FieldReader in, SerialSettings& serial)
+{
+    char port = 0;
+    if (!in.character(port))
+        return;
+    PortMapping* mapping = serial.mapping(port);
+    std::string path;
+    if (!mapping || !in.text(path) || path.size() > maxDevicePathLength)
+        return;
+    mapping->devicePath = path;
+    std::string name;
+    if (!in.text(name))
+        return;
+    if (const auto direction = directionFromName(name))
+        mapping->direction = *direction;
+}
+
+void readTrace(FieldReader in, HostSettings& settings)
+{
+    std::int32_t on = 0;
+    if (in.number(on))
+        settings.traceOn = on != 0;
+}
+
+// One line (or piece of a long line): the first character is its kind, the
+// fields start at the third.
+void readLine(std::string_view line, HostSettings& settings, SessionIdentity& controller)
+{
+    if (line.empty())
+        return;
+    FieldReader in(line.substr(std::min<std::size_t>(2, line.size())));
+    switch (line.front()) {
+    case 'C': readColours(in, settings); break;
+    case 'D': readStation(in, settings); break;
+    case 'E': readTrace(in, settings); break;
+    case 'F': readFonts(in, settings); break;
+    case 'H': readSinglePlot(in, settings.singlePlot); break;
+    case 'I': readText(in, settings.titleName, HostSettings::titleCapacity); break;
+    case 'J': readLastController(in, settings, controller); break;
+    case 'L': readText(in, settings.keptText, HostSettings::keptTextCapacity); break;
+    case 'M': readMultiPlot(in, settings.multiPlot); break;
+    case 'O': in.number(settings.autoSearch); break;
+    case 'P': readPortMapping(in, settings.serial); break;
+    case 'S': readSerial(in, settings.serial); break;
+    case 'T': readTypeNameEntry(in, settings); break;
+    case 'W': readPlacement(in, settings); break;
+    case 'X': readXyPlot(in, settings.xyPlot); break;
+    default: break;  // kinds this program does not know
+    }
+}
+
+// The next piece of the file: up to and including a line feed, but at most 99
+// characters (longer for a port line); a longer line comes in several pieces.
+bool readPiece(std::FILE* file, std::string& piece)
+{
+    piece.clear();
+    std::size_t limit = linePieceLength;
+    int c = 0;
+    while (piece.size() < limit && (c = std::getc(file)) != EOF) {
+        piece.push_back(static_cast<char>(c));
+        if (piece.size() == 1 && c == 'P')
+            limit = portLinePieceLength;
+        if (c == '\n')
+            break;
+    }
+    return !piece.empty();
+}
+
+void setDefaults(HostSettings& settings, SessionIdentity& controller)
+{
+    HostSettings defaults;
+    defaults.workingDirectory = std::move(settings.workingDirectory);
+    settings = std::move(defaults);
+    const bool online = controller.online;
+    controller = SessionIdentity{};
+    controller.online = online;
+}
+
+// ---------------------------------------------------------------- writing --
+
+// Formatting with "." as the decimal point whatever locale the program runs in.
+class CLocaleScope {
+public:
+    CLocaleScope() : locale_(newlocale(LC_ALL_MASK, "C", locale_t{}))
+    {
+        if (locale_)
+            previous_ = uselocale(locale_);
+    }
+    ~CLocaleScope()
+    {
+        if (locale_) {
+            uselocale(previous_);
+            freelocale(locale_);
+        }
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t locale_;
+    locale_t previous_ = locale_t{};
+};
+
+__attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length > 0) {
+        const std::size_t start = out.size();
+        out.resize(start + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
+        out.resize(start + static_cast<std::size_t>(length));
+    }
+    va_end(args);
+}
+
+// A text as it goes into a field: a line break in it would start a new line.
+std::string fieldText(const std::string& text)
+{
+    std::string field = text;
+    for (char& c : field)
+        if (isLineEnd(c))
+            c = ' ';
+    return field;
+}
+
+// A port line can be read back only when its path is a non-empty text field.
+bool isWritablePath(const std::string& path)
+{
+    return !path.empty() && path.size() <= maxDevicePathLength
+        && path.find_first_of(std::string_view(";\r\n\0", 4)) == std::string::npos;
+}
+
+void appendPortMappings(std::string& out, const SerialSettings& serial)
+{
+    for (std::size_t i = 0; i < portCount; ++i) {
+        const char port = static_cast<char>('1' + i);
+        const PortMapping& mapping = serial.ports[i];
+        const bool isDefault = mapping.devicePath == defaultDevicePath(port)
+            && mapping.direction == DirectionControl::Rts;
+        if (isDefault || !isWritablePath(mapping.devicePath))
+            continue;
+        appendFormatted(out, "P;%c;%s;%s\n", port, mapping.devicePath.c_str(),
+                        std::string(directionName(mapping.direction)).c_str());
+    }
+}
+
+void appendController(std::string& out, const SessionIdentity& controller)
+{
+    appendFormatted(out, "J;%04d;%c;%s;%c;%d\n", static_cast<int>(controller.esNumber),
+                    controller.stationId, typeName(controller.typeCode).c_str(),
+                    controller.typeLetter, static_cast<int>(controller.firmwareVersion));
+}
+
+void appendSettings(std::string& out, const HostSettings& s)
+{
+    if (!s.titleName.empty())
+        appendFormatted(out, "I;%s\n", fieldText(s.titleName).c_str());
+    appendFormatted(out, "O;%-hu\n", s.autoSearch);
+    if (!s.keptText.empty())
+        appendFormatted(out, "L;%-s\n", fieldText(s.keptText).c_str());
+    appendFormatted(out, "S;%c;%-lu;%-lu;%-d\n", s.serial.port, static_cast<unsigned long>(s.serial.baud),
+                    static_cast<unsigned long>(s.serial.replyTimeoutMs),
+                    static_cast<int>(s.serial.protocolMode));
+    appendPortMappings(out, s.serial);
+    if (s.traceOn)
+        out += "E;1\n";
+    appendFormatted(out, "F;%-s;%-d;%-s;%-d\n", fieldText(s.printerFont.name).c_str(),
+                    static_cast<int>(s.printerFont.size), fieldText(s.screenFont.name).c_str(),
+                    static_cast<int>(s.screenFont.size));
+}
+
+void appendPlots(std::string& out, const HostSettings& s)
+{
+    out += "C";
+    for (const auto colour : s.plotColours)
+        appendFormatted(out, ";0x%8.8lX", static_cast<unsigned long>(colour));
+    out += "\n";
+    appendFormatted(out, "H;%hd;%d;%.2f;%.1f\n", s.singlePlot.gridOn, static_cast<int>(s.singlePlot.arrangement),
+                    static_cast<double>(s.singlePlot.secondsPerDivision),
+                    static_cast<double>(s.singlePlot.thirdValue));
+    appendFormatted(out, "M;%hd;%.2f;%.1f\n", s.multiPlot.gridOn,
+                    static_cast<double>(s.multiPlot.secondsPerDivision),
+                    static_cast<double>(s.multiPlot.thirdValue));
+    appendFormatted(out, "X;%hd;%.2f;%.1f;%hd\n", s.xyPlot.gridOn, static_cast<double>(s.xyPlot.secondsPerDivision),
+                    static_cast<double>(s.xyPlot.thirdValue), s.xyPlot.tailLength);
+}
+
+void appendEntries(std::string& out, const HostSettings& s)
+{
+    for (const auto& entry : s.typeNames)
+        appendFormatted(out, "T;%s;%c;%s\n", typeName(entry.typeCode).c_str(), entry.typeLetter,
+                        fieldText(entry.name).c_str());
+    for (const auto& entry : s.stations)
+        appendFormatted(out, "D;%c;%s;%c;%s\n", entry.stationId, typeName(entry.typeCode).c_str(),
+                        entry.typeLetter, fieldText(entry.description).c_str());
+}
+
+std::string configurationText(const HostSettings& settings, const SessionIdentity& controller,
+                              const std::optional<WindowPlacement>& window)
+{
+    const CLocaleScope cLocale;
+    std::string out;
+    appendController(out, controller);
+    appendSettings(out, settings);
+    appendPlots(out, settings);
+    appendEntries(out, settings);
+    if (window)
+        appendFormatted(out, "W;%d;%d;%d;%d;%u\n", static_cast<int>(window->left), static_cast<int>(window->top),
+                        static_cast<int>(window->width), static_cast<int>(window->height),
+                        static_cast<unsigned>(window->showState));
+    return out;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The mode of the file being replaced; a new file gets what the user's umask
+// allows, as a plain create would (the program has one thread, so reading the
+// umask by setting it back at once races with nothing).
+mode_t modeFor(const std::string& target)
+{
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0)
+        return old.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void syncDirectory(const std::filesystem::path& directory)
+{
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes the text to a temporary file beside the target and renames it over the
+// target, so a failed write leaves the old file as it was.
+bool replaceFile(const std::filesystem::path& target, const std::string& text)
+{
+    std::string temporary = target.string() + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, text) && ::fchmod(fd, modeFor(target.string())) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncDirectory(target.parent_path());
+    return true;
+}
+
+}  // namespace
+
+bool readConfiguration(HostSettings& settings, SessionIdentity& lastController)
+{
+    setDefaults(settings, lastController);
+    // Without a file there is nothing to write either: the ES number is still 0.
+    const auto path = settings.workingDirectory / configurationFileName;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return false;
+    std::string piece;
+    std::size_t bytesRead = 0;
+    while (bytesRead < maxBytesRead && readPiece(file, piece)) {
+        bytesRead += piece.size();
+        readLine(piece, settings, lastController);
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool writeConfiguration(const HostSettings& settings, const SessionIdentity& lastController,
+                        const std::optional<WindowPlacement>& window)
+{
+    if (lastController.esNumber == 0)
+        return false;
+    return replaceFile(settings.workingDirectory / configurationFileName,
+                       configurationText(settings, lastController, window));
+}
+
+}  // namespace kvx

@@ -1,0 +1,110 @@
+// The program's own settings and their file, "PELORIN.INI" in the working
+// directory: serial settings, fonts, the last controller, the user's names for
+// controller types and stations, plot settings and the main window's place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/serial_settings.h"
+#include "link/session_identity.h"
+
+namespace kvx {
+
+inline constexpr const char* configurationFileName = "PELORIN.INI";
+
+// A user's name for one pair of type code and type letter.
+struct TypeNameEntry {
+    static constexpr std::size_t nameCapacity = 32;
+    char typeLetter = '\0';
+    std::uint8_t typeCode = 0;
+    std::string name;
+};
+
+// A user's description of one station on the line.
+struct StationEntry {
+    static constexpr std::size_t descriptionCapacity = 32;
+    char stationId = 'A';
+    char typeLetter = '\0';
+    std::uint8_t typeCode = 0;
+    std::string description;
+};
+
+struct FontSetting {
+    static constexpr std::size_t nameCapacity = 30;
+    std::string name;
+    std::int32_t size = 0;
+};
+
+struct SinglePlotSettings {
+    std::int16_t gridOn = 1;
+    std::int32_t arrangement = 0;  // 0 "None", 1 "1x2", 2 "1x4", 3 "2x2"
+    float secondsPerDivision = 5.0f;
+    float thirdValue = 100.0f;     // carried and written back
+};
+
+struct MultiPlotSettings {
+    std::int16_t gridOn = 1;
+    float secondsPerDivision = 5.0f;
+    float thirdValue = 100.0f;
+};
+
+struct XyPlotSettings {
+    std::int16_t gridOn = 1;
+    float secondsPerDivision = 5.0f;
+    float thirdValue = 100.0f;
+    std::int16_t tailLength = 0;
+};
+
+struct WindowPlacement {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t showState = 0;  // 3 means maximised
+};
+
+// Plot colours as 0x00BBGGRR.
+using PlotColours = std::array<std::uint32_t, 5>;
+PlotColours defaultPlotColours();
+
+struct HostSettings {
+    static constexpr std::size_t typeNameCapacity = 12;
+    static constexpr std::size_t stationCapacity = 32;
+    static constexpr std::size_t titleCapacity = 19;
+    static constexpr std::size_t keptTextCapacity = 20;
+
+    std::filesystem::path workingDirectory;
+    SerialSettings serial;
+    FontSetting printerFont{"Courier New", 10};
+    FontSetting screenFont{"Fixedsys", 9};
+    std::uint16_t autoSearch = 0;
+    std::string titleName;
+    std::string keptText;  // read and written back unchanged
+    std::vector<TypeNameEntry> typeNames;
+    std::vector<StationEntry> stations;
+    PlotColours plotColours = defaultPlotColours();
+    SinglePlotSettings singlePlot;
+    MultiPlotSettings multiPlot;
+    XyPlotSettings xyPlot;
+    std::optional<WindowPlacement> placement;
+    bool traceOn = false;  // the debug trace file; off by default
+};
+
+// Reads PELORIN.INI from the settings' working directory into the settings and
+// the last controller's identity, after setting the defaults of both. A missing
+// or unreadable file leaves the defaults; a malformed line sets the fields before
+// its first bad field. False when there was no file to read.
+bool readConfiguration(HostSettings& settings, SessionIdentity& lastController);
+
+// Writes PELORIN.INI through a temporary file renamed over the old one. Writes
+// nothing and returns false while the session's ES number is 0. `window` is the
+// main window's placement, written only while that window exists.
+bool writeConfiguration(const HostSettings& settings, const SessionIdentity& lastController,
+                        const std::optional<WindowPlacement>& window);
+
+}  // namespace kvx

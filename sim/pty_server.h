@@ -1,0 +1,44 @@
+// Serves a simulated bus on a pseudo-terminal, so that any serial program (and
+// our own termios driver) can talk to the simulated controllers. A
+// pseudo-terminal carries neither parity nor RTS: only SOH mode works on it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "sim/sim_bus.h"
+
+namespace kvx::sim {
+
+class PtyServer {
+public:
+    explicit PtyServer(SimBus& bus) : bus_(bus) {}
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    // Creates the pseudo-terminal; its device path is path() afterwards.
+    bool open();
+    const std::string& path() const { return path_; }
+    const std::string& errorText() const { return error_; }
+
+    // Serves until `stop` is set.
+    void serve(const std::atomic<bool>& stop);
+    // Waits at most `maxWait` for bytes from the host, feeds them to the bus
+    // and sends back every answer byte that is due.
+    void step(std::chrono::milliseconds maxWait);
+
+private:
+    void takeHostBytes();
+    void sendDueBytes();
+    void followHostLine();
+
+    SimBus& bus_;
+    int master_ = -1;
+    int slave_ = -1;  // held open so the line survives the host closing it
+    std::string path_;
+    std::string error_;
+};
+
+}  // namespace kvx::sim

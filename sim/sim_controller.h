@@ -1,0 +1,92 @@
+// One simulated controller on the bus: a station id, the baud rate and framing
+// it listens at, a memory map, and the behaviour of the real firmware for every
+// command of the protocol, with faults that can be switched on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "link/protocol_mode.h"
+#include "link/serial_device.h"
+
+namespace kvx::sim {
+
+// Which commands the firmware understands.
+enum class Generation {
+    Older,  // 16-bit map: '4' read, '7' write
+    Newer,  // wide map: 'R' and 'W' as well as '4' and '7' (the low 64 KiB)
+};
+
+// Misbehaviour on purpose, for the tests of the host's error handling.
+struct Faults {
+    bool silent = false;         // never answers
+    bool corruptCheck = false;   // the answer's check byte is wrong
+    bool undoubledSoh = false;   // SOH-mode answers send a data 0x01 once instead of twice
+    bool truncate = false;       // the last byte of every answer is missing
+    bool nak = false;            // acknowledged commands answer 0x15
+    std::vector<std::uint8_t> strayBytes;  // sent after every answer
+};
+
+class SimController {
+public:
+    SimController(char station, std::uint32_t baud, ProtocolMode mode, Generation generation);
+
+    char station() const { return station_; }
+    std::uint32_t baud() const { return baud_; }
+    ProtocolMode mode() const { return mode_; }
+    Generation generation() const { return generation_; }
+    void setBaud(std::uint32_t baud) { baud_ = baud; }
+    void setMode(ProtocolMode mode) { mode_ = mode; }
+
+    void poke(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    void pokeText(std::uint32_t address, std::string_view text);
+    void fill(std::uint32_t address, std::size_t count, std::uint8_t value);
+    std::vector<std::uint8_t> peek(std::uint32_t address, std::size_t count) const;
+
+    // Called before a block is read, so that live values can move.
+    using ReadHook = std::function<void(SimController&, std::uint32_t address, std::size_t count)>;
+    void setReadHook(ReadHook hook) { readHook_ = std::move(hook); }
+
+    Faults faults;
+    std::vector<char> codesReceived;              // command codes, in order
+    std::vector<std::uint8_t> storesReceived;     // store selectors, in order
+    std::size_t requestsAnswered = 0;
+
+    // Feeds one byte as the controller's receiver sees it; returns the framed
+    // answer once a complete request for this station has arrived.
+    std::optional<std::vector<std::uint8_t>> receive(std::uint8_t byte, bool ninthBit, const LineSettings& line);
+
+private:
+    bool hears(const LineSettings& line) const;
+    void receiveSoh(std::uint8_t byte);
+    void receiveNineBit(std::uint8_t byte, bool ninthBit);
+    void collect(std::uint8_t byte);
+    std::optional<std::size_t> expectedLength() const;
+    std::optional<std::vector<std::uint8_t>> answer();
+    std::optional<std::vector<std::uint8_t>> execute();
+    std::vector<std::uint8_t> frame(std::vector<std::uint8_t> data) const;
+    std::vector<std::uint8_t> acknowledge() const;
+    std::vector<std::uint8_t> readAnswer(std::uint32_t address, std::size_t count);
+
+    char station_;
+    std::uint32_t baud_;
+    ProtocolMode mode_;
+    Generation generation_;
+    std::map<std::uint32_t, std::array<std::uint8_t, 256>> pages_;
+    ReadHook readHook_;
+
+    // Receiver state: the request collected so far (station byte first, 0x01
+    // doubling undone), and whether it is addressed to us.
+    std::vector<std::uint8_t> request_;
+    bool collecting_ = false;
+    bool sohPending_ = false;
+    std::optional<std::vector<std::uint8_t>> pendingAnswer_;
+};
+
+}  // namespace kvx::sim

@@ -1,0 +1,195 @@
+// Framing, check bytes, SOH doubling, retries and the link error box.
+#include <gtest/gtest.h>
+
+#include "link/commands.h"
+#include "link/link.h"
+#include "support/link_fixture.h"
+
+namespace kvx::test {
+namespace {
+
+using Kind = sim::WireEvent::Kind;
+
+class TransactTest : public LinkFixture {};
+
+void setRequest(Link& link, Bytes bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), link.request.bytes.begin());
+    link.request.length = static_cast<std::uint8_t>(bytes.size() + 1);
+}
+
+TEST_F(TransactTest, SohFrameCarriesXorOfAllBytesIncludingTheLeadingSoh)
+{
+    bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
+    openLine();
+    setRequest(link, {0x01, 'A', '4', 0x00, 0x7F, 0x10});
+    EXPECT_EQ(link.transact(17, 3), LinkError::None);
+    EXPECT_EQ(sent(), (Bytes{0x01, 0x41, 0x34, 0x00, 0x7F, 0x10, 0x1B}));
+    EXPECT_EQ(link.request.bytes[6], 0x1B);
+}
+
+TEST_F(TransactTest, SohDoublesEveryDataSohButNotTheLeadingOne)
+{
+    auto& controller = bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
+    openLine();
+    // 0x01 ^ 'A' ^ '1' ^ 'p' = 0x01: the check byte itself is doubled.
+    EXPECT_EQ(sendCode(link, 'A', 'p'), LinkError::None);
+    EXPECT_EQ(sent(), (Bytes{0x01, 0x41, 0x31, 0x70, 0x01, 0x01}));
+    EXPECT_EQ(controller.codesReceived, std::vector<char>{'p'});
+}
+
+TEST_F(TransactTest, DoubledSohInTheAnswerIsOneDataByte)
+{
+    auto& controller = bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
+    controller.poke(0x2000, Bytes{0x01, 0x05});
+    openLine();
+    Bytes data(2);
+    EXPECT_EQ(readBlock16(link, 'A', 0x2000, data), LinkError::None);
+    // The controller sent 01 | 01 01 05 04: start, doubled data 0x01, 0x05, check.
+    Bytes line;
+    for (const auto& e : bus.wire())
+        if (e.kind == Kind::Line)
+            line.push_back(e.byte);
+    EXPECT_EQ(line, (Bytes{0x01, 0x01, 0x01, 0x05, 0x04}));
+    EXPECT_EQ((Bytes(link.answer.bytes.begin(), link.answer.bytes.begin() + 3)), (Bytes{0x01, 0x05, 0x04}));
+    EXPECT_EQ(data, (Bytes{0x01, 0x05}));
+}
+
+TEST_F(TransactTest, OneByteAnswerIsTakenWithoutCheck)
+{
+    bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older).faults.nak = true;
+    openLine();
+    setRequest(link, {0x01, 'A', '2', 0xFF});
+    EXPECT_EQ(link.transact(1, 3), LinkError::None);
+    EXPECT_EQ(link.answer.bytes[0], 0x15);
+    EXPECT_EQ(link.failedAttempts, 0u);
+}
+
+TEST_F(TransactTest, SilentStationTimesOutAfterThreeAttemptsEachFlushed)
+{
+    bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older).faults.silent = true;
+    openLine();
+    setRequest(link, {0x01, 'A', '4', 0x00, 0x7F, 0x10});
+    EXPECT_EQ(link.transact(17, 3), LinkError::Timeout);
+    EXPECT_EQ(link.failedAttempts, 3u);
+    EXPECT_EQ(sent().size(), 3u * 7);
+}
+
+TEST_F(TransactTest, StrayBytesAfterAFailedAnswerAreFlushedBeforeTheRetry)
+{
+    auto& controller = bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
+    controller.faults.corruptCheck = true;
+    controller.faults.strayBytes = {0x55, 0xAA, 0x55};
+    openLine();
+    Bytes data(4);
+    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Checksum);
+    EXPECT_EQ(link.failedAttempts, 3u);
+    EXPECT_FALSE(bus.nextArrival().has_value()) << "the last flush leaves nothing behind";
+}
+
+TEST_F(TransactTest, StrayBytesAfterAGoodAnswerCostTheNextRequestOneAttempt)
+{
+    auto& controller = bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
+    controller.poke(0x100, Bytes{1, 2, 3, 4});
+    controller.faults.strayBytes = {0x55};
+    openLine();
+    Bytes data(4);
+    ASSERT_EQ(readBlock16(link, 'A', 0x100, data), LinkError::None);
+    controller.faults.strayBytes.clear();
+    EXPECT_EQ(readBlock16(link, 'A', 0x100, data), LinkError::None);
+    EXPECT_EQ(data, (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(link.failedAttempts, 1u);
+}
+
+TEST_F(TransactTest, BadAnswersGiveTheirErrorCodes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimController&)> fault;
+        LinkError expected;
+    };
+    const std::vector<Case> cases = {
+        {"corrupted check byte", [](auto& c) { c.faults.corruptCheck = true; }, LinkError::Checksum},
+        {"short answer", [](auto& c) { c.faults.truncate = true; }, LinkError::Timeout},
+        {"undoubled 0x01 in data", [](auto& c) { c.faults.undoubledSoh = true; }, LinkError::Timeout},
+        {"wrong baud rate", [](auto& c) { c.setBaud(9600); }, LinkError::Timeout},
+        {"nine-bit controller on an SOH line", [](auto& c) { c.setMode(ProtocolMode::NineBit); }, LinkError::Timeout},
+    };
+    for (const auto& c : cases) {
+        sim::SimBus caseBus;
+        auto& controller = caseBus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
+        controller.poke(0x10, Bytes{0x01, 0x22, 0x01});
+        c.fault(controller);
+        SerialSettings caseSettings;
+        caseSettings.ports[0].devicePath = "sim";
+        SerialPort casePort(caseSettings, sim::simOrPosixFactory(caseBus));
+        Link caseLink(casePort, caseSettings, session, host);
+        ASSERT_TRUE(casePort.openPort(19200, '1'));
+        Bytes data(3);
+        EXPECT_EQ(readBlock16(caseLink, 'A', 0x10, data), c.expected) << c.name;
+        EXPECT_EQ(data, Bytes(3, 0)) << c.name << ": a failed read leaves the destination alone";
+    }
+}
+
+TEST_F(TransactTest, EmptyRequestIsRefusedWithoutTouchingThePort)
+{
+    bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
+    openLine();
+    link.request.length = 0;
+    EXPECT_EQ(link.transact(5, 3), LinkError::EmptyRequest);
+    EXPECT_TRUE(bus.wire().empty());
+}
+
+TEST_F(TransactTest, NineBitModeSendsTheStationAloneWithMarkParity)
+{
+    auto& controller = bus.add('A', 19200, ProtocolMode::NineBit, sim::Generation::Newer);
+    controller.poke(0x7F00, Bytes(16, 0x33));
+    openLine(ProtocolMode::NineBit);
+    Bytes data(16);
+    ASSERT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::None);
+    const std::uint8_t check = 0x41 ^ 0x52 ^ 0x10 ^ 0x00 ^ 0x7F ^ 0x00;
+    const std::vector<sim::WireEvent> expected = {
+        {Kind::RtsOn},  {Kind::Host, 0x41, true},  {Kind::RtsOff}, {Kind::RtsOn},
+        {Kind::Host, 0x52, false}, {Kind::Host, 0x10, false}, {Kind::Host, 0x00, false},
+        {Kind::Host, 0x7F, false}, {Kind::Host, 0x00, false}, {Kind::Host, check, false},
+    };
+    std::vector<sim::WireEvent> hostSide;
+    for (const auto& e : bus.wire())
+        if (e.kind != Kind::Line)
+            hostSide.push_back(e);
+    hostSide.resize(expected.size());
+    EXPECT_EQ(hostSide, expected);
+    EXPECT_EQ(bus.wire().back(), (sim::WireEvent{Kind::Line, 0x00, false})) << "16 equal bytes XOR to a check byte of 0";
+    EXPECT_EQ(data, Bytes(16, 0x33));
+}
+
+TEST_F(TransactTest, LinkErrorBoxTexts)
+{
+    host.expect("KVX B: TIMEOUT", "KVX COMMUNICATIONS");
+    showLinkError(host, 'B', LinkError::Timeout);
+    host.expect("UNKNOWN ERROR 10", "KVX COMMUNICATIONS");
+    showLinkError(host, 'B', LinkError::UnknownType);
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_EQ(host.shown[0].icon, Icon::Error);
+    EXPECT_EQ(host.shown[0].modality, Modality::Task);
+    EXPECT_EQ(host.shown[0].buttons, Buttons::Ok);
+}
+
+TEST_F(TransactTest, EveryErrorCodeHasItsText)
+{
+    const std::vector<std::pair<LinkError, const char*>> texts = {
+        {LinkError::None, "KVX A: NO ERROR"},
+        {LinkError::Transmit, "KVX A: TRANSMIT ERROR"},
+        {LinkError::SingleSoh, "KVX A: SINGLE SOH RECEIVED"},
+        {LinkError::Checksum, "KVX A: LRC CHECKSUM ERROR"},
+        {LinkError::Timeout, "KVX A: TIMEOUT"},
+        {LinkError::PortNotOpen, "KVX A: SERIAL PORT NOT OPEN"},
+        {LinkError::EmptyRequest, "KVX A: OUTPUT LENGTH = 0"},
+        {LinkError::AckNotReceived, "KVX A: ACK NOT RECEIVED"},
+    };
+    for (const auto& [code, text] : texts)
+        EXPECT_EQ(linkErrorMessage('A', code), text);
+}
+
+}  // namespace
+}  // namespace kvx::test

@@ -1,0 +1,52 @@
+// A Host for tests: records every message box and answers from a queue of
+// expected boxes; a box nobody expected fails the test.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "link/host.h"
+
+namespace kvx::test {
+
+struct Box {
+    std::string text;
+    std::string caption;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    Modality modality = Modality::Window;
+
+    bool operator==(const Box&) const = default;
+};
+
+class ScriptedHost final : public Host {
+public:
+    // The next box must have this text and caption; it is answered with `answer`.
+    void expect(std::string text, std::string caption, Answer answer = Answer::Ok);
+    // Fails the test when an expected box was never shown.
+    void verifyAllShown() const;
+
+    Answer ask(std::string_view text, std::string_view caption, Buttons buttons, Icon icon,
+               Modality modality) override;
+    void beep() override { ++beeps; }
+    void waitCursor(bool on) override { waitCursorOn = on; }
+    void processEvents() override { ++eventPumps; }
+    std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter) override;
+
+    std::vector<Box> shown;
+    int beeps = 0;
+    int eventPumps = 0;
+    bool waitCursorOn = false;
+    std::deque<std::optional<std::string>> openFileAnswers;
+
+private:
+    struct Expected {
+        std::string text;
+        std::string caption;
+        Answer answer;
+    };
+    std::deque<Expected> expected_;
+};
+
+}  // namespace kvx::test

@@ -1,0 +1,447 @@
+#include "tools/kvxtool_cli.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "link/commands.h"
+#include "link/identify.h"
+#include "link/link.h"
+#include "link/posix_serial_device.h"
+#include "link/serial_port.h"
+#include "link/type_names.h"
+#include "shell/configuration.h"
+#include "sim/demo_bus.h"
+#include "sim/sim_serial_device.h"
+#include "tools/console_host.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr const char* usageText =
+    "Usage: kvxtool [OPTIONS] COMMAND\n"
+    "\n"
+    "Talks to KVX controllers on a serial line.\n"
+    "\n"
+    "Options:\n"
+    "  --port DEV       serial device (default: COM1 of PELORIN.INI, else /dev/ttyS0)\n"
+    "  --sim            use the simulated demo line instead of a device\n"
+    "  --sim-timing     let the simulated line take real wire time\n"
+    "  --baud N         baud rate (default 19200)\n"
+    "  --mode soh|9bit  framing (default soh)\n"
+    "  --timeout MS     reply timeout in milliseconds (at least 60; default 250)\n"
+    "  --direction rts|rs485|none\n"
+    "                   how the two-wire transceiver is switched (default rts)\n"
+    "  --type NAME      controller type to address (SZZ uses wide addresses)\n"
+    "  --dir DIR        working directory whose PELORIN.INI gives the defaults\n"
+    "  --help, --version\n"
+    "\n"
+    "Commands (ID is a station 0-9 or A-Z; ADDR and BYTE are hexadecimal, with or without 0x):\n"
+    "  identify ID              show who the controller is\n"
+    "  scan                     list every station that answers\n"
+    "  read ID ADDR COUNT       hex dump of COUNT (decimal) bytes\n"
+    "  write ID ADDR BYTE...    write bytes (1 to 8)\n"
+    "  code ID CHAR             send a one-character command code\n"
+    "  store ID SELECTOR        store to non-volatile memory (SELECTOR hexadecimal, FF = all)\n";
+
+struct Options {
+    std::optional<std::string> device;
+    bool sim = false;
+    bool simTiming = false;
+    std::optional<std::uint32_t> baud;
+    std::optional<ProtocolMode> mode;
+    std::optional<std::uint32_t> timeoutMs;
+    std::optional<DirectionControl> direction;
+    std::optional<std::uint8_t> typeCode;
+    std::filesystem::path directory = ".";
+    std::vector<std::string> command;
+};
+
+class UsageError {
+public:
+    explicit UsageError(std::string text) : text(std::move(text)) {}
+    std::string text;
+};
+
+std::optional<std::uint32_t> parseNumber(std::string_view text, int base, std::uint32_t limit)
+{
+    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X")))
+        text.remove_prefix(2);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > limit)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<char> parseStation(std::string_view text)
+{
+    if (text.size() != 1)
+        return std::nullopt;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))
+        return c;
+    return std::nullopt;
+}
+
+// Parses the options; false (with the reason in `error`) on a bad one.
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        auto need = [&](const char* what) {
+            error = "kvxtool: " + arg + " needs " + what;
+            return false;
+        };
+        if (!arg.starts_with("--")) {
+            options.command.assign(args.begin() + static_cast<long>(i), args.end());
+            return true;
+        }
+        if (arg == "--sim") {
+            options.sim = true;
+        } else if (arg == "--sim-timing") {
+            options.sim = options.simTiming = true;
+        } else if (arg == "--port") {
+            const auto v = value();
+            if (!v || v->empty())
+                return need("a device path");
+            options.device = *v;
+        } else if (arg == "--baud") {
+            const auto v = value();
+            const auto baud = v ? parseNumber(*v, 10, 4'000'000) : std::nullopt;
+            if (!baud || *baud == 0)
+                return need("a baud rate");
+            options.baud = *baud;
+        } else if (arg == "--mode") {
+            const auto v = value();
+            if (v == "soh")
+                options.mode = ProtocolMode::Soh;
+            else if (v == "9bit")
+                options.mode = ProtocolMode::NineBit;
+            else
+                return need("soh or 9bit");
+        } else if (arg == "--timeout") {
+            const auto v = value();
+            const auto ms = v ? parseNumber(*v, 10, 60'000) : std::nullopt;
+            if (!ms)
+                return need("a time in milliseconds (up to 60000)");
+            options.timeoutMs = *ms;
+        } else if (arg == "--direction") {
+            const auto v = value();
+            const auto direction = v ? directionFromName(*v) : std::nullopt;
+            if (!direction)
+                return need("rts, rs485 or none");
+            options.direction = *direction;
+        } else if (arg == "--type") {
+            auto v = value();
+            if (!v)
+                return need("a type name");
+            std::transform(v->begin(), v->end(), v->begin(), [](unsigned char c) { return std::toupper(c); });
+            const int code = findTypeCode(*v);
+            if (code < 0)
+                return need("a known type name (TOV, SEK, LUF, HOY, SEJ, WEM, YAT, SEF, SZZ, BIR, QOR)");
+            options.typeCode = static_cast<std::uint8_t>(code);
+        } else if (arg == "--dir") {
+            const auto v = value();
+            if (!v)
+                return need("a directory");
+            options.directory = *v;
+        } else {
+            error = "kvxtool: unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Everything a command needs: the settings, the port, the link.
+class Session {
+public:
+    Session(const Options& options, std::ostream& err, sim::SimBus* injectedBus)
+        : host_(err), port_(settings_.serial, makeFactory(options, injectedBus)),
+          link_(port_, settings_.serial, identity_, host_)
+    {
+        settings_.workingDirectory = options.directory;
+        readConfiguration(settings_, identity_);
+        identity_ = SessionIdentity{};
+        SerialSettings& serial = settings_.serial;
+        serial.port = '1';
+        if (options.sim)
+            serial.ports[0] = {"sim", DirectionControl::Rts};
+        else if (options.device)
+            serial.ports[0].devicePath = *options.device;
+        if (options.direction)
+            serial.ports[0].direction = *options.direction;
+        if (options.baud)
+            serial.baud = *options.baud;
+        if (options.mode)
+            serial.protocolMode = *options.mode;
+        if (options.timeoutMs)
+            serial.replyTimeoutMs = *options.timeoutMs;
+        if (options.typeCode)
+            identity_.typeCode = *options.typeCode;
+        if (options.sim && bus_)
+            bus_->timingModel = options.simTiming;
+        if (options.sim && injectedBus)
+            injectedBus->timingModel = injectedBus->timingModel || options.simTiming;
+    }
+
+    bool open(std::ostream& err)
+    {
+        if (port_.openPort(settings_.serial.baud, '1'))
+            return true;
+        err << "CANNOT INITIALIZE SERIAL PORT\n" << port_.lastError() << '\n';
+        return false;
+    }
+
+    Link& link() { return link_; }
+    Host& host() { return host_; }
+    SessionIdentity& identity() { return identity_; }
+    ProtocolMode mode() const { return settings_.serial.protocolMode; }
+
+private:
+    DeviceFactory makeFactory(const Options& options, sim::SimBus* injectedBus)
+    {
+        if (!options.sim)
+            return posixDeviceFactory();
+        if (!injectedBus) {
+            bus_ = std::make_unique<sim::SimBus>();
+            sim::populateDemoBus(*bus_);
+            injectedBus = bus_.get();
+        }
+        return sim::simOrPosixFactory(*injectedBus);
+    }
+
+    std::unique_ptr<sim::SimBus> bus_;
+    HostSettings settings_;
+    SessionIdentity identity_;
+    ConsoleHost host_;
+    SerialPort port_;
+    Link link_;
+};
+
+int linkFailure(Session& session, char station, LinkError error)
+{
+    showLinkError(session.host(), station, error);
+    return static_cast<int>(ExitStatus::LinkFailed);
+}
+
+std::string hexByte(std::uint8_t b)
+{
+    std::array<char, 4> text{};
+    std::snprintf(text.data(), text.size(), "%02X", b);
+    return text.data();
+}
+
+void hexDump(std::ostream& out, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::size_t perLine = 16;
+    for (std::size_t line = 0; line < bytes.size(); line += perLine) {
+        std::array<char, 16> where{};
+        std::snprintf(where.data(), where.size(), "%06X:", static_cast<unsigned>(address + line));
+        std::string hex, ascii;
+        for (std::size_t i = line; i < line + perLine; ++i) {
+            if (i < bytes.size()) {
+                hex += " " + hexByte(bytes[i]);
+                ascii += (bytes[i] >= 0x20 && bytes[i] <= 0x7E) ? static_cast<char>(bytes[i]) : '.';
+            } else {
+                hex += "   ";
+            }
+        }
+        out << where.data() << hex << "  " << ascii << '\n';
+    }
+}
+
+std::string scanLine(const DeviceIdentity& r)
+{
+    std::string type = typeName(r.typeCode) + "-";
+    if (r.typeLetter != '\0')
+        type += r.typeLetter;
+    return std::string(1, r.stationId) + "  " + type + "  ES " + std::to_string(r.esNumber) + "  " + r.version +
+           "  " + r.date + "  " + r.description;
+}
+
+char requireStation(const std::vector<std::string>& command, std::size_t index)
+{
+    if (command.size() <= index)
+        throw UsageError("kvxtool: " + command[0] + " needs a station id");
+    const auto station = parseStation(command[index]);
+    if (!station)
+        throw UsageError("kvxtool: " + command[index] + " is not a station id (0-9, A-Z)");
+    return *station;
+}
+
+std::uint32_t requireHex(const std::vector<std::string>& command, std::size_t index, std::uint32_t limit,
+                         const char* what)
+{
+    const auto value = command.size() > index ? parseNumber(command[index], 16, limit) : std::nullopt;
+    if (!value)
+        throw UsageError(std::string("kvxtool: ") + command[0] + " needs " + what);
+    return *value;
+}
+
+void requireCount(const std::vector<std::string>& command, std::size_t count)
+{
+    if (command.size() != count)
+        throw UsageError("kvxtool: wrong number of arguments for " + command[0]);
+}
+
+int identify(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 2);
+    const char station = requireStation(command, 1);
+    DeviceIdentity record;
+    const auto error = identifyController(session.link(), station, record);
+    if (error != LinkError::None)
+        return linkFailure(session, station, error);
+    out << identityText(record) << '\n';
+    return 0;
+}
+
+int scan(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 1);
+    int found = 0;
+    for (char station : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+        DeviceIdentity record;
+        if (identifyController(session.link(), station, record) == LinkError::None) {
+            out << scanLine(record) << '\n';
+            ++found;
+        }
+    }
+    if (found == 0)
+        out << "No controller answered.\n";
+    return 0;
+}
+
+int read(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 4);
+    const char station = requireStation(command, 1);
+    const auto address = requireHex(command, 2, 0xFFFFFFFF, "a hexadecimal address");
+    const auto count = parseNumber(command[3], 10, 0x10000);
+    if (!count || *count == 0)
+        throw UsageError("kvxtool: read needs a byte count from 1 to 65536");
+    if (session.mode() == ProtocolMode::NineBit && std::uint64_t(address) + *count > 0x1000000)
+        throw UsageError("kvxtool: nine-bit mode reaches addresses below 0x1000000 only");
+    // Blocks of 64 bytes, the largest the program's screens ask for at once.
+    constexpr std::uint32_t chunk = 64;
+    std::vector<std::uint8_t> bytes(*count);
+    for (std::uint32_t done = 0; done < *count; done += chunk) {
+        const auto size = std::min(chunk, *count - done);
+        std::span<std::uint8_t> part(bytes.data() + done, size);
+        const std::uint32_t at = address + done;
+        const auto error = at + size - 1 <= 0xFFFF ? readBlock16(session.link(), station, static_cast<std::uint16_t>(at), part)
+                                                   : readBlock(session.link(), station, at, part);
+        if (error != LinkError::None)
+            return linkFailure(session, station, error);
+    }
+    hexDump(out, address, bytes);
+    return 0;
+}
+
+int write(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    if (command.size() < 4 || command.size() > 11)
+        throw UsageError("kvxtool: write needs a station, an address and 1 to 8 bytes");
+    const char station = requireStation(command, 1);
+    const auto address = requireHex(command, 2, 0xFFFFFFFF, "a hexadecimal address");
+    const bool wide = session.mode() == ProtocolMode::NineBit || session.identity().typeCode == typeCodeSzz;
+    if (address > 0xFFFF && !wide)
+        throw UsageError("kvxtool: addresses above FFFF need nine-bit mode or --type SZZ");
+    if (session.mode() == ProtocolMode::NineBit && address > 0xFFFFFF)
+        throw UsageError("kvxtool: nine-bit mode reaches addresses below 0x1000000 only");
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 3; i < command.size(); ++i)
+        bytes.push_back(static_cast<std::uint8_t>(requireHex(command, i, 0xFF, "hexadecimal bytes (00 to FF)")));
+    const auto error = writeBlock(session.link(), station, address, bytes);
+    if (error != LinkError::None)
+        return linkFailure(session, station, error);
+    out << "Written.\n";
+    return 0;
+}
+
+int code(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 3);
+    const char station = requireStation(command, 1);
+    if (command[2].size() != 1)
+        throw UsageError("kvxtool: code needs one character");
+    const auto error = sendCode(session.link(), station, command[2][0]);
+    if (error != LinkError::None)
+        return linkFailure(session, station, error);
+    out << "Acknowledged.\n";
+    return 0;
+}
+
+int store(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 3);
+    const char station = requireStation(command, 1);
+    const auto selector = requireHex(command, 2, 0xFF, "a hexadecimal selector (00 to FF)");
+    const auto error = storeSelection(session.link(), station, static_cast<std::uint8_t>(selector));
+    if (error != LinkError::None)
+        return linkFailure(session, station, error);
+    out << "Acknowledged.\n";
+    return 0;
+}
+
+using Command = std::function<int(Session&, const std::vector<std::string>&, std::ostream&)>;
+
+const std::map<std::string, Command>& commands()
+{
+    static const std::map<std::string, Command> table = {
+        {"identify", identify}, {"scan", scan}, {"read", read},
+        {"write", write},       {"code", code}, {"store", store},
+    };
+    return table;
+}
+
+}  // namespace
+
+int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, sim::SimBus* simBus)
+{
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        out << usageText;
+        return 0;
+    }
+    if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+        out << "kvxtool " << KVX_VERSION << '\n';
+        return 0;
+    }
+    Options options;
+    std::string error;
+    if (!parseOptions(args, options, error)) {
+        err << error << "\n\n" << usageText;
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    if (options.command.empty() || !commands().contains(options.command[0])) {
+        err << (options.command.empty() ? "kvxtool: no command given" : "kvxtool: unknown command " + options.command[0])
+            << "\n\n" << usageText;
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    try {
+        Session session(options, err, simBus);
+        if (!session.open(err))
+            return static_cast<int>(ExitStatus::PortFailed);
+        return commands().at(options.command[0])(session, options.command, out);
+    } catch (const UsageError& usage) {
+        err << usage.text << "\n\n" << usageText;
+        return static_cast<int>(ExitStatus::Usage);
+    }
+}
+
+}  // namespace kvx
