@@ -1,1 +1,150 @@
+// kvxtool against the simulated demo line: outputs, exit statuses, and what
+// reached the controllers.
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sim/demo_bus.h"
+#include "tools/kvxtool_cli.h"
+
+namespace kvx::test {
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class KvxtoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { sim::populateDemoBus(bus); }
+    ToolRun run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "--sim");
+        std::ostringstream out, err;
+        const int status = runKvxtool(args, out, err, &bus);
+        return {status, out.str(), err.str()};
+    }
+    sim::SimBus bus;
+};
+
+TEST_F(KvxtoolTest, IdentifyPrintsTheDisplayText)
+{
+    const auto r = run({"identify", "b"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Id: B  Type: SEK-B\nVersion: ES2044 v2.05    \nDate: 30 Jun 2021\n"
+                     "Desc: Pump pressure and flow          \n");
+}
+
+TEST_F(KvxtoolTest, LinkErrorsUseTheErrorBoxTextAndFail)
+{
+    const auto r = run({"identify", "Z"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "KVX Z: TIMEOUT\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(KvxtoolTest, ScanListsEveryStationAtTheCurrentSettings)
+{
+    const auto soh = run({"scan"});
+    EXPECT_EQ(soh.status, 0);
+    EXPECT_EQ(soh.out, "A  TOV-A  ES 1021  ES01021 v1.23     14 Mar.1999  Actuator position loop          \n"
+                       "B  SEK-B  ES 2044  ES2044 v2.05      30 Jun 2021  Pump pressure and flow          \n"
+                       "C  SZZ-A  ES 3107  ES3107 v1.40      11 Jan 2023  Press axis, two loops           \n");
+    const auto nineBit = run({"--mode", "9bit", "scan"});
+    EXPECT_EQ(nineBit.out.substr(0, 10), "D  BIR-C  ");
+    EXPECT_EQ(run({"--baud", "9600", "scan"}).out.substr(0, 10), "E  SEJ-A  ");
+}
+
+TEST_F(KvxtoolTest, ReadDumpsHexWithTextAndWriteReachesMemory)
+{
+    const auto r = run({"read", "B", "0x10070", "20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "010070: 45 53 32 30 34 34 20 76 32 2E 30 35 20 20 20 20  ES2044 v2.05    \n"
+                     "010080: 50 75 6D 70                                      Pump\n");
+    const auto w = run({"write", "A", "8102", "12", "0xab"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(bus.find('A')->peek(0x8102, 2), (std::vector<std::uint8_t>{0x12, 0xAB}));
+}
+
+TEST_F(KvxtoolTest, LongReadsAreSplitIntoBlocks)
+{
+    const auto r = run({"read", "A", "7F00", "130"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9);
+}
+
+TEST_F(KvxtoolTest, CodeAndStoreAreAcknowledged)
+{
+    EXPECT_EQ(run({"code", "A", "0"}).out, "Acknowledged.\n");
+    EXPECT_EQ(run({"store", "A", "FF"}).out, "Acknowledged.\n");
+    EXPECT_EQ(bus.find('A')->codesReceived, std::vector<char>{'0'});
+    EXPECT_EQ(bus.find('A')->storesReceived, std::vector<std::uint8_t>{0xFF});
+    bus.find('A')->faults.nak = true;
+    const auto nak = run({"store", "A", "FF"});
+    EXPECT_EQ(nak.status, 1);
+    EXPECT_EQ(nak.err, "KVX A: ACK NOT RECEIVED\n");
+}
+
+TEST_F(KvxtoolTest, BadArgumentsGetUsageNeverAWrite)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"identify"},
+        {"identify", "#"},
+        {"identify", "AB"},
+        {"read", "A", "zz", "4"},
+        {"read", "A", "7F00", "0"},
+        {"read", "A", "7F00"},
+        {"write", "A", "8100"},
+        {"write", "A", "8100", "100"},
+        {"write", "A", "18100", "1"},
+        {"write", "A", "8100", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"store", "A", "255"},
+        {"code", "A", "01"},
+        {"--baud", "fast", "scan"},
+        {"--mode", "8bit", "scan"},
+        {"--type", "XYZ", "scan"},
+        {"--port"},
+    };
+    for (const auto& args : cases) {
+        const auto r = run(args);
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_NE(r.err.find("Usage: kvxtool"), std::string::npos) << joined;
+    }
+    EXPECT_EQ(bus.find('A')->peek(0x8100, 1), std::vector<std::uint8_t>{0});
+    EXPECT_TRUE(bus.find('A')->storesReceived.empty());
+}
+
+TEST_F(KvxtoolTest, WideWritesNeedTheWideLayout)
+{
+    const auto r = run({"--type", "szz", "write", "C", "10F000", "80"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bus.find('C')->peek(0x10F000, 1), std::vector<std::uint8_t>{0x80});
+}
+
+TEST(KvxtoolPortTest, MissingDeviceIsReportedWithItsPath)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(runKvxtool({"--port", "/dev/kvx-missing", "identify", "A"}, out, err), 3);
+    EXPECT_NE(err.str().find("CANNOT INITIALIZE SERIAL PORT"), std::string::npos);
+    EXPECT_NE(err.str().find("/dev/kvx-missing"), std::string::npos) << err.str();
+}
+
+TEST(KvxtoolHelpTest, HelpAndVersionNeedNoPort)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(runKvxtool({"--help"}, out, err), 0);
+    EXPECT_NE(out.str().find("identify ID"), std::string::npos);
+    std::ostringstream vout;
+    EXPECT_EQ(runKvxtool({"--version"}, vout, err), 0);
+    EXPECT_EQ(vout.str().substr(0, 8), "kvxtool ");
+}
+
+}  // namespace
+}  // namespace kvx::test
