@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/commands.h"
+#include "link/delay.h"
 #include "link/link.h"
 #include "support/link_fixture.h"
 
@@ -189,6 +190,23 @@ TEST_F(TransactTest, EveryErrorCodeHasItsText)
     };
     for (const auto& [code, text] : texts)
         EXPECT_EQ(linkErrorMessage('A', code), text);
+}
+
+}  // namespace
+}  // namespace kvx::test
+
+namespace kvx::test {
+namespace {
+
+TEST(DelayTest, LongerWaitsKeepTheWindowAliveAndOneMillisecondDoesNot)
+{
+    ScriptedHost host;
+    const auto start = std::chrono::steady_clock::now();
+    delayMs(host, 1);
+    EXPECT_EQ(host.eventPumps, 0);
+    delayMs(host, 20);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(21));
+    EXPECT_GT(host.eventPumps, 1);
 }
 
 }  // namespace
