@@ -1,5 +1,7 @@
 #include "link/serial_port.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 
 namespace kvx {
@@ -26,6 +28,9 @@ std::chrono::milliseconds SerialPort::replyTimeout() const
 
 bool SerialPort::openPort(std::uint32_t baud, char port)
 {
+    // The link times its waits to a fraction of a character; the kernel's
+    // default 50 us timer slack would be added to every one of them.
+    prctl(PR_SET_TIMERSLACK, 1000UL);
     if (isOpen())
         closePort(openPort_);
     lastError_.clear();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,19 +73,24 @@ bool PtyServer::open()
 
 void PtyServer::serve(const std::atomic<bool>& stop)
 {
+    // Answer bytes are due to the microsecond; the default 50 us timer slack
+    // of this thread would be added to each of them.
+    prctl(PR_SET_TIMERSLACK, 1000UL);
     while (!stop.load())
         step(std::chrono::milliseconds(50));
 }
 
 void PtyServer::step(std::chrono::milliseconds maxWait)
 {
-    auto wait = maxWait;
-    if (const auto next = bus_.nextArrival()) {
-        const auto untilNext = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
-        wait = std::clamp(untilNext, std::chrono::milliseconds(0), maxWait);
-    }
+    // Wake exactly when the next answer byte is due: a wait rounded up to whole
+    // milliseconds would hand answers to the host up to 1 ms late.
+    std::chrono::nanoseconds wait = maxWait;
+    if (const auto next = bus_.nextArrival())
+        wait = std::clamp<std::chrono::nanoseconds>(*next - Clock::now(), std::chrono::nanoseconds(0), maxWait);
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(wait);
+    const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>((wait - seconds).count())};
     pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(wait.count())) > 0 && (fd.revents & POLLIN))
+    if (ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN))
         takeHostBytes();
     sendDueBytes();
 }

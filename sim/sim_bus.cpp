@@ -65,7 +65,7 @@ Clock::time_point SimBus::hostSends(std::span<const std::uint8_t> bytes, Clock::
             if (auto answer = controller.receive(byte, ninthBit, hostLine_))
                 deliver(*answer, end + (timingModel ? turnaround : std::chrono::microseconds(0)));
     }
-    lineFreeAt_ = end;
+    lineFreeAt_ = std::max(lineFreeAt_, end);
     return end;
 }
 

@@ -1,0 +1,273 @@
+// Transactions per second of readBlock16 against simulated controllers with the
+// bus's timing model on (every byte costs its bit time), for reads of 2, 16 and
+// 64 bytes at 19200 and 57600 baud: in process in SOH and nine-bit mode, and end
+// to end over a pseudo-terminal through the termios driver in SOH mode.
+//
+// Beside each rate stand the wire-time limit of the same traffic and the ratio
+// measured / limit. The limit of one transaction is the request and answer
+// bytes at their bit time (10 bits a byte, 11 with the parity bit of nine-bit
+// mode), plus the 1 ms pause after the address byte in nine-bit mode, plus the
+// controller's turnaround. Target: a ratio of at least 0.95, i.e. the host adds
+// no more than 5% to the wire time. The figures are printed, never asserted.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/commands.h"
+#include "link/host.h"
+#include "link/link.h"
+#include "link/posix_serial_device.h"
+#include "link/serial_port.h"
+#include "link/serial_settings.h"
+#include "link/session_identity.h"
+#include "sim/pty_server.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_serial_device.h"
+
+namespace {
+
+using namespace kvx;
+using Clock = std::chrono::steady_clock;
+
+constexpr char station = 'A';
+// Neither the address bytes (0x00 0x10), the counts nor the memory contain 0x01,
+// so no byte is doubled in SOH mode and the frames keep their plain size.
+constexpr std::uint16_t readAddress = 0x1000;
+constexpr double pauseAfterAddressSeconds = 0.001;  // nine-bit mode, delayMs(1) in the link
+constexpr std::uint32_t replyTimeoutMs = 60;        // keeps opening (echo probe, flush) short
+
+enum class Transport { InProcess, Pty };
+
+class NoOpHost final : public Host {
+public:
+    Answer ask(std::string_view, std::string_view, Buttons, Icon, Modality) override { return Answer::Ok; }
+    void beep() override {}
+    void waitCursor(bool) override {}
+    void processEvents() override {}
+    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return std::nullopt; }
+};
+
+// One controller at `station`, its memory filled with bytes 0x30..0x7C whose
+// XOR (the answer's check byte) over the reads of 2, 16 and 64 bytes is not
+// 0x01 either.
+void populate(sim::SimBus& bus, std::uint32_t baud, ProtocolMode mode)
+{
+    bus.timingModel = true;
+    auto& controller = bus.add(station, baud, mode, sim::Generation::Newer);
+    std::vector<std::uint8_t> memory(256);
+    for (std::size_t i = 0; i < memory.size(); ++i)
+        memory[i] = static_cast<std::uint8_t>(0x30 + i * 7 % 0x4D);
+    controller.poke(readAddress, memory);
+}
+
+struct WireCount {
+    std::size_t hostBytes = 0;
+    std::size_t lineBytes = 0;
+};
+
+WireCount countWire(const sim::SimBus& bus)
+{
+    WireCount count;
+    for (const auto& event : bus.wire()) {
+        if (event.kind == sim::WireEvent::Kind::Host)
+            ++count.hostBytes;
+        else if (event.kind == sim::WireEvent::Kind::Line)
+            ++count.lineBytes;
+    }
+    return count;
+}
+
+double limitSeconds(const WireCount& wire, const sim::SimBus& bus, std::uint32_t baud, ProtocolMode mode)
+{
+    const bool nineBit = mode == ProtocolMode::NineBit;
+    const double bitsPerByte = nineBit ? 11.0 : 10.0;
+    const double bytes = static_cast<double>(wire.hostBytes + wire.lineBytes);
+    const double turnaround = std::chrono::duration<double>(bus.turnaround).count();
+    return bytes * bitsPerByte / baud + (nineBit ? pauseAfterAddressSeconds : 0.0) + turnaround;
+}
+
+// Runs the timed loop and sets the counters; a failed transaction skips the
+// benchmark with the error.
+void timeReads(benchmark::State& state, Link& link, std::size_t count, double limit, const WireCount& wire)
+{
+    std::vector<std::uint8_t> destination(count);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const LinkError error = readBlock16(link, station, readAddress, destination, Attempts::Single);
+        if (error != LinkError::None) {
+            state.SkipWithError(("readBlock16 failed: " + linkErrorMessage(station, error)).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(destination.data());
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double tps = static_cast<double>(state.iterations()) / elapsed;
+    state.counters["tps"] = tps;
+    state.counters["limit_tps"] = 1.0 / limit;
+    state.counters["ratio"] = tps * limit;
+    // What the host adds to each transaction beyond the wire time.
+    state.counters["extra_us"] = (1.0 / tps - limit) * 1e6;
+    state.counters["wire_bytes"] = static_cast<double>(wire.hostBytes + wire.lineBytes);
+}
+
+void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
+{
+    sim::SimBus bus;
+    populate(bus, baud, mode);
+    SerialSettings settings;
+    settings.protocolMode = mode;
+    settings.replyTimeoutMs = replyTimeoutMs;
+    settings.ports[0].devicePath = "sim";
+    SessionIdentity session;
+    NoOpHost host;
+    SerialPort port(settings, sim::simOrPosixFactory(bus));
+    Link link(port, settings, session, host);
+    if (!port.openPort(baud, '1')) {
+        state.SkipWithError(("cannot open the simulated line: " + port.lastError()).c_str());
+        return;
+    }
+
+    // One transaction with the wire recorded gives the frame sizes; the timed
+    // loop runs without recording so the log does not grow.
+    std::vector<std::uint8_t> destination(count);
+    bus.clearWire();
+    if (readBlock16(link, station, readAddress, destination, Attempts::Single) != LinkError::None) {
+        state.SkipWithError("the first transaction failed");
+        return;
+    }
+    const WireCount wire = countWire(bus);
+    bus.recording = false;
+    bus.clearWire();
+    timeReads(state, link, count, limitSeconds(wire, bus, baud, mode), wire);
+    port.closePort('1');
+}
+
+// A PtyServer serving a bus in a thread of its own; while it runs, only that
+// thread touches the bus.
+class PtyRig {
+public:
+    explicit PtyRig(sim::SimBus& bus) : server_(bus) {}
+    ~PtyRig() { stop(); }
+
+    bool open() { return server_.open(); }
+    const sim::PtyServer& server() const { return server_; }
+    void start()
+    {
+        stop_ = false;
+        thread_ = std::thread([this] { server_.serve(stop_); });
+    }
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    sim::PtyServer server_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void overPty(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
+{
+    sim::SimBus bus;
+    populate(bus, baud, mode);
+    PtyRig rig(bus);
+    if (!rig.open()) {
+        state.SkipWithError(("cannot create the pseudo-terminal: " + rig.server().errorText()).c_str());
+        return;
+    }
+    SerialSettings settings;
+    settings.protocolMode = mode;
+    settings.replyTimeoutMs = replyTimeoutMs;
+    settings.ports[0].devicePath = rig.server().path();
+    SessionIdentity session;
+    NoOpHost host;
+    SerialPort port(settings, posixDeviceFactory());
+    Link link(port, settings, session, host);
+
+    rig.start();
+    if (!port.openPort(baud, '1')) {
+        // Nine-bit mode ends here: the termios driver finds that the
+        // pseudo-terminal dropped the parity setting and refuses to open.
+        state.SkipWithError(("not measured: " + port.lastError()).c_str());
+        return;
+    }
+    // The server is stopped whenever its bus is read or changed here.
+    rig.stop();
+    bus.clearWire();  // the echo probe of the opening
+    rig.start();
+    std::vector<std::uint8_t> destination(count);
+    const bool firstOk = readBlock16(link, station, readAddress, destination, Attempts::Single) == LinkError::None;
+    rig.stop();
+    if (!firstOk) {
+        state.SkipWithError("the first transaction failed");
+        return;
+    }
+    const WireCount wire = countWire(bus);
+    bus.recording = false;
+    bus.clearWire();
+    rig.start();
+    timeReads(state, link, count, limitSeconds(wire, bus, baud, mode), wire);
+    port.closePort('1');
+}
+
+// Rough transaction time, to choose an iteration count that keeps each case
+// near half a second.
+std::int64_t iterationsFor(ProtocolMode mode, std::uint32_t baud, std::size_t count)
+{
+    const bool nineBit = mode == ProtocolMode::NineBit;
+    const double bytes = 7.0 + static_cast<double>(count) + (nineBit ? 1.0 : 2.0);
+    const double seconds = bytes * (nineBit ? 11.0 : 10.0) / baud + (nineBit ? pauseAfterAddressSeconds : 0.0);
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(0.5 / seconds), 10, 400);
+}
+
+void registerAll()
+{
+    for (Transport transport : {Transport::InProcess, Transport::Pty})
+        for (ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit})
+            for (std::uint32_t baud : {19200u, 57600u})
+                for (std::size_t count : {2u, 16u, 64u}) {
+                    const bool pty = transport == Transport::Pty;
+                    const bool nineBit = mode == ProtocolMode::NineBit;
+                    std::string name = std::string("readBlock16/") + (pty ? "pty/" : "sim/") +
+                                       (nineBit ? "ninebit" : "soh");
+                    // A pseudo-terminal carries no parity: one line shows nine-bit
+                    // mode skipped there, with the driver's reason.
+                    const bool skipped = pty && nineBit;
+                    if (!skipped)
+                        name += "/" + std::to_string(baud) + "/" + std::to_string(count);
+                    auto* bench = benchmark::RegisterBenchmark(
+                        name.c_str(), [transport, mode, baud, count](benchmark::State& state) {
+                            if (transport == Transport::Pty)
+                                overPty(state, mode, baud, count);
+                            else
+                                inProcess(state, mode, baud, count);
+                        });
+                    bench->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(iterationsFor(mode, baud, count));
+                    if (skipped)
+                        return;
+                }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
