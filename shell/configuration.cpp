@@ -232,7 +232,7 @@ void readColours(FieldReader in, HostSettings& settings)
 
 void readStation(FieldReader in, HostSettings& settings)
 {
-    if (settings.stations.size() >= HostSettings::stationCapacity)
+    if (settings.names.stations.size() >= UserNames::stationCapacity)
         return;
     StationEntry entry;
     if (!in.character(entry.stationId))
@@ -240,7 +240,7 @@ void readStation(FieldReader in, HostSettings& settings)
     readTypeCode(in, entry.typeCode, settings.serial.protocolMode)
         && in.character(entry.typeLetter)
         && readText(in, entry.description, StationEntry::descriptionCapacity);
-    settings.stations.push_back(std::move(entry));
+    settings.names.stations.push_back(std::move(entry));
 }
 
 void fixFont(FontSetting& font)
@@ -289,7 +289,7 @@ void readSerial(FieldReader in, SerialSettings& serial)
 
 void readTypeNameEntry(FieldReader in, HostSettings& settings)
 {
-    if (settings.typeNames.size() >= HostSettings::typeNameCapacity)
+    if (settings.names.typeNames.size() >= UserNames::typeNameCapacity)
         return;
     TypeNameEntry entry;
     if (!readTypeCode(in, entry.typeCode, settings.serial.protocolMode))
@@ -297,7 +297,7 @@ void readTypeNameEntry(FieldReader in, HostSettings& settings)
     std::string name;
     if (in.character(entry.typeLetter) && in.restOfLine(name))
         entry.name = cleanTypeName(name);
-    settings.typeNames.push_back(std::move(entry));
+    settings.names.typeNames.push_back(std::move(entry));
 }
 
 void readPlacement(FieldReader in, HostSettings& settings)
@@ -514,10 +514,10 @@ void appendPlots(std::string& out, const HostSettings& s)
 
 void appendEntries(std::string& out, const HostSettings& s)
 {
-    for (const auto& entry : s.typeNames)
+    for (const auto& entry : s.names.typeNames)
         appendFormatted(out, "T;%s;%c;%s\n", typeName(entry.typeCode).c_str(), entry.typeLetter,
                         fieldText(entry.name).c_str());
-    for (const auto& entry : s.stations)
+    for (const auto& entry : s.names.stations)
         appendFormatted(out, "D;%c;%s;%c;%s\n", entry.stationId, typeName(entry.typeCode).c_str(),
                         entry.typeLetter, fieldText(entry.description).c_str());
 }

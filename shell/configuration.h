@@ -12,27 +12,12 @@
 
 #include "link/serial_settings.h"
 #include "link/session_identity.h"
+#include "setup/user_names.h"
+#include "setup/window_placement.h"
 
 namespace kvx {
 
 inline constexpr const char* configurationFileName = "PELORIN.INI";
-
-// A user's name for one pair of type code and type letter.
-struct TypeNameEntry {
-    static constexpr std::size_t nameCapacity = 32;
-    char typeLetter = '\0';
-    std::uint8_t typeCode = 0;
-    std::string name;
-};
-
-// A user's description of one station on the line.
-struct StationEntry {
-    static constexpr std::size_t descriptionCapacity = 32;
-    char stationId = 'A';
-    char typeLetter = '\0';
-    std::uint8_t typeCode = 0;
-    std::string description;
-};
 
 struct FontSetting {
     static constexpr std::size_t nameCapacity = 30;
@@ -60,21 +45,11 @@ struct XyPlotSettings {
     std::int16_t tailLength = 0;
 };
 
-struct WindowPlacement {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint32_t showState = 0;  // 3 means maximised
-};
-
 // Plot colours as 0x00BBGGRR.
 using PlotColours = std::array<std::uint32_t, 5>;
 PlotColours defaultPlotColours();
 
 struct HostSettings {
-    static constexpr std::size_t typeNameCapacity = 12;
-    static constexpr std::size_t stationCapacity = 32;
     static constexpr std::size_t titleCapacity = 19;
     static constexpr std::size_t keptTextCapacity = 20;
 
@@ -85,8 +60,7 @@ struct HostSettings {
     std::uint16_t autoSearch = 0;
     std::string titleName;
     std::string keptText;  // read and written back unchanged
-    std::vector<TypeNameEntry> typeNames;
-    std::vector<StationEntry> stations;
+    UserNames names;  // the user's names for types and stations
     PlotColours plotColours = defaultPlotColours();
     SinglePlotSettings singlePlot;
     MultiPlotSettings multiPlot;

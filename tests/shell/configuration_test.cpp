@@ -67,8 +67,8 @@ struct FullSet {
         settings.singlePlot = {0, 3, 2.5f, 50.0f};
         settings.multiPlot = {1, 0.25f, 100.0f};
         settings.xyPlot = {1, 10.0f, 75.5f, 300};
-        settings.typeNames = {{'C', 2, "Main valve"}, {'\0', 12, "Odd"}};
-        settings.stations = {{'B', 'C', 2, "North pump"}};
+        settings.names.typeNames = {{'C', 2, "Main valve"}, {'\0', 12, "Odd"}};
+        settings.names.stations = {{'B', 'C', 2, "North pump"}};
     }
 
     static std::string expectedFile()
@@ -157,8 +157,8 @@ TEST_F(ConfigurationTest, WrittenFileReadsBackToTheSameSettings)
     EXPECT_EQ(settings.serial.ports[2].direction, DirectionControl::KernelRs485);
     EXPECT_EQ(settings.serial.ports[4].direction, DirectionControl::None);
     EXPECT_EQ(settings.serial.ports[3].devicePath, "/dev/ttyS3");
-    ASSERT_EQ(settings.typeNames.size(), 2u);
-    EXPECT_EQ(settings.typeNames[1].typeLetter, '\0');
+    ASSERT_EQ(settings.names.typeNames.size(), 2u);
+    EXPECT_EQ(settings.names.typeNames[1].typeLetter, '\0');
     ASSERT_TRUE(settings.placement);
     EXPECT_EQ(settings.placement->left, -8);
     EXPECT_EQ(settings.placement->showState, 3u);
@@ -214,35 +214,35 @@ const LineCase lineCases[] = {
      }},
     {"unknown type name in SOH mode is type 1", "T;XYZ;a;Mine\n",
      [](const HostSettings& s, const SessionIdentity&) {
-         ASSERT_EQ(s.typeNames.size(), 1u);
-         EXPECT_EQ(s.typeNames[0].typeCode, 1);
-         EXPECT_EQ(s.typeNames[0].typeLetter, 'a');
-         EXPECT_EQ(s.typeNames[0].name, "Mine");
+         ASSERT_EQ(s.names.typeNames.size(), 1u);
+         EXPECT_EQ(s.names.typeNames[0].typeCode, 1);
+         EXPECT_EQ(s.names.typeNames[0].typeLetter, 'a');
+         EXPECT_EQ(s.names.typeNames[0].name, "Mine");
      }},
     {"unknown type name in nine-bit mode is type 10", "S;1;19200;250;1\nT;XYZ;a;Mine\n",
      [](const HostSettings& s, const SessionIdentity&) {
-         ASSERT_EQ(s.typeNames.size(), 1u);
-         EXPECT_EQ(s.typeNames[0].typeCode, 10);
+         ASSERT_EQ(s.names.typeNames.size(), 1u);
+         EXPECT_EQ(s.names.typeNames[0].typeCode, 10);
      }},
     {"type names are upper-cased", "D;C;luf;x;Pump\nJ;0001;A;szz;;100\n",
      [](const HostSettings& s, const SessionIdentity& c) {
-         ASSERT_EQ(s.stations.size(), 1u);
-         EXPECT_EQ(s.stations[0].stationId, 'C');
-         EXPECT_EQ(s.stations[0].typeCode, 3);
-         EXPECT_EQ(s.stations[0].typeLetter, 'x');
-         EXPECT_EQ(s.stations[0].description, "Pump");
+         ASSERT_EQ(s.names.stations.size(), 1u);
+         EXPECT_EQ(s.names.stations[0].stationId, 'C');
+         EXPECT_EQ(s.names.stations[0].typeCode, 3);
+         EXPECT_EQ(s.names.stations[0].typeLetter, 'x');
+         EXPECT_EQ(s.names.stations[0].description, "Pump");
          EXPECT_EQ(c.typeCode, 9);
      }},
     {"T name is trimmed, runs to the line end and loses its ';'", "T;SEK;C;  Main ; valve\t \r\n",
      [](const HostSettings& s, const SessionIdentity&) {
-         ASSERT_EQ(s.typeNames.size(), 1u);
-         EXPECT_EQ(s.typeNames[0].name, "Main , valve");
+         ASSERT_EQ(s.names.typeNames.size(), 1u);
+         EXPECT_EQ(s.names.typeNames[0].name, "Main , valve");
      }},
     {"long T name and D description are cut to 32",
      "T;SEK;C;" + std::string(40, 't') + "\nD;B;SEK;C;" + std::string(40, 'd') + "\n",
      [](const HostSettings& s, const SessionIdentity&) {
-         EXPECT_EQ(s.typeNames.at(0).name, std::string(32, 't'));
-         EXPECT_EQ(s.stations.at(0).description, std::string(32, 'd'));
+         EXPECT_EQ(s.names.typeNames.at(0).name, std::string(32, 't'));
+         EXPECT_EQ(s.names.stations.at(0).description, std::string(32, 'd'));
      }},
     {"I line keeps 19 characters", "I;ABCDEFGHIJKLMNOPQRSTUVWXY\n",
      [](const HostSettings& s, const SessionIdentity&) { EXPECT_EQ(s.titleName, "ABCDEFGHIJKLMNOPQRS"); }},
@@ -369,14 +369,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineKinds, ::testing::ValuesIn(lineCases),
 TEST_F(ConfigurationTest, ReadingResetsEverythingButTheWorkingDirectory)
 {
     settings.titleName = "stale";
-    settings.typeNames.push_back({'C', 2, "stale"});
+    settings.names.typeNames.push_back({'C', 2, "stale"});
     settings.traceOn = true;
     settings.singlePlot.gridOn = 0;
     controller.online = true;
     controller.esNumber = 9;
     ASSERT_TRUE(readFile("O;1\n"));
     EXPECT_EQ(settings.titleName, "");
-    EXPECT_TRUE(settings.typeNames.empty());
+    EXPECT_TRUE(settings.names.typeNames.empty());
     EXPECT_FALSE(settings.traceOn);
     EXPECT_EQ(settings.singlePlot.gridOn, 1);
     EXPECT_EQ(controller.esNumber, 0);
@@ -391,10 +391,10 @@ TEST_F(ConfigurationTest, ThirteenthTypeNameAndThirtyThirdStationAreIgnored)
     for (int i = 0; i < 33; ++i)
         content += "D;B;SEK;C;station " + std::to_string(i) + "\n";
     ASSERT_TRUE(readFile(content));
-    ASSERT_EQ(settings.typeNames.size(), 12u);
-    EXPECT_EQ(settings.typeNames.back().name, "name 11");
-    ASSERT_EQ(settings.stations.size(), 32u);
-    EXPECT_EQ(settings.stations.back().description, "station 31");
+    ASSERT_EQ(settings.names.typeNames.size(), 12u);
+    EXPECT_EQ(settings.names.typeNames.back().name, "name 11");
+    ASSERT_EQ(settings.names.stations.size(), 32u);
+    EXPECT_EQ(settings.names.stations.back().description, "station 31");
 }
 
 TEST_F(ConfigurationTest, LongLineIsReadIn99CharacterPieces)
@@ -408,7 +408,7 @@ TEST_F(ConfigurationTest, LongLineIsReadIn99CharacterPieces)
     ASSERT_TRUE(readFile(longLine + fullPiece + "O;1\n"));
     EXPECT_EQ(settings.keptText, std::string(20, 'a'));
     EXPECT_EQ(settings.titleName, "Second piece");
-    EXPECT_EQ(settings.stations.at(0).description, std::string(32, 'd'));
+    EXPECT_EQ(settings.names.stations.at(0).description, std::string(32, 'd'));
     EXPECT_EQ(settings.autoSearch, 1);
 }
 
