@@ -52,6 +52,8 @@ public:
     // Called before a block is read, so that live values can move.
     using ReadHook = std::function<void(SimController&, std::uint32_t address, std::size_t count)>;
     void setReadHook(ReadHook hook) { readHook_ = std::move(hook); }
+    // The hook in place, so that a new one can call it first.
+    ReadHook readHookForChaining() const { return readHook_; }
 
     Faults faults;
     std::vector<char> codesReceived;              // command codes, in order
