@@ -17,6 +17,7 @@
 #include "link/posix_serial_device.h"
 #include "link/serial_port.h"
 #include "link/type_names.h"
+#include "setup/session.h"
 #include "shell/configuration.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
@@ -172,11 +173,11 @@ class Session {
 public:
     Session(const Options& options, std::ostream& err, sim::SimBus* injectedBus)
         : host_(err), port_(settings_.serial, makeFactory(options, injectedBus)),
-          link_(port_, settings_.serial, identity_, host_)
+          link_(port_, settings_.serial, session_.identity, host_)
     {
         settings_.workingDirectory = options.directory;
-        readConfiguration(settings_, identity_);
-        identity_ = SessionIdentity{};
+        SessionIdentity lastController;
+        readConfiguration(settings_, lastController);
         SerialSettings& serial = settings_.serial;
         serial.port = '1';
         if (options.sim)
@@ -192,7 +193,7 @@ public:
         if (options.timeoutMs)
             serial.replyTimeoutMs = *options.timeoutMs;
         if (options.typeCode)
-            identity_.typeCode = *options.typeCode;
+            session_.identity.typeCode = *options.typeCode;
         if (options.sim && bus_)
             bus_->timingModel = options.simTiming;
         if (options.sim && injectedBus)
@@ -209,7 +210,9 @@ public:
 
     Link& link() { return link_; }
     Host& host() { return host_; }
-    SessionIdentity& identity() { return identity_; }
+    SessionIdentity& identity() { return session_.identity; }
+    ControllerSession& session() { return session_; }
+    HostSettings& settings() { return settings_; }
     ProtocolMode mode() const { return settings_.serial.protocolMode; }
 
 private:
@@ -227,7 +230,7 @@ private:
 
     std::unique_ptr<sim::SimBus> bus_;
     HostSettings settings_;
-    SessionIdentity identity_;
+    ControllerSession session_;
     ConsoleHost host_;
     SerialPort port_;
     Link link_;
