@@ -21,6 +21,7 @@ struct SetupReadReport {
     };
     std::vector<Note> notes;
     std::filesystem::path file;  // the file that was read
+    int screenSecurityLines = 0;  // S;S lines stored
 };
 
 enum class SetupForm { Plain, Scrambled };

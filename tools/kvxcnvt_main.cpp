@@ -1,1 +1,155 @@
-int main() { return 0; }
+// kvxcnvt FILE.ini: writes FILE.set beside it, the scrambled form of the setup
+// file that the program reads. The new file is written under a temporary name
+// and renamed, so a failed run never leaves a half-written FILE.set.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "setup/setup_scrambling.h"
+
+namespace {
+
+constexpr int exitDone = 0;
+constexpr int exitFailed = 1;
+constexpr int exitUsage = 2;
+constexpr std::size_t maxSetupFileSize = 16 * 1024 * 1024;
+
+constexpr const char* usageText =
+    "usage: kvxcnvt FILE.ini\n"
+    "Writes FILE.set in the same folder: the scrambled setup file, with its check line.\n"
+    "Every line must be printable ASCII of at most 199 characters.\n";
+
+bool endsWithIni(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    const std::string_view tail = name.substr(name.size() - 4);
+    return tail[0] == '.' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'n' && (tail[3] | 0x20) == 'i';
+}
+
+std::string systemError(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+// The whole file, or an error text.
+bool readWhole(const std::string& path, std::string& content, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(path);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > maxSetupFileSize) {
+        ::close(fd);
+        error = path + ": not a setup file (a regular file of at most 16 MiB)";
+        return false;
+    }
+    content.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            error = systemError(path);
+            ::close(fd);
+            return false;
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(count));
+        if (content.size() > maxSetupFileSize) {
+            ::close(fd);
+            error = path + ": larger than 16 MiB";
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t count = ::write(fd, data.data(), data.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Writes a temporary file in the target's folder and renames it over the target.
+bool replaceFile(const std::filesystem::path& target, std::string_view content, std::string& error)
+{
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = systemError(temporary);
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    if (!ok)
+        error = systemError(temporary);
+    if (::close(fd) != 0 && ok) {
+        error = systemError(temporary);
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = systemError(target.string());
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << usageText;
+        return exitDone;
+    }
+    if (argc != 2) {
+        std::cerr << usageText;
+        return exitUsage;
+    }
+    const std::string source = argv[1];
+    if (!endsWithIni(source)) {
+        std::cerr << "kvxcnvt: " << source << ": the name must end in .ini\n";
+        return exitUsage;
+    }
+    std::string plain, error;
+    if (!readWhole(source, plain, error)) {
+        std::cerr << "kvxcnvt: " << error << "\n";
+        return exitFailed;
+    }
+    const std::string scrambled = kvx::scrambleSetupText(plain, &error);
+    if (!error.empty()) {
+        std::cerr << "kvxcnvt: " << source << ": " << error << "; nothing written\n";
+        return exitFailed;
+    }
+    const std::filesystem::path target = source.substr(0, source.size() - 3) + "set";
+    if (!replaceFile(target, scrambled, error)) {
+        std::cerr << "kvxcnvt: " << error << "\n";
+        return exitFailed;
+    }
+    std::cout << "wrote " << target.string() << "\n";
+    return exitDone;
+}

@@ -17,11 +17,16 @@
 #include "link/posix_serial_device.h"
 #include "link/serial_port.h"
 #include "link/type_names.h"
+#include "editors/controller_file.h"
+#include "setup/connection.h"
 #include "setup/session.h"
+#include "setup/values.h"
+#include "shell/companion.h"
 #include "shell/configuration.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "tools/console_host.h"
+#include "tools/setup_lint.h"
 
 namespace kvx {
 
@@ -42,7 +47,9 @@ constexpr const char* usageText =
     "  --direction rts|rs485|none\n"
     "                   how the two-wire transceiver is switched (default rts)\n"
     "  --type NAME      controller type to address (SZZ uses wide addresses)\n"
-    "  --dir DIR        working directory whose PELORIN.INI gives the defaults\n"
+    "  --dir DIR        working directory: its PELORIN.INI gives the defaults, its setup\n"
+    "                   files describe the controllers (default: the current directory;\n"
+    "                   with --sim, the sample projects)\n"
     "  --help, --version\n"
     "\n"
     "Commands (ID is a station 0-9 or A-Z; ADDR and BYTE are hexadecimal, with or without 0x):\n"
@@ -51,7 +58,13 @@ constexpr const char* usageText =
     "  read ID ADDR COUNT       hex dump of COUNT (decimal) bytes\n"
     "  write ID ADDR BYTE...    write bytes (1 to 8)\n"
     "  code ID CHAR             send a one-character command code\n"
-    "  store ID SELECTOR        store to non-volatile memory (SELECTOR hexadecimal, FF = all)\n";
+    "  store ID SELECTOR        store to non-volatile memory (SELECTOR hexadecimal, FF = all)\n"
+    "  params ID                connect as the program does and list every parameter's value\n"
+    "  save ID FILE             write the controller's values to a controller file\n"
+    "  load ID FILE [--store]   load a controller file into the controller (--store: and save\n"
+    "                           it in the controller's memory)\n"
+    "  check-setup FILE [--type NAME]\n"
+    "                           report what the program makes of a setup file\n";
 
 struct Options {
     std::optional<std::string> device;
@@ -62,7 +75,7 @@ struct Options {
     std::optional<std::uint32_t> timeoutMs;
     std::optional<DirectionControl> direction;
     std::optional<std::uint8_t> typeCode;
-    std::filesystem::path directory = ".";
+    std::optional<std::filesystem::path> directory;
     std::vector<std::string> command;
 };
 
@@ -159,7 +172,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             const auto v = value();
             if (!v)
                 return need("a directory");
-            options.directory = *v;
+            options.directory = std::filesystem::path(*v);
         } else {
             error = "kvxtool: unknown option " + arg;
             return false;
@@ -172,10 +185,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
 class Session {
 public:
     Session(const Options& options, std::ostream& err, sim::SimBus* injectedBus)
-        : host_(err), port_(settings_.serial, makeFactory(options, injectedBus)),
+        : errors_(err), host_(err), port_(settings_.serial, makeFactory(options, injectedBus)),
           link_(port_, settings_.serial, session_.identity, host_)
     {
-        settings_.workingDirectory = options.directory;
+        settings_.workingDirectory = options.directory.value_or(options.sim ? KVX_DEMO_DIR : ".");
         SessionIdentity lastController;
         readConfiguration(settings_, lastController);
         SerialSettings& serial = settings_.serial;
@@ -209,6 +222,7 @@ public:
     }
 
     Link& link() { return link_; }
+    std::ostream& errors() { return errors_; }
     Host& host() { return host_; }
     SessionIdentity& identity() { return session_.identity; }
     ControllerSession& session() { return session_; }
@@ -228,6 +242,7 @@ private:
         return sim::simOrPosixFactory(*injectedBus);
     }
 
+    std::ostream& errors_;
     std::unique_ptr<sim::SimBus> bus_;
     HostSettings settings_;
     ControllerSession session_;
@@ -402,6 +417,113 @@ int store(Session& session, const std::vector<std::string>& command, std::ostrea
     return 0;
 }
 
+// Checks the connection exactly as the connect window does and reads every value.
+bool connectAndRead(Session& session, char station, std::ostream& err)
+{
+    DeviceIdentity record;
+    if (!checkConnection(session.link(), session.session(), session.settings().names,
+                         session.settings().workingDirectory, session.host(), station, record)) {
+        err << "KVX " << station << " is not online.\n";
+        return false;
+    }
+    if (!readAll(session.link(), session.session(), session.host())) {
+        err << "Error reading controller.\n";
+        return false;
+    }
+    ControllerSession& s = session.session();
+    std::copy(s.currentValues.begin(), s.currentValues.end(), s.pendingValues.begin());
+    return true;
+}
+
+std::string valueText(const ControllerSession& s, int index)
+{
+    const ParamDescriptor& p = s.params[static_cast<std::size_t>(index)];
+    const ValueCell cell = s.currentValues[static_cast<std::size_t>(index)];
+    if (index == s.stationIdParam)
+        return std::string(7, ' ') + static_cast<char>(cell.byte(0)) + std::string(5, ' ');
+    return formatValue(cell, p.precision, p.kind);
+}
+
+void printRows(std::ostream& out, const ControllerSession& s, int first, int count)
+{
+    for (int i = first; i < first + count && i < s.paramCount; ++i) {
+        const ParamDescriptor& p = s.params[static_cast<std::size_t>(i)];
+        if (p.kind == 'G') {
+            out << '\n' << p.name.view() << '\n';
+            continue;
+        }
+        std::string name = "  " + p.name.str();
+        name.resize(42, ' ');
+        out << name << valueText(s, i) << ' ' << p.units.view() << '\n';
+    }
+}
+
+int params(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 2);
+    const char station = requireStation(command, 1);
+    if (!connectAndRead(session, station, session.errors()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    const ControllerSession& s = session.session();
+    out << identityText(s.device) << '\n';
+    printRows(out, s, 0, s.mainSetCount);
+    if (s.secondSetCount > 0) {
+        out << "\nParameter2\n";
+        printRows(out, s, s.firstSecondSetIndex, s.secondSetCount);
+    }
+    for (int f = 0; f < s.faultCount; ++f) {
+        const FaultDef& fault = s.faults[static_cast<std::size_t>(f)];
+        if (fault.groupLength == 0)
+            continue;
+        out << "\nFault " << fault.index << ": " << fault.name.view() << '\n';
+        for (int m = 0; m < fault.groupLength; ++m)
+            printRows(out, s, fault.group[static_cast<std::size_t>(m)], 1);
+    }
+    return 0;
+}
+
+int save(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 3);
+    const char station = requireStation(command, 1);
+    if (!connectAndRead(session, station, session.errors()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    const ControllerSession& s = session.session();
+    if (!writeControllerFile(s, command[2], s.currentValues)) {
+        session.errors() << "Cannot write file " << command[2] << '\n';
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    out << "Saved " << s.paramCount << " parameters of KVX " << station << " to " << command[2] << ".\n";
+    return 0;
+}
+
+int load(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    const bool store = command.size() == 4 && command[3] == "--store";
+    if (command.size() != 3 && !store)
+        throw UsageError("kvxtool: load needs a station, a file and optionally --store");
+    const char station = requireStation(command, 1);
+    if (!connectAndRead(session, station, session.errors()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    ControllerSession& s = session.session();
+    if (!openControllerFile(s, command[2], session.host()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    if (!loadAll(session.link(), s, session.host())) {
+        session.errors() << "Load to controller failed.\n";
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    out << "Load successful.\n";
+    if (!store)
+        return 0;
+    if (saveInController(session.link(), s, session.host(), -1) != LinkError::None) {
+        session.errors() << "Save to memory failed.\n";
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    dllDelay(session.host());
+    out << "Load to memory successful.\n";
+    return 0;
+}
+
 using Command = std::function<int(Session&, const std::vector<std::string>&, std::ostream&)>;
 
 const std::map<std::string, Command>& commands()
@@ -409,6 +531,7 @@ const std::map<std::string, Command>& commands()
     static const std::map<std::string, Command> table = {
         {"identify", identify}, {"scan", scan}, {"read", read},
         {"write", write},       {"code", code}, {"store", store},
+        {"params", params},     {"save", save}, {"load", load},
     };
     return table;
 }
@@ -431,6 +554,8 @@ int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << error << "\n\n" << usageText;
         return static_cast<int>(ExitStatus::Usage);
     }
+    if (!options.command.empty() && options.command[0] == "check-setup")
+        return runCheckSetup(std::vector<std::string>(options.command.begin() + 1, options.command.end()), out, err);
     if (options.command.empty() || !commands().contains(options.command[0])) {
         err << (options.command.empty() ? "kvxtool: no command given" : "kvxtool: unknown command " + options.command[0])
             << "\n\n" << usageText;

@@ -1,0 +1,83 @@
+// Controller files: a complete set of values for one controller type (every
+// parameter, the velocity and position table cells and the stored table) in a
+// text file that every editor opens and saves, plus the file commands the
+// editors share (Open, Save, Save As, Delete) without their dialogs.
+//
+// The file: a header "%4d %c %d" (ES number, type letter, layout flag), one
+// "%9.3f     | name" line per parameter, then optional "VelocityTable" and
+// "PositionTable" sections and always a "Table" section of stored values.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "setup/session.h"
+
+namespace kvx {
+
+class Host;
+
+// "TOV", "SEK", "LUF", "HOY", "SEJ", "YAT", "SEF", "SZZ", "BIR", "QOR" for
+// type codes 1 to 5 and 7 to 11; "KVX" for every other code.
+std::string controllerFileExtension(std::uint8_t typeCode);
+
+// The name Save As proposes: station id, two-digit year, month, day and the
+// extension, e.g. "A240315.TOV" for station 'A', type 1, 15 March 2024.
+std::string defaultControllerFileName(char stationId, std::uint8_t typeCode, std::chrono::year_month_day date);
+
+// The filter of the file dialogs, e.g. "TOV Files|*.TOV|".
+std::string controllerFileFilter(std::uint8_t typeCode);
+
+// The name Save As writes: when the file part of `name` holds no '.', the name
+// followed by "." and the extension; otherwise the name unchanged.
+std::string withControllerFileExtension(std::string_view name, std::uint8_t typeCode);
+
+// Writes the session's parameters with the given cells (the editors pass
+// `pendingValues`, the command-line tool `currentValues`), the table sections
+// and the stored table. The file is written beside the target under a temporary
+// name and renamed over it, keeping an existing file's permissions. False, with
+// no message, when the path is empty or the file cannot be written; the old
+// file is then as it was. While the debug trace is on, every W parameter adds a
+// trace line.
+bool writeControllerFile(const ControllerSession& session, const std::filesystem::path& path,
+                         std::span<const ValueCell> values);
+
+// Reads a controller file into `values` (at most 700 cells) and, when the whole
+// file was accepted, the table section into the cells after the parameters and
+// into the session's stored table. Every refusal is shown through `host`
+// (caption "ReadFile") and gives false; the cells are then filled up to the
+// line that failed, and the stored table is untouched.
+//
+// Lines are taken up to their line feed (a CR before it is dropped); of a longer
+// line only the first 79 characters (59 in the table section) count and the rest
+// of it is skipped. A value line starts with a number (leading blanks allowed);
+// the text after it is ignored. By the parameter's kind: D, W and every other
+// integer kind round the number (add 0.5, truncate) into 0..4294967295,
+// 0..65535 and 0..255, clamping values outside; C keeps its byte sign-extended;
+// I, L and U keep the number as a float, clamped to the float range. A value
+// line without a number, or with NaN or infinity, is refused as undecodable. In
+// the table section a line without a finite number is passed over.
+bool readControllerFile(ControllerSession& session, const std::filesystem::path& path, char expectedTypeLetter,
+                        std::span<ValueCell> values, Host& host);
+
+// Open: reads the file into `pendingValues` for the session's type letter. The
+// cells change only when the whole file was read; then the session's file name
+// becomes `path`, file-name-known is set and file-modified cleared. On failure
+// the session is as it was.
+bool openControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host);
+
+// Save: writes `pendingValues` to `path`. On success the session's file name
+// becomes `path`, file-name-known is set and file-modified cleared. On failure
+// shows "Cannot write file <path>" captioned "WriteFile" and leaves the session
+// as it was. (Save As passes withControllerFileExtension of the chosen name.)
+bool saveControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host);
+
+// Delete: beeps and asks "Are You Sure?" captioned "DELETE <path>" (OK,
+// Cancel); deletes that one file on OK. True when the file was deleted.
+bool deleteControllerFile(const std::filesystem::path& path, Host& host);
+
+}  // namespace kvx

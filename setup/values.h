@@ -1,0 +1,116 @@
+// Parameter values between controller memory and the session: raw bytes to
+// value cells and back, single reads and writes, reading all values, loading
+// all pending values, storing in the controller, the two-column velocity and
+// position tables, the stored table, special monitor values, and the value
+// texts every screen shows.
+//
+// Every operation addresses the session's current station
+// (session.identity.stationId). Every failed command beeps and shows the link
+// error box before its result goes back to the caller.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link/link_error.h"
+#include "setup/session.h"
+
+namespace kvx {
+
+class Host;
+class Link;
+
+// True when the parameter's cell holds an IEEE single float (kinds I, U and L,
+// which includes the period-coded parameters of type 7); false when it holds an
+// integer (B, C, W, D, G and every other letter).
+bool holdsFloat(const ControllerSession& session, int index);
+
+// True for a type-7 parameter of kind I or U whose scale is 0 and whose offset
+// truncates to 0: its two bytes hold a period, its cell the rate 750000 / raw.
+// Only the two-byte engineering kinds qualify: the coding takes two bytes as a
+// signed 16-bit value and its cell holds a float, while W parameters with no
+// scale and offset are plain integers.
+bool periodCoded(const ControllerSession& session, int index);
+
+// The controller word address of a parameter: paramBaseAddress plus twice its
+// number, in 16 bits.
+std::uint16_t paramAddress(const ControllerSession& session, int index);
+
+// Raw bytes of one parameter as they lie in controller memory; `size` is the
+// kind's size (up to 8 for a mask kind).
+struct RawValue {
+    std::array<std::uint8_t, 8> bytes{};
+    std::size_t size = 0;
+    std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
+};
+
+// The cell for a parameter's raw bytes (byte order by type; scaling for I, U,
+// L; period coding on type 7). Missing bytes count as 0.
+ValueCell rawToValue(const ControllerSession& session, int index, std::span<const std::uint8_t> raw);
+// The raw bytes for a parameter's cell. A period-coded cell below 80 is raised
+// to 80 in place. Scaled values are rounded half away from zero.
+RawValue valueToRaw(const ControllerSession& session, int index, ValueCell& cell);
+
+// Reads one parameter into `cell`. An index outside the parameters sends
+// nothing and gives EmptyRequest.
+LinkError readParam(Link& link, ControllerSession& session, Host& host, int index, ValueCell& cell);
+// Writes one parameter from `cell` (which a period-coded value may raise).
+// Writing the station id parameter makes its low byte the current station.
+LinkError writeParam(Link& link, ControllerSession& session, Host& host, int index, ValueCell& cell);
+
+// Reads every parameter, the two-column tables and the stored table into the
+// current values. False (no traffic) when not online, false at the first
+// failed parameter. Polling is off while it runs and on again afterwards.
+bool readAll(Link& link, ControllerSession& session, Host& host);
+
+// Writes every pending parameter (not group headings; not index 3 on types 2,
+// 5 and 9) and both two-column tables. On success while online, warns about
+// changed valve-code cells (types 2, 5, 9) and makes the pending values
+// current. A failure anywhere gives false and leaves the current values as
+// they were. Polling is off while it runs and on again afterwards.
+bool loadAll(Link& link, ControllerSession& session, Host& host);
+
+// Asks the controller to store its parameters: selector 0 or 1 on types 9 and
+// 10 (0 for index 0), else the parameter's number, or for a negative index 99
+// on type 7 and the first parameter's number minus 1 elsewhere.
+LinkError saveInController(Link& link, ControllerSession& session, Host& host, int index);
+
+// Reads the velocity ('V') or position ('P') table into the current values
+// from `firstCell` on, two cells per entry, through each column's scaling.
+// A failed entry is reported and the next one read; true when all were read.
+// Cells past the 700 are never touched.
+bool readTableColumns(Link& link, ControllerSession& session, Host& host, char table, int firstCell);
+
+// Writes one word of a table column (0 or 1) at the column's own address plus
+// `byteOffset`, scaled by that column. A table or column that does not exist
+// sends nothing and gives EmptyRequest.
+LinkError writeTableWord(Link& link, ControllerSession& session, Host& host, char table, int column,
+                         int byteOffset, ValueCell cell);
+
+// Reads the stored table of the table definition (up to its point count, at
+// most 4500 values) into the session's table values, in blocks of 8 bytes,
+// up to the end mark 0x8000. Stops at the first failed block, keeping the
+// values read before it; false then.
+bool readStoredTable(Link& link, ControllerSession& session, Host& host);
+
+// The value of a special monitor word. Mode 0: a period (750000 / raw, 65535
+// gives 0); mode 1: a pressure scaled by the range bit at 0x0F; mode 2: a
+// percentage of the word at 0x9E. A divisor of 0, or any other mode, gives 0.
+// The mode is truncated to an integer.
+float convertMonitorValue(Link& link, ControllerSession& session, Host& host, std::uint16_t raw, float mode);
+
+// The 13-character value column for a cell: hexadecimal for B, D and W with
+// a negative precision (in -precision digits after 10 + precision blanks),
+// otherwise the value with `precision` decimals. Never longer than 13.
+std::string formatValue(ValueCell cell, int precision, char kind);
+// The same, left-aligned, for limits. The hexadecimal form is 10 characters
+// for precisions -1 to -10; the decimal forms are 13. Never longer than 13.
+std::string formatLimit(ValueCell cell, int precision, char kind);
+
+// The value held within the parameter's minimum and maximum.
+float clampToLimits(const ControllerSession& session, float value, int index);
+
+}  // namespace kvx
