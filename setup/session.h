@@ -104,7 +104,9 @@ struct ChannelNames {
 struct TableColumnDef {
     std::int32_t number = 0;      // parameter number of the table's first word
     char kind = 'V';              // 'V' velocity, 'P' position
-    std::int32_t sourceParam = -1;  // a parameter's index after reading (the number when none has it)
+    // A parameter's index after reading; the number as read when no parameter
+    // has it, so check it names an existing parameter before using it as an index.
+    std::int32_t sourceParam = -1;
     std::int32_t entryCount = 0;
     FixedText<39> name;
     FixedText<11> units;
@@ -126,7 +128,7 @@ struct TableDef {
     float scale = 0;
     float valueMax = 0;
     float valueMin = 0;
-    std::int32_t scansPerPointParam = -1;  // a parameter's index after reading
+    std::int32_t scansPerPointParam = -1;  // as sourceParam: an index only when it names a parameter
     std::int32_t timeSpan = 0;
 };
 
@@ -205,6 +207,9 @@ struct ControllerSession {
     std::int32_t firstShownParam = 0;
     std::uint16_t paramBaseAddress = defaultParamBaseAddress;
 
+    // Two views share this table: faults[k].index, .group and .groupLength
+    // belong to the k-th F line of the file, while a fault's name is kept at
+    // faults[bit].name, by its bit.
     std::array<FaultDef, maxFaults> faults;
     std::int32_t faultCount = 0;
     std::uint32_t nonMaskableFaults = 0;

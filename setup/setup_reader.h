@@ -16,7 +16,7 @@ struct ControllerSession;
 // What the reader made of a file, line by line, for the setup linter.
 struct SetupReadReport {
     struct Note {
-        int line = 0;          // 1-based line number in the file
+        int line = 0;          // 1-based line number in the file; 0 for the file as a whole
         std::string text;      // why the line was ignored or cut
     };
     std::vector<Note> notes;
@@ -37,6 +37,15 @@ bool readSetup(ControllerSession& session, std::uint16_t identityWord, const std
                Host& host, SetupReadReport* report = nullptr);
 
 // Reads one given file in the given form (used by the linter and the tests).
+// Only a regular file is read; one that cannot be opened fails with the defaults.
+//
+// Both reads note in `report` every line they ignore or cut and why: unknown
+// indices, full tables, unreadable first fields, lines shorter than their
+// format (their missing fields come from the previous line of the same kind),
+// texts cut to their slots, unsafe monitor formats replaced by "%.2f" or
+// "%d", block lengths and table sizes cut to the model's limits, and table
+// references (`sourceParam`, `scansPerPointParam`) that name no parameter:
+// these keep the number read instead of an index.
 bool readSetupFile(ControllerSession& session, std::uint16_t identityWord, const std::filesystem::path& file,
                    SetupForm form, Host& host, SetupReadReport* report = nullptr);
 

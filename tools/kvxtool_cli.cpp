@@ -475,7 +475,8 @@ int params(Session& session, const std::vector<std::string>& command, std::ostre
         const FaultDef& fault = s.faults[static_cast<std::size_t>(f)];
         if (fault.groupLength == 0)
             continue;
-        out << "\nFault " << fault.index << ": " << fault.name.view() << '\n';
+        const auto bit = static_cast<std::size_t>(fault.index) % maxFaults;
+        out << "\nFault " << fault.index << ": " << s.faults[bit].name.view() << '\n';
         for (int m = 0; m < fault.groupLength; ++m)
             printRows(out, s, fault.group[static_cast<std::size_t>(m)], 1);
     }
