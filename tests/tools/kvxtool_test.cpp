@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "sim/demo_bus.h"
+#include "support/temp_dir.h"
 #include "tools/kvxtool_cli.h"
 
 namespace kvx::test {
@@ -126,6 +127,63 @@ TEST_F(KvxtoolTest, WideWritesNeedTheWideLayout)
     const auto r = run({"--type", "szz", "write", "C", "10F000", "80"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(bus.find('C')->peek(0x10F000, 1), std::vector<std::uint8_t>{0x80});
+}
+
+TEST_F(KvxtoolTest, ParamsListsEveryRowAsTheEditorFormatsIt)
+{
+    const auto r = run({"params", "B"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* row : {"  Pressure Setpoint                            125.0    bar\n",
+                            "  Control Word                                  5       \n",
+                            "  Station Id                                     B      \n",
+                            "\nPressure Loop\n", "\nParameter2\n", "\nFault 2: Over Pressure\n",
+                            "  Total Volume                                5021.5    l\n"})
+        EXPECT_NE(r.out.find(row), std::string::npos) << row << "\nin\n" << r.out;
+}
+
+TEST_F(KvxtoolTest, SaveThenLoadCommissionsASecondController)
+{
+    TempDir dir;
+    const auto file = (dir / "pump.SEK").string();
+    ASSERT_EQ(run({"save", "B", file}).status, 0);
+    const std::string saved = dir.read("pump.SEK");
+    EXPECT_EQ(saved.substr(0, 9), "2044 B 1\n");
+    EXPECT_NE(saved.find("  125.000     | Pressure Setpoint\n"), std::string::npos);
+
+    // The second controller of the line has other settings until it is loaded.
+    auto& target = *bus.find('B');
+    target.poke(0x8100 + 2 * 9, std::vector<std::uint8_t>{0x00, 0x00});
+    const auto r = run({"load", "B", file, "--store"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Load successful.\nLoad to memory successful.\n");
+    EXPECT_EQ(target.peek(0x8100 + 2 * 9, 2), (std::vector<std::uint8_t>{0xE2, 0x04})) << "1250 = 125.0 bar";
+    EXPECT_EQ(target.storesReceived.size(), 1u);
+}
+
+TEST_F(KvxtoolTest, LoadRefusesAnotherControllersFile)
+{
+    TempDir dir;
+    const auto file = dir.write("other.TOV", "1021 A 1\n1.0\n").string();
+    const auto r = run({"load", "B", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Type does not match (A,B)"), std::string::npos) << r.err;
+    EXPECT_TRUE(bus.find('B')->storesReceived.empty());
+}
+
+TEST_F(KvxtoolTest, ParamsOfAStationWithoutSetupFileIsNotOnline)
+{
+    TempDir empty;
+    const auto r = run({"--dir", empty.path().string(), "params", "B"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("SEKB2044v205.set NOT FOUND. Would you like to browse for this file?"), std::string::npos)
+        << r.err;
+}
+
+TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(runKvxtool({"check-setup", std::string(KVX_DEMO_DIR) + "/SEKB2044v205.ini"}, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("faults: 4"), std::string::npos) << out.str();
 }
 
 TEST(KvxtoolPortTest, MissingDeviceIsReportedWithItsPath)
