@@ -344,6 +344,13 @@ void readTrace(FieldReader in, HostSettings& settings)
         settings.traceOn = on != 0;
 }
 
+void readStoreDelay(FieldReader in, HostSettings& settings)
+{
+    std::int32_t ms = 0;
+    if (in.number(ms) && ms >= 0 && ms <= 60000)
+        settings.storeDelayMs = static_cast<unsigned>(ms);
+}
+
 // One line (or piece of a long line): the first character is its kind, the
 // fields start at the third.
 void readLine(std::string_view line, HostSettings& settings, SessionIdentity& controller)
@@ -355,6 +362,7 @@ void readLine(std::string_view line, HostSettings& settings, SessionIdentity& co
     case 'C': readColours(in, settings); break;
     case 'D': readStation(in, settings); break;
     case 'E': readTrace(in, settings); break;
+    case 'Y': readStoreDelay(in, settings); break;
     case 'F': readFonts(in, settings); break;
     case 'H': readSinglePlot(in, settings.singlePlot); break;
     case 'I': readText(in, settings.titleName, HostSettings::titleCapacity); break;
@@ -491,6 +499,8 @@ void appendSettings(std::string& out, const HostSettings& s)
     appendPortMappings(out, s.serial);
     if (s.traceOn)
         out += "E;1\n";
+    if (s.storeDelayMs != defaultStoreDelayMs)
+        appendFormatted(out, "Y;%u\n", s.storeDelayMs);
     appendFormatted(out, "F;%-s;%-d;%-s;%-d\n", fieldText(s.printerFont.name).c_str(),
                     static_cast<int>(s.printerFont.size), fieldText(s.screenFont.name).c_str(),
                     static_cast<int>(s.screenFont.size));

@@ -14,6 +14,7 @@
 #include "link/session_identity.h"
 #include "setup/user_names.h"
 #include "setup/window_placement.h"
+#include "shell/companion.h"
 
 namespace kvx {
 
@@ -67,6 +68,9 @@ struct HostSettings {
     XyPlotSettings xyPlot;
     std::optional<WindowPlacement> placement;
     bool traceOn = false;  // the debug trace file; off by default
+    // The pause after a controller acknowledged a store, while it writes its
+    // non-volatile memory (line "Y;ms", written when not the default).
+    unsigned storeDelayMs = defaultStoreDelayMs;
 };
 
 // Reads PELORIN.INI from the settings' working directory into the settings and

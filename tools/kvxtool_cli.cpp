@@ -520,7 +520,7 @@ int load(Session& session, const std::vector<std::string>& command, std::ostream
         session.errors() << "Save to memory failed.\n";
         return static_cast<int>(ExitStatus::LinkFailed);
     }
-    dllDelay(session.host());
+    dllDelay(session.host(), session.settings().storeDelayMs);
     out << "Load to memory successful.\n";
     return 0;
 }

@@ -61,6 +61,7 @@ struct FullSet {
         settings.serial.ports[2] = {"/dev/ttyUSB0", DirectionControl::KernelRs485};
         settings.serial.ports[4] = {"/dev/ttyS4", DirectionControl::None};
         settings.traceOn = true;
+        settings.storeDelayMs = 750;
         settings.printerFont = {"Arial", 12};
         settings.screenFont = {"DejaVu Sans Mono", 11};
         settings.plotColours = {0x00C0C0C0, 0x00FFFFFF, 0x000000FF, 0x00123456, 0};
@@ -81,6 +82,7 @@ struct FullSet {
                "P;3;/dev/ttyUSB0;rs485\n"
                "P;5;/dev/ttyS4;none\n"
                "E;1\n"
+               "Y;750\n"
                "F;Arial;12;DejaVu Sans Mono;11\n"
                "C;0x00C0C0C0;0x00FFFFFF;0x000000FF;0x00123456;0x00000000\n"
                "H;0;3;2.50;50.0\n"
@@ -348,6 +350,10 @@ const LineCase lineCases[] = {
      [](const HostSettings& s, const SessionIdentity&) { EXPECT_TRUE(s.traceOn); }},
     {"E line with 0 leaves it off", "E;0\n",
      [](const HostSettings& s, const SessionIdentity&) { EXPECT_FALSE(s.traceOn); }},
+    {"Y line sets the store delay", "Y;1200\n",
+     [](const HostSettings& s, const SessionIdentity&) { EXPECT_EQ(s.storeDelayMs, 1200u); }},
+    {"Y line out of range is ignored", "Y;99999999\n",
+     [](const HostSettings& s, const SessionIdentity&) { EXPECT_EQ(s.storeDelayMs, defaultStoreDelayMs); }},
 };
 
 class LineKinds : public ConfigurationTest, public ::testing::WithParamInterface<LineCase> {};
