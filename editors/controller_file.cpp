@@ -13,13 +13,10 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "link/host.h"
 #include "setup/session.h"
+#include "setup/text_file.h"
 #include "setup/trace.h"
 
 namespace kvx {
@@ -34,58 +31,6 @@ constexpr const char* writeCaption = "WriteFile";
 
 // ---------------------------------------------------------------- text --
 
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    return locale;
-}
-
-// Numbers written with "." as the decimal point whatever locale the program runs in.
-class CLocaleScope {
-public:
-    CLocaleScope()
-    {
-        if (cLocale())
-            previous_ = uselocale(cLocale());
-    }
-    ~CLocaleScope()
-    {
-        if (cLocale())
-            uselocale(previous_);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t previous_ = locale_t{};
-};
-
-__attribute__((format(printf, 2, 0))) void appendFormattedV(std::string& out, const char* format, std::va_list args)
-{
-    std::va_list copy;
-    va_copy(copy, args);
-    char small[128];
-    const int length = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (length < 0)
-        return;
-    if (static_cast<std::size_t>(length) < sizeof small) {
-        out.append(small, static_cast<std::size_t>(length));
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-    out.resize(start + static_cast<std::size_t>(length));
-}
-
-__attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    appendFormattedV(out, format, args);
-    va_end(args);
-}
 
 // A message text: like printf, cut at a NUL that a "%c" may have put in.
 __attribute__((format(printf, 1, 2))) std::string message(const char* format, ...)
@@ -230,8 +175,9 @@ bool readLine(std::FILE* file, std::size_t limit, std::string& line)
 // blanks, then the number; nothing when there is none or it is not finite.
 std::optional<double> leadingNumber(const char* text)
 {
+    const CLocaleScope cNumbers;
     char* end = nullptr;
-    const double value = cLocale() ? strtod_l(text, &end, cLocale()) : std::strtod(text, &end);
+    const double value = std::strtod(text, &end);
     if (end == text || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -406,65 +352,6 @@ std::string controllerFileText(const ControllerSession& session, std::span<const
     return text;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// An existing file's permissions, or those a new file gets.
-mode_t modeFor(const std::filesystem::path& target)
-{
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        return old.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// A symbolic link stays a link: the file it points to is replaced.
-std::filesystem::path resolvedTarget(const std::filesystem::path& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
-        return path;
-    auto target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
-}
-
-// Writes the text to a temporary file beside the target and renames it over
-// the target, so a failed write leaves the old file as it was.
-bool replaceFile(const std::filesystem::path& path, const std::string& text)
-{
-    const auto target = resolvedTarget(path);
-    std::string temporary = target.string() + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, text) && ::fchmod(fd, modeFor(target)) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const auto directory = target.parent_path();
-    const int directoryFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (directoryFd >= 0) {
-        ::fsync(directoryFd);
-        ::close(directoryFd);
-    }
-    return true;
-}
 
 }  // namespace
 

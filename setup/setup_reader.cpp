@@ -1193,6 +1193,18 @@ private:
         }
     }
 
+    // The fields every item line starts with: offset; data type; column; row; label.
+    static FieldScanner itemHead(std::string_view fields, MonitorItem& item, ItemTexts& texts)
+    {
+        FieldScanner scanner(fields);
+        scanner.decimal(item.offset).literal(';')
+            .text(texts.dataType).literal(';')
+            .decimal(item.column).literal(';')
+            .decimal(item.row).literal(';')
+            .text(texts.label).literal(';');
+        return scanner;
+    }
+
     void monitorItem(MonitorGroup& group, std::size_t capacity, char letter, std::string_view fields)
     {
         if (group.itemCount >= static_cast<std::int32_t>(capacity)) {
@@ -1204,12 +1216,7 @@ private:
         ItemTexts texts;
         switch (letter) {
         case 'F': {
-            const int read = FieldScanner(fields)
-                                 .decimal(item.offset).literal(';')
-                                 .text(texts.dataType).literal(';')
-                                 .decimal(item.column).literal(';')
-                                 .decimal(item.row).literal(';')
-                                 .text(texts.label).literal(';')
+            const int read = itemHead(fields, item, texts)
                                  .text(texts.format).literal(';')
                                  .real(item.k).literal(';')
                                  .real(item.zero).literal(';')
@@ -1223,12 +1230,7 @@ private:
         }
         case 'H':
         case 'I': {
-            const int read = FieldScanner(fields)
-                                 .decimal(item.offset).literal(';')
-                                 .text(texts.dataType).literal(';')
-                                 .decimal(item.column).literal(';')
-                                 .decimal(item.row).literal(';')
-                                 .text(texts.label).literal(';')
+            const int read = itemHead(fields, item, texts)
                                  .lineText(texts.format).literal(';')
                                  .real(item.max).literal(';')
                                  .real(item.min)
@@ -1239,12 +1241,7 @@ private:
         }
         case 'L':
         case 'l': {
-            const int read = FieldScanner(fields)
-                                 .decimal(item.offset).literal(';')
-                                 .text(texts.dataType).literal(';')
-                                 .decimal(item.column).literal(';')
-                                 .decimal(item.row).literal(';')
-                                 .text(texts.label).literal(';')
+            const int read = itemHead(fields, item, texts)
                                  .hex(item.mask).literal(';')
                                  .hex(item.compare).literal(';')
                                  .text(texts.textEqual).literal(';')

@@ -9,12 +9,9 @@
 #include <string_view>
 #include <system_error>
 
-#include <fcntl.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "link/type_names.h"
+#include "setup/text_file.h"
 
 namespace kvx {
 
@@ -408,45 +405,6 @@ void setDefaults(HostSettings& settings, SessionIdentity& controller)
 
 // ---------------------------------------------------------------- writing --
 
-// Formatting with "." as the decimal point whatever locale the program runs in.
-class CLocaleScope {
-public:
-    CLocaleScope() : locale_(newlocale(LC_ALL_MASK, "C", locale_t{}))
-    {
-        if (locale_)
-            previous_ = uselocale(locale_);
-    }
-    ~CLocaleScope()
-    {
-        if (locale_) {
-            uselocale(previous_);
-            freelocale(locale_);
-        }
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t locale_;
-    locale_t previous_ = locale_t{};
-};
-
-__attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length > 0) {
-        const std::size_t start = out.size();
-        out.resize(start + static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-        out.resize(start + static_cast<std::size_t>(length));
-    }
-    va_end(args);
-}
 
 // A text as it goes into a field: a line break in it would start a new line.
 std::string fieldText(const std::string& text)
@@ -546,61 +504,6 @@ std::string configurationText(const HostSettings& settings, const SessionIdentit
                         static_cast<int>(window->width), static_cast<int>(window->height),
                         static_cast<unsigned>(window->showState));
     return out;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The mode of the file being replaced; a new file gets what the user's umask
-// allows, as a plain create would (the program has one thread, so reading the
-// umask by setting it back at once races with nothing).
-mode_t modeFor(const std::string& target)
-{
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        return old.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-void syncDirectory(const std::filesystem::path& directory)
-{
-    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes the text to a temporary file beside the target and renames it over the
-// target, so a failed write leaves the old file as it was.
-bool replaceFile(const std::filesystem::path& target, const std::string& text)
-{
-    std::string temporary = target.string() + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, text) && ::fchmod(fd, modeFor(target.string())) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncDirectory(target.parent_path());
-    return true;
 }
 
 }  // namespace

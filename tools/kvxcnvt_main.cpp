@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "setup/setup_scrambling.h"
+#include "setup/text_file.h"
 
 namespace {
 
@@ -78,46 +79,6 @@ bool readWhole(const std::string& path, std::string& content, std::string& error
     return true;
 }
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t count = ::write(fd, data.data(), data.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// Writes a temporary file in the target's folder and renames it over the target.
-bool replaceFile(const std::filesystem::path& target, std::string_view content, std::string& error)
-{
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = systemError(temporary);
-        return false;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    if (!ok)
-        error = systemError(temporary);
-    if (::close(fd) != 0 && ok) {
-        error = systemError(temporary);
-        ok = false;
-    }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = systemError(target.string());
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,7 +107,7 @@ int main(int argc, char** argv)
         return exitFailed;
     }
     const std::filesystem::path target = source.substr(0, source.size() - 3) + "set";
-    if (!replaceFile(target, scrambled, error)) {
+    if (!kvx::replaceFile(target, scrambled, &error)) {
         std::cerr << "kvxcnvt: " << error << "\n";
         return exitFailed;
     }
