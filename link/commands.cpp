@@ -93,7 +93,7 @@ bool validCount(std::size_t count)
 LinkError readBlock(Link& link, char station, std::uint32_t address, std::span<std::uint8_t> destination,
                     Attempts attempts)
 {
-    if (!link.port().isOpen())
+    if (!link.port().readyForRequest())
         return LinkError::PortNotOpen;
     if (!validCount(destination.size()))
         return LinkError::EmptyRequest;
@@ -113,7 +113,7 @@ LinkError readBlock16(Link& link, char station, std::uint16_t address, std::span
 {
     if (nineBit(link) || wideInSoh(link))
         return readBlock(link, station, address, destination, attempts);
-    if (!link.port().isOpen())
+    if (!link.port().readyForRequest())
         return LinkError::PortNotOpen;
     if (!validCount(destination.size()))
         return LinkError::EmptyRequest;
@@ -126,7 +126,7 @@ LinkError readBlock16(Link& link, char station, std::uint16_t address, std::span
 
 LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source)
 {
-    if (!link.port().isOpen())
+    if (!link.port().readyForRequest())
         return LinkError::PortNotOpen;
     if (source.empty() || source.size() > maxWriteData)
         return LinkError::EmptyRequest;
@@ -145,7 +145,7 @@ LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<
 
 LinkError sendCode(Link& link, char station, char code)
 {
-    if (!link.port().isOpen())
+    if (!link.port().readyForRequest())
         return LinkError::PortNotOpen;
     RequestWriter request(link);
     if (!nineBit(link))
@@ -156,7 +156,7 @@ LinkError sendCode(Link& link, char station, char code)
 
 LinkError storeSelection(Link& link, char station, std::uint8_t selector)
 {
-    if (!link.port().isOpen())
+    if (!link.port().readyForRequest())
         return LinkError::PortNotOpen;
     RequestWriter request(link);
     if (nineBit(link))

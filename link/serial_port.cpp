@@ -26,6 +26,21 @@ std::chrono::milliseconds SerialPort::replyTimeout() const
     return std::chrono::milliseconds(settings_.replyTimeoutMs);
 }
 
+bool SerialPort::readyForRequest()
+{
+    if (isOpen())
+        return true;
+    if (lostPort_ == '0')
+        return false;
+    const char port = lostPort_;
+    const std::uint32_t baud = lostBaud_;
+    if (openPort(baud, port))
+        return true;
+    lostPort_ = port;  // still gone: try again at the next request
+    lostBaud_ = baud;
+    return false;
+}
+
 bool SerialPort::openPort(std::uint32_t baud, char port)
 {
     // The link times its waits to a fraction of a character; the kernel's
@@ -33,6 +48,7 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
     prctl(PR_SET_TIMERSLACK, 1000UL);
     if (isOpen())
         closePort(openPort_);
+    lostPort_ = '0';
     lastError_.clear();
     openPort_ = port;
     const PortMapping* mapping = settings_.mapping(port);
@@ -88,6 +104,8 @@ bool SerialPort::configure(std::uint32_t baud, const PortMapping& mapping)
 
 void SerialPort::closePort(char port)
 {
+    if (port >= '1' && port <= '8')
+        lostPort_ = '0';
     if (port < '1' || port > '8' || !device_)
         return;
     flushInput();
@@ -179,11 +197,14 @@ void SerialPort::flushInput()
 
 void SerialPort::deviceLost()
 {
-    // A vanished adapter: the port is closed, and every later request is
-    // refused as "SERIAL PORT NOT OPEN" instead of waiting on a dead device.
+    // A vanished adapter: the port is closed instead of waiting on a dead
+    // device. Each later request tries to open it again; while it stays away
+    // the request is refused as "SERIAL PORT NOT OPEN".
     lastError_ = device_->errorText();
     device_->close();
     device_.reset();
+    lostPort_ = openPort_;
+    lostBaud_ = line_.baud;
     openPort_ = '0';
 }
 

@@ -44,6 +44,10 @@ public:
     // Reads and drops bytes until one reply timeout passes without a byte.
     void flushInput();
 
+    // Whether a request may go out: true while open, and after a device that
+    // vanished (a USB adapter pulled out) could be opened again.
+    bool readyForRequest();
+
     // '0' while closed, else the open port's character.
     char openPortChar() const { return openPort_; }
     bool isOpen() const { return openPort_ != '0'; }
@@ -65,6 +69,9 @@ private:
     DirectionControl direction_ = DirectionControl::Rts;
     LineSettings line_;
     char openPort_ = '0';
+    // The port and baud rate of a device that vanished, to reopen when it is back.
+    char lostPort_ = '0';
+    std::uint32_t lostBaud_ = 0;
     bool echoOn_ = false;
     std::array<std::uint8_t, echoCapacity> echoBuffer_{};
     std::string lastError_;

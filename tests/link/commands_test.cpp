@@ -158,7 +158,7 @@ TEST_F(CommandsTest, EveryCommandIsRefusedWhileThePortIsClosed)
     EXPECT_TRUE(bus.wire().empty());
 }
 
-TEST_F(CommandsTest, AnUnpluggedAdapterClosesThePortInsteadOfHanging)
+TEST_F(CommandsTest, AnUnpluggedAdapterClosesThePortAndIsReopenedWhenBack)
 {
     station(ProtocolMode::Soh);
     bus.unplugged = true;
@@ -167,6 +167,13 @@ TEST_F(CommandsTest, AnUnpluggedAdapterClosesThePortInsteadOfHanging)
     EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::PortNotOpen);
     EXPECT_EQ(port.openPortChar(), '0');
     EXPECT_FALSE(port.lastError().empty());
+
+    bus.unplugged = false;
+    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::None);
+    EXPECT_EQ(port.openPortChar(), '1');
+
+    port.closePort('1');
+    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::PortNotOpen) << "a port closed on purpose stays closed";
 }
 
 }  // namespace
