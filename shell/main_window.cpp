@@ -1,1 +1,391 @@
-// placeholder
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QThread>
+#include <QUrl>
+
+#include "link/delay.h"
+#include "link/host.h"
+#include "link/link.h"
+#include "link/serial_port.h"
+#include "setup/session.h"
+#include "setup/setup_reader.h"
+#include "setup/trace.h"
+#include "shell/commands.h"
+#include "shell/layout_file.h"
+#include "shell/serial_settings_dialog.h"
+#include "ui/qt_host.h"
+
+namespace kvx {
+
+using namespace mainwin;
+
+namespace {
+
+constexpr int defaultLeft = 5;
+constexpr int defaultTop = 5;
+constexpr int defaultWidth = 625;
+constexpr int defaultHeight = 381;
+constexpr std::uint32_t maximised = 3;
+
+QString qt(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString qtPath(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Programs the main window starts are taken from where programs are installed
+// (beside kvxh, then the system's folders), never from the working directory.
+QString installedProgram(const QString& name)
+{
+    return QStandardPaths::findExecutable(
+        name, {QCoreApplication::applicationDirPath(), "/usr/local/bin", "/usr/bin", "/bin"});
+}
+
+// The screens a layout file remembers, by their slot.
+struct LayoutScreen {
+    char kind;
+    Slot slot;
+};
+constexpr LayoutScreen layoutScreens[] = {
+    {layoutParameter, Slot::Parameter1}, {layoutParameter2, Slot::Parameter2}, {layoutMotionData, Slot::MotionData},
+    {layoutStatus, Slot::Status},        {layoutVoltmeter, Slot::Voltmeter},
+};
+
+}  // namespace
+
+TLogo::TLogo(const std::filesystem::path& workingDirectory, QWidget* parent) : QWidget(parent)
+{
+    picture_.load(qtPath(workingDirectory / "logo.bmp"));
+    if (picture_.isNull())
+        picture_.load(":/logo.svg");
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+}
+
+void TLogo::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!picture_.isNull()) {
+        QImage scaled = picture_;
+        if (scaled.width() > width() || scaled.height() > height() - 40)
+            scaled = picture_.scaled(size() - QSize(0, 40), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+    }
+    painter.setPen(Qt::darkGray);
+    painter.drawText(10, height() - 20, QStringLiteral("KVXH " KVX_VERSION " - host program for KVX controllers"));
+}
+
+TMainwin::TMainwin(HostSettings& settings, ControllerSession& session, SerialPort& port, Link& link, Host& host,
+                   QWidget* parent)
+    : CommandFrame(parent), settings_(settings), session_(session), port_(port), link_(link), host_(host)
+{
+    setWindowTitle("KVXH");
+    setWindowIcon(QIcon(":/kvxh_icon.svg"));
+    for (const auto& accelerator : mainwin::mainAccelerators())
+        addAccelerator(keySequenceFor(accelerator.key), accelerator.command);
+    setCentralWidget(new TLogo(settings_.workingDirectory, this));
+
+    settings_.keptText.clear();
+    readConfiguration(settings_, session_.identity);
+    configureTrace(settings_.workingDirectory, settings_.traceOn);
+    readSetup(session_, session_.identityWord(), settings_.workingDirectory, host_);
+    session_.fileModified = false;
+    rebuildMenu();
+
+    timer_.setInterval(1);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+}
+
+TMainwin::~TMainwin() = default;
+
+const std::set<int>& TMainwin::providedCommands()
+{
+    static const std::set<int> provided = {
+        cmdExit,     cmdCommunications, cmdMakeSetFile, cmdCalc,       cmdHelpContents,
+        cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout,
+    };
+    return provided;
+}
+
+void TMainwin::start()
+{
+    placeWindow();
+    refreshTitle();
+    if (port_.openPort(settings_.serial.baud, settings_.serial.port)) {
+        post(settings_.autoSearch ? cmdActiveList : cmdConnect);
+    } else {
+        show();
+        showPortError();
+    }
+    screensChanged();
+}
+
+void TMainwin::placeWindow()
+{
+    const auto& stored = settings_.placement;
+    if (stored && stored->showState == maximised) {
+        showMaximized();
+        return;
+    }
+    if (stored)
+        setGeometry(stored->left, stored->top, stored->width, stored->height);
+    else
+        setGeometry(defaultLeft, defaultTop, defaultWidth, defaultHeight);
+}
+
+void TMainwin::post(int command)
+{
+    posted_ = command;
+    QTimer::singleShot(0, this, [this, command] { dispatch(command); });
+}
+
+void TMainwin::showPortError()
+{
+    std::string text = "CANNOT INITIALIZE SERIAL PORT";
+    if (!port_.lastError().empty())
+        text += "\n" + port_.lastError();
+    host_.ask(text, "KVXH", Buttons::Ok, Icon::Warning, Modality::Task);
+}
+
+mainwin::MenuInputs TMainwin::menuInputs() const
+{
+    return mainwin::menuInputsFrom(session_, accessLevel_, offline_, false);
+}
+
+void TMainwin::setAccessLevel(int level)
+{
+    accessLevel_ = level;
+    rebuildMenu();
+}
+
+void TMainwin::refreshTitle()
+{
+    setWindowTitle(qt(mainwin::mainTitle(session_, settings_.names, settings_.titleName, offline_,
+                                         settings_.serial.baud)));
+    registry_.refreshTitles();
+    rebuildMenu();
+}
+
+void TMainwin::rebuildMenu()
+{
+    menu_ = mainwin::rebuildMenu(menuInputs());
+    // A command whose screen this build does not have yet stays greyed.
+    for (auto& popup : menu_.popups)
+        for (auto& item : popup.items)
+            if (!item.isSeparator() && !providedCommands().contains(item.command))
+                item.enabled = false;
+    for (auto& button : menu_.toolbar)
+        if (!providedCommands().contains(button.command))
+            button.pressed = true;
+
+    std::vector<PopupSpec> popups;
+    for (const auto& popup : menu_.popups) {
+        PopupSpec spec{qt(popup.title), {}};
+        for (const auto& item : popup.items)
+            spec.items.push_back({item.command, qt(item.text), item.enabled});
+        popups.push_back(std::move(spec));
+    }
+    setMenus(popups);
+
+    std::vector<ButtonSpec> buttons;
+    for (const auto& button : menu_.toolbar) {
+        const auto* item = menu_.item(button.command);
+        const QString hint = plainText(item ? qt(item->text) : qt(commandText(button.command)));
+        buttons.push_back({button.command, QString(":/bmp%1.svg").arg(button.bitmap), hint, button.pressed,
+                           button.gapAfter});
+    }
+    setToolbar(buttons);
+}
+
+void TMainwin::dispatch(int command)
+{
+    if (closing_ || !providedCommands().contains(command) || !mainwin::commandAvailable(menu_, command))
+        return;
+    switch (command) {
+    case cmdExit: close(); break;
+    case cmdCommunications: openCommunications(); break;
+    case cmdMakeSetFile: makeSetFile(); break;
+    case cmdCalc: startCalculator(); break;
+    case cmdHelpContents: openHelp("contents"); break;
+    case cmdHelpUsing: openHelp("using"); break;
+    case cmdAbout: about(); break;
+    case cmdOpenLayout: openLayout(); break;
+    case cmdSaveLayout: saveLayout(); break;
+    default: break;
+    }
+}
+
+void TMainwin::screensChanged()
+{
+    // The 1 ms timer runs only while a screen polls: an idle program stays idle.
+    if (registry_.anyPolling() && !timer_.isActive())
+        timer_.start();
+    else if (!registry_.anyPolling() && timer_.isActive())
+        timer_.stop();
+}
+
+void TMainwin::tick()
+{
+    registry_.tick(session_.pollingEnabled, [] { QCoreApplication::processEvents(); });
+}
+
+std::optional<WindowPlacement> TMainwin::placement() const
+{
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    return WindowPlacement{normal.x(), normal.y(), normal.width(), normal.height(),
+                           isMaximized() ? maximised : 1u};
+}
+
+void TMainwin::closeEvent(QCloseEvent* event)
+{
+    if (!closing_) {
+        closing_ = true;
+        registry_.closeEditors();
+        // Live windows finish what they are doing before they go.
+        QElapsedTimer waited;
+        waited.start();
+        while (!registry_.empty() && waited.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        timer_.stop();
+        writeConfiguration(settings_, session_.identity, placement());
+        port_.closePort(port_.openPortChar());
+    }
+    event->accept();
+}
+
+void TMainwin::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        registry_.minimizePlots();
+    CommandFrame::changeEvent(event);
+}
+
+void TMainwin::openCommunications()
+{
+    registry_.closeLiveWindows();
+    delayMs(host_, 250);
+    TSerial dialog(settings_.serial, port_, accessLevel_, [this] { openHelp("using"); }, this);
+    dialog.exec();
+    if (dialog.reopenFailed())
+        showPortError();
+    refreshTitle();
+}
+
+void TMainwin::makeSetFile()
+{
+    const QString program = installedProgram("kvxcnvt");
+    if (program.isEmpty()) {
+        host_.ask("KVXCNVT.EXE NOT FOUND", "Make SET File", Buttons::Ok, Icon::Warning);
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(this, "Make SET File", qtPath(settings_.workingDirectory),
+                                                      "Setup Files (*.ini)");
+    if (file.isEmpty())
+        return;
+    QProcess converter;
+    converter.start(program, {file});
+    if (!converter.waitForFinished(30000) || converter.exitStatus() != QProcess::NormalExit ||
+        converter.exitCode() != 0) {
+        const QString why = QString::fromLocal8Bit(converter.readAllStandardError()).trimmed();
+        host_.ask(("kvxcnvt could not convert the file.\n" + why).toStdString(), "Make SET File", Buttons::Ok,
+                  Icon::Warning);
+        return;
+    }
+    statusBar()->showMessage(QFileInfo(file).completeBaseName() + ".set written", 5000);
+}
+
+void TMainwin::startCalculator()
+{
+    static const QStringList calculators = {"gnome-calculator", "kcalc", "galculator", "mate-calc",
+                                            "qalculate-gtk",    "xcalc"};
+    for (const QString& name : calculators) {
+        const QString program = installedProgram(name);
+        if (!program.isEmpty() && QProcess::startDetached(program, {}))
+            return;
+    }
+    host_.ask(("No calculator is installed. Looked for: " + calculators.join(", ") + ".").toStdString(), "Calc",
+              Buttons::Ok, Icon::Warning);
+}
+
+void TMainwin::openHelp(const char* anchor)
+{
+    QUrl manual = QUrl::fromLocalFile(KVX_DOCS_DIR "/manual.html");
+    manual.setFragment(anchor);
+    if (!QDesktopServices::openUrl(manual))
+        host_.ask("The manual could not be opened in a browser:\n" + manual.toString().toStdString(), "Help",
+                  Buttons::Ok, Icon::Warning);
+}
+
+void TMainwin::about()
+{
+    QMessageBox box(this);
+    box.setWindowTitle("About KVXH");
+    box.setIconPixmap(QIcon(":/kvxh_icon.svg").pixmap(48, 48));
+    box.setText("<b>KVXH</b><br>Version1.15");
+    box.setInformativeText("Host program for KVX valve and motion controllers.\nBuild " KVX_VERSION);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void TMainwin::saveLayout()
+{
+    host_.beep();
+    session_.pollingEnabled = false;
+    const QString file = QFileDialog::getSaveFileName(this, qt(layoutSaveTitle), qtPath(settings_.workingDirectory),
+                                                      qtFileFilter(layoutFilter));
+    if (!file.isEmpty()) {
+        std::vector<LayoutEntry> entries;
+        for (const auto& screen : layoutScreens)
+            if (const Screen* open = registry_.at(screen.slot)) {
+                const ScreenRect where = open->geometry();
+                entries.push_back({screen.kind, where.left, where.top, where.width, where.height});
+            }
+        writeLayoutFile(file.toStdString(), entries);
+    }
+    session_.pollingEnabled = true;
+}
+
+void TMainwin::openLayout()
+{
+    host_.beep();
+    session_.pollingEnabled = false;
+    const QString file = QFileDialog::getOpenFileName(this, qt(layoutOpenTitle), qtPath(settings_.workingDirectory),
+                                                      qtFileFilter(layoutFilter));
+    if (!file.isEmpty()) {
+        const auto enabled = [this](int command) {
+            const auto* item = menu_.item(command);
+            return item && item->enabled;
+        };
+        const LayoutPermissions allowed{enabled(cmdParameter), enabled(cmdParameter2), enabled(cmdMotionData),
+                                        enabled(cmdStatus),    enabled(cmdVoltmeter),  session_.identity.online};
+        for (const auto& entry : entriesToApply(readLayoutFile(file.toStdString()), allowed))
+            for (const auto& screen : layoutScreens)
+                if (screen.kind == entry.kind)
+                    if (Screen* open = registry_.at(screen.slot))
+                        open->setGeometry({entry.left, entry.top, entry.width, entry.height});
+    }
+    session_.pollingEnabled = true;
+}
+
+}  // namespace kvx

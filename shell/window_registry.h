@@ -16,6 +16,14 @@ enum class Slot {
     Count
 };
 
+// Where a window stands on the desktop, in pixels.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // A child window as the main window sees it.
 class Screen {
 public:
@@ -30,6 +38,9 @@ public:
     virtual void close() = 0;
     virtual void refreshTitle() {}
     virtual void minimize() {}
+    // For window layouts.
+    virtual ScreenRect geometry() const { return {}; }
+    virtual void setGeometry(const ScreenRect&) {}
     // The table builder's drawing step, run after the polls.
     virtual bool drawing() const { return false; }
     virtual void drawStep() {}

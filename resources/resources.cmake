@@ -1,0 +1,28 @@
+# The program's pictures, compiled into kvxgui: ":/bmp1010.svg" and the like (toolbar buttons,
+# named by their bitmap number), ":/kvxh_icon.svg" (the program's icon) and ":/logo.svg" (the
+# main window's logo). Qt draws them through its SVG image format plugin (Debian: libqt6svg6).
+qt_add_resources(kvxgui "kvxh_resources"
+  PREFIX "/"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}/resources
+  FILES
+    resources/bmp1001.svg
+    resources/bmp1002.svg
+    resources/bmp1003.svg
+    resources/bmp1004.svg
+    resources/bmp1005.svg
+    resources/bmp1006.svg
+    resources/bmp1008.svg
+    resources/bmp1009.svg
+    resources/bmp1010.svg
+    resources/bmp1012.svg
+    resources/bmp1013.svg
+    resources/bmp1014.svg
+    resources/bmp1041.svg
+    resources/bmp1058.svg
+    resources/bmp1059.svg
+    resources/bmp1066.svg
+    resources/bmp1067.svg
+    resources/bmp1070.svg
+    resources/kvxh_icon.svg
+    resources/logo.svg
+)

@@ -1,0 +1,104 @@
+// TMainwin: the program's frame. It shows the logo, the menu and toolbar of the
+// connected controller's type and the user's access level, builds the title,
+// opens the port at start and releases it at the end, drives the polling screens
+// from its timer and dispatches every top-level command.
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+#include <set>
+
+#include "shell/configuration.h"
+#include "shell/main_menu.h"
+#include "shell/window_registry.h"
+#include "ui/command_frame.h"
+
+namespace kvx {
+
+class Host;
+class Link;
+class SerialPort;
+struct ControllerSession;
+
+// The client of the main window: the logo picture centred, and a line of text
+// in the lower-left corner.
+class TLogo : public QWidget {
+public:
+    // "logo.bmp" from the working directory, else our own logo.
+    explicit TLogo(const std::filesystem::path& workingDirectory, QWidget* parent = nullptr);
+    bool hasPicture() const { return !picture_.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+class TMainwin : public CommandFrame {
+    Q_OBJECT
+public:
+    // Reads PELORIN.INI and loads the setup of the last controller.
+    TMainwin(HostSettings& settings, ControllerSession& session, SerialPort& port, Link& link, Host& host,
+             QWidget* parent = nullptr);
+    ~TMainwin() override;
+
+    // The start sequence, once the window exists: place it, build the title,
+    // open the port and post Connect (Active List with auto search).
+    void start();
+
+    void dispatch(int command) override;
+    void refreshTitle();
+    void rebuildMenu();
+
+    const mainwin::MainMenuState& menuState() const { return menu_; }
+    WindowRegistry& registry() { return registry_; }
+    int accessLevel() const { return accessLevel_; }
+    void setAccessLevel(int level);
+    bool offline() const { return offline_; }
+    // The commands whose screens or actions this build provides; all others stay greyed.
+    static const std::set<int>& providedCommands();
+    // Screens call this when they open or close, so the timer runs only while
+    // something polls.
+    void screensChanged();
+    bool timerRunning() const { return timer_.isActive(); }
+    // The commands the start sequence posted (for the tests: Connect, Active List).
+    int postedCommand() const { return posted_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void tick();
+    void placeWindow();
+    mainwin::MenuInputs menuInputs() const;
+    std::optional<WindowPlacement> placement() const;
+    void showPortError();
+    void openCommunications();
+    void makeSetFile();
+    void startCalculator();
+    void openHelp(const char* anchor);
+    void about();
+    void saveLayout();
+    void openLayout();
+    void post(int command);
+
+    HostSettings& settings_;
+    ControllerSession& session_;
+    SerialPort& port_;
+    Link& link_;
+    Host& host_;
+    WindowRegistry registry_;
+    mainwin::MainMenuState menu_;
+    QTimer timer_;
+    int accessLevel_ = 0;
+    bool offline_ = false;
+    bool closing_ = false;
+    int posted_ = 0;
+};
+
+}  // namespace kvx

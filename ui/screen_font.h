@@ -1,0 +1,39 @@
+// The fonts of the text screens and the plots.
+//
+// The screen font is the face and size the user configured ("Fixedsys" 9 by
+// default) with a pixel height of size x vertical logical DPI / 60 and normal
+// weight. Where that face is not installed, the system's fixed-pitch font at the
+// same pixel height stands in: asking Qt for a missing face by name would get
+// whatever the font configuration substitutes, often a proportional face, and
+// the screens lay out their text in character cells.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace kvx {
+
+// size x dpiY / 60, at least 1.
+int screenFontPixelHeight(int sizePoints, int dpiY);
+
+// The vertical logical DPI of `forDpi`, or of the primary screen when it is null
+// (96 without a screen).
+int verticalDpi(const QWidget* forDpi);
+
+// True when `family` is one of the installed font families (QFontDatabase::families,
+// compared without case and without a "[foundry]" suffix).
+bool fontFamilyInstalled(const QString& family);
+
+// The screen font: `name` at `sizePoints` for the DPI of `forDpi`.
+QFont screenFont(const std::string& name, int sizePoints, const QWidget* forDpi);
+
+// The plot font: "Courier New" at size 9 (the same height rule), or the first
+// installed of its metric equivalents "Liberation Mono" and "DejaVu Sans Mono",
+// else the system's fixed-pitch font.
+QFont plotFont(const QWidget* forDpi);
+
+}  // namespace kvx
