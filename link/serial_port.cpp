@@ -72,10 +72,12 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
         return false;
     }
 
-    // A two-wire line returns every byte we send: find out whether this one does.
+    // A two-wire line returns every byte we send: find out whether this one
+    // does. Whatever waited in the input queue goes first (dropped at once
+    // rather than read until a reply timeout passes: nothing is in flight yet).
     echoOn_ = true;
     echoBuffer_[0] = 0;
-    flushInput();
+    device_->discardInput();
     writeByte(echoProbeByte);
     echoOn_ = echoBuffer_[0] == echoProbeByte;
     return isOpen();

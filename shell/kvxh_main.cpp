@@ -81,6 +81,8 @@ int main(int argc, char** argv)
     kvx::TMainwin window(settings, session, port, link, host);
     host.setOwner(&window);
     window.show();
+    // The window is painted first; opening the port may take a reply timeout or two.
+    QApplication::processEvents();
     QTimer::singleShot(0, &window, [&window] { window.start(); });
     return application.exec();
 }

@@ -16,6 +16,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "link/delay.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -83,6 +86,13 @@ TLogo::TLogo(const std::filesystem::path& workingDirectory, QWidget* parent) : Q
 
 void TLogo::paintEvent(QPaintEvent*)
 {
+    // The start-up benchmark asks to hear when the window is first painted.
+    static bool reported = false;
+    if (!reported && std::getenv("KVXH_REPORT_FIRST_PAINT")) {
+        reported = true;
+        std::fputs("first-paint\n", stdout);
+        std::fflush(stdout);
+    }
     QPainter painter(this);
     if (!picture_.isNull()) {
         QImage scaled = picture_;

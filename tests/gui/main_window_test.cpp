@@ -1,1 +1,202 @@
+// The main window offscreen: first start, menus and toolbar per type and
+// level, unavailable commands, the timer, and the close sequence.
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QToolButton>
+#include <chrono>
+#include <thread>
+
+#include "link/link.h"
+#include "link/serial_port.h"
+#include "setup/session.h"
+#include "shell/commands.h"
+#include "shell/configuration.h"
+#include "shell/main_window.h"
+#include "sim/demo_bus.h"
+#include "sim/sim_serial_device.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace kvx::test {
+namespace {
+
+using namespace kvx::mainwin;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::populateDemoBus(bus);
+        settings.workingDirectory = dir.path();
+    }
+    // PELORIN.INI of a user whose COM1 is the simulated line, last on station B.
+    void writeSimConfiguration(const char* extra = "")
+    {
+        dir.write("PELORIN.INI", std::string("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n") + extra);
+        std::filesystem::copy_file(std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", dir / "SEKB2044v205.ini");
+    }
+    TMainwin& window()
+    {
+        if (!window_)
+            window_ = std::make_unique<TMainwin>(settings, session, port, link, host);
+        return *window_;
+    }
+    std::vector<int> pressedButtons()
+    {
+        std::vector<int> pressed;
+        for (const auto& button : window().menuState().toolbar)
+            if (QToolButton* shown = window().toolButton(button.command); shown && shown->isChecked())
+                pressed.push_back(button.command);
+        return pressed;
+    }
+
+    TempDir dir;
+    sim::SimBus bus;
+    HostSettings settings;
+    ControllerSession session;
+    ScriptedHost host;
+    SerialPort port{settings.serial, sim::simOrPosixFactory(bus)};
+    Link link{port, settings.serial, session.identity, host};
+    std::unique_ptr<TMainwin> window_;
+};
+
+TEST_F(MainWindowTest, FirstStartWithoutConfiguration)
+{
+    // COM1 is /dev/ttyS0 by default; here it is a device that does not exist.
+    settings.serial.ports[0].devicePath = (dir / "no-such-tty").string();
+    window();
+    settings.serial.ports[0].devicePath = (dir / "no-such-tty").string();  // the read reset the mapping
+    host.expect("CANNOT INITIALIZE SERIAL PORT\nThe serial device " + (dir / "no-such-tty").string() +
+                    " does not exist.",
+                "KVXH");
+    window().start();
+    EXPECT_EQ(window().windowTitle().toStdString(), "ES-0000  TOV: A");
+    EXPECT_EQ(window().geometry(), QRect(5, 5, 625, 381));
+    EXPECT_EQ(settings.serial.baud, 19200u);
+    EXPECT_EQ(window().menuState().resource, 1002);
+    EXPECT_EQ(window().postedCommand(), 0) << "nothing is posted when the port failed";
+    window().close();
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELORIN.INI")) << "nothing written while the ES number is 0";
+}
+
+TEST_F(MainWindowTest, StartOpensComOneAndPostsConnect)
+{
+    writeSimConfiguration();
+    window().start();
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(window().postedCommand(), cmdConnect);
+    EXPECT_EQ(window().menuState().resource, 1004) << "the last controller was a SEK";
+    EXPECT_EQ(window().windowTitle().toStdString(), "ES-2044  SEK: B");
+}
+
+TEST_F(MainWindowTest, AutoSearchPostsTheActiveList)
+{
+    writeSimConfiguration("O;1\n");
+    window().start();
+    EXPECT_EQ(window().postedCommand(), cmdActiveList);
+}
+
+TEST_F(MainWindowTest, ToolbarFollowsTheSetupAndTheCommandsThisBuildHas)
+{
+    writeSimConfiguration();
+    window().start();
+    const auto& toolbar = window().menuState().toolbar;
+    std::vector<int> commands;
+    for (const auto& button : toolbar)
+        commands.push_back(button.command);
+    // A SEK setup with parameters brings Parameter, Print, Application and Valve Code.
+    for (int command : {cmdConnect, cmdActiveList, cmdDeviceList, cmdParameter, cmdPrintParameters,
+                        cmdApplication, cmdValveCode})
+        EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
+    // Their screens come later: every one of them is shown pressed in and greyed in the menu.
+    EXPECT_EQ(pressedButtons().size(), toolbar.size());
+    ASSERT_NE(window().menuAction(cmdParameter), nullptr);
+    EXPECT_FALSE(window().menuAction(cmdParameter)->isEnabled());
+    EXPECT_TRUE(window().menuAction(cmdAbout)->isEnabled());
+}
+
+TEST_F(MainWindowTest, UnavailableCommandsDoNothingWhicheverWayTheyArrive)
+{
+    writeSimConfiguration();
+    window().start();
+    // Make SET File needs access level 2: at level 0 nothing happens (no box,
+    // no dialog), from the menu item, the accelerator path or a direct post.
+    ASSERT_NE(window().menuAction(cmdMakeSetFile), nullptr);
+    EXPECT_FALSE(window().menuAction(cmdMakeSetFile)->isEnabled());
+    window().menuAction(cmdMakeSetFile)->trigger();
+    window().dispatch(cmdMakeSetFile);
+    window().dispatch(cmdVoltmeter);
+    window().dispatch(12345);
+    EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(MainWindowTest, AccessLevelRebuildsTheMenu)
+{
+    writeSimConfiguration();
+    window().start();
+    EXPECT_FALSE(window().menuAction(cmdMakeSetFile)->isEnabled());
+    window().setAccessLevel(2);
+    EXPECT_TRUE(window().menuAction(cmdMakeSetFile)->isEnabled());
+}
+
+TEST_F(MainWindowTest, TimerSleepsWhileNothingPolls)
+{
+    writeSimConfiguration();
+    window().start();
+    EXPECT_FALSE(window().timerRunning());
+
+    class Poller : public Screen {
+    public:
+        bool polls() const override { return true; }
+        void tick() override { ++ticks; }
+        void close() override {}
+        int ticks = 0;
+    } poller;
+    window().registry().enter(Slot::Status, poller);
+    window().screensChanged();
+    EXPECT_TRUE(window().timerRunning());
+    for (int i = 0; i < 500 && poller.ticks < 3; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(poller.ticks, 3);
+    window().registry().leave(Slot::Status, poller);
+    window().screensChanged();
+    EXPECT_FALSE(window().timerRunning());
+}
+
+TEST_F(MainWindowTest, CloseClosesTheScreensWritesTheConfigurationAndReleasesThePort)
+{
+    writeSimConfiguration();
+    window().start();
+    window().move(40, 60);
+    std::vector<std::string> log;
+    class Live : public Screen {
+    public:
+        Live(WindowRegistry& registry, std::vector<std::string>& log) : registry_(registry), log_(log) {}
+        void close() override
+        {
+            log_.push_back("status closed, port " + std::string(1, port ? port->openPortChar() : '?'));
+            registry_.leave(Slot::Status, *this);
+        }
+        SerialPort* port = nullptr;
+
+    private:
+        WindowRegistry& registry_;
+        std::vector<std::string>& log_;
+    } status(window().registry(), log);
+    status.port = &port;
+    window().registry().enter(Slot::Status, status);
+    window().close();
+    EXPECT_EQ(log, std::vector<std::string>{"status closed, port 1"}) << "the screen closes before the port";
+    EXPECT_FALSE(port.isOpen());
+    const std::string written = dir.read("PELORIN.INI");
+    EXPECT_NE(written.find("J;2044;B;SEK;B;205\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("P;1;sim;none\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("W;40;60;625;381;1\n"), std::string::npos) << written;
+}
+
+}  // namespace
+}  // namespace kvx::test

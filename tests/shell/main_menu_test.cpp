@@ -416,8 +416,9 @@ TEST(MainMenuTest, CalibrateFollowsItsButtonOnMenus1003And1012)
                      (c.online ? " online" : " offline") + " open level " + std::to_string(c.openLevel));
         ASSERT_EQ(state.button(cmdCalibrate) != nullptr, c.button);
         EXPECT_EQ(enabled(state, cmdCalibrate), c.itemEnabled);
-        if (c.button)
+        if (c.button) {
             EXPECT_EQ(state.button(cmdCalibrate)->pressed, !c.itemEnabled);
+        }
     }
 }
 
