@@ -360,6 +360,7 @@ void readLine(std::string_view line, HostSettings& settings, SessionIdentity& co
     case 'D': readStation(in, settings); break;
     case 'E': readTrace(in, settings); break;
     case 'Y': readStoreDelay(in, settings); break;
+    case 'K': readText(in, settings.calculator, HostSettings::calculatorCapacity); break;
     case 'F': readFonts(in, settings); break;
     case 'H': readSinglePlot(in, settings.singlePlot); break;
     case 'I': readText(in, settings.titleName, HostSettings::titleCapacity); break;
@@ -459,6 +460,8 @@ void appendSettings(std::string& out, const HostSettings& s)
         out += "E;1\n";
     if (s.storeDelayMs != defaultStoreDelayMs)
         appendFormatted(out, "Y;%u\n", s.storeDelayMs);
+    if (!s.calculator.empty())
+        appendFormatted(out, "K;%s\n", fieldText(s.calculator).c_str());
     appendFormatted(out, "F;%-s;%-d;%-s;%-d\n", fieldText(s.printerFont.name).c_str(),
                     static_cast<int>(s.printerFont.size), fieldText(s.screenFont.name).c_str(),
                     static_cast<int>(s.screenFont.size));

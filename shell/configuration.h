@@ -71,6 +71,10 @@ struct HostSettings {
     // The pause after a controller acknowledged a store, while it writes its
     // non-volatile memory (line "Y;ms", written when not the default).
     unsigned storeDelayMs = defaultStoreDelayMs;
+    // The calculator program that Calc starts (line "K;name"); empty: the
+    // first of the usual desktop calculators that is installed.
+    static constexpr std::size_t calculatorCapacity = 255;
+    std::string calculator;
 };
 
 // Reads PELORIN.INI from the settings' working directory into the settings and

@@ -327,8 +327,9 @@ void TMainwin::makeSetFile()
 
 void TMainwin::startCalculator()
 {
-    static const QStringList calculators = {"gnome-calculator", "kcalc", "galculator", "mate-calc",
-                                            "qalculate-gtk",    "xcalc"};
+    QStringList calculators = {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"};
+    if (!settings_.calculator.empty())
+        calculators.prepend(QString::fromStdString(settings_.calculator));
     for (const QString& name : calculators) {
         const QString program = installedProgram(name);
         if (!program.isEmpty() && QProcess::startDetached(program, {}))

@@ -199,12 +199,17 @@ TEST_F(SerialDialogTest, BelowLevel2OnlyPortAndBaudCanBeChanged)
         EXPECT_TRUE(combo("port")->isEnabled());
         EXPECT_TRUE(combo("baud")->isEnabled());
     }
-    // A stored timeout below the field's floor is left alone when nobody may edit it.
-    settings.replyTimeoutMs = 10;
     pick("baud", 0);
     press("ok");
     EXPECT_EQ(bus.hostLine().baud, 9600u);
     EXPECT_EQ(settings.protocolMode, ProtocolMode::Soh);
+
+    // A stored timeout below the field's floor is left alone when nobody may edit it.
+    settings.replyTimeoutMs = 10;
+    open(1);
+    press("ok");
+    EXPECT_FALSE(dialog->reopened());
+    EXPECT_EQ(settings.replyTimeoutMs, 10u);
 
     open(2);
     EXPECT_TRUE(control<QRadioButton>("ninebit")->isEnabled());

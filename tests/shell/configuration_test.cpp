@@ -62,6 +62,7 @@ struct FullSet {
         settings.serial.ports[4] = {"/dev/ttyS4", DirectionControl::None};
         settings.traceOn = true;
         settings.storeDelayMs = 750;
+        settings.calculator = "speedcrunch";
         settings.printerFont = {"Arial", 12};
         settings.screenFont = {"DejaVu Sans Mono", 11};
         settings.plotColours = {0x00C0C0C0, 0x00FFFFFF, 0x000000FF, 0x00123456, 0};
@@ -83,6 +84,7 @@ struct FullSet {
                "P;5;/dev/ttyS4;none\n"
                "E;1\n"
                "Y;750\n"
+               "K;speedcrunch\n"
                "F;Arial;12;DejaVu Sans Mono;11\n"
                "C;0x00C0C0C0;0x00FFFFFF;0x000000FF;0x00123456;0x00000000\n"
                "H;0;3;2.50;50.0\n"
