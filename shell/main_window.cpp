@@ -295,7 +295,7 @@ void TMainwin::openCommunications()
 {
     registry_.closeLiveWindows();
     delayMs(host_, 250);
-    TSerial dialog(settings_.serial, port_, accessLevel_, [this] { openHelp("using"); }, this);
+    TSerial dialog(settings_.serial, port_, accessLevel_, [this] { openHelp("serial"); }, this);
     dialog.exec();
     if (dialog.reopenFailed())
         showPortError();
