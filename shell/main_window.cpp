@@ -29,6 +29,7 @@
 #include "shell/commands.h"
 #include "shell/layout_file.h"
 #include "shell/serial_settings_dialog.h"
+#include "ui/dialogs.h"
 #include "ui/qt_host.h"
 
 namespace kvx {
@@ -363,16 +364,15 @@ void TMainwin::saveLayout()
 {
     host_.beep();
     session_.pollingEnabled = false;
-    const QString file = QFileDialog::getSaveFileName(this, qt(layoutSaveTitle), qtPath(settings_.workingDirectory),
-                                                      qtFileFilter(layoutFilter));
-    if (!file.isEmpty()) {
+    const auto file = chooseSaveFile(this, qt(layoutSaveTitle), layoutFilter, qtPath(settings_.workingDirectory));
+    if (file) {
         std::vector<LayoutEntry> entries;
         for (const auto& screen : layoutScreens)
             if (const Screen* open = registry_.at(screen.slot)) {
                 const ScreenRect where = open->geometry();
                 entries.push_back({screen.kind, where.left, where.top, where.width, where.height});
             }
-        writeLayoutFile(file.toStdString(), entries);
+        writeLayoutFile(file->toStdString(), entries);
     }
     session_.pollingEnabled = true;
 }
@@ -381,16 +381,15 @@ void TMainwin::openLayout()
 {
     host_.beep();
     session_.pollingEnabled = false;
-    const QString file = QFileDialog::getOpenFileName(this, qt(layoutOpenTitle), qtPath(settings_.workingDirectory),
-                                                      qtFileFilter(layoutFilter));
-    if (!file.isEmpty()) {
+    const auto file = chooseOpenFile(this, qt(layoutOpenTitle), layoutFilter, qtPath(settings_.workingDirectory));
+    if (file) {
         const auto enabled = [this](int command) {
             const auto* item = menu_.item(command);
             return item && item->enabled;
         };
         const LayoutPermissions allowed{enabled(cmdParameter), enabled(cmdParameter2), enabled(cmdMotionData),
                                         enabled(cmdStatus),    enabled(cmdVoltmeter),  session_.identity.online};
-        for (const auto& entry : entriesToApply(readLayoutFile(file.toStdString()), allowed))
+        for (const auto& entry : entriesToApply(readLayoutFile(file->toStdString()), allowed))
             for (const auto& screen : layoutScreens)
                 if (screen.kind == entry.kind)
                     if (Screen* open = registry_.at(screen.slot))

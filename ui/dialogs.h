@@ -1,0 +1,33 @@
+// The common dialogs every screen uses: files (with the program's
+// "description|pattern|" filters), colours as the files keep them
+// (0x00BBGGRR), fonts and printers.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+class QPrinter;
+class QWidget;
+
+namespace kvx {
+
+QColor colourFromBgr(std::uint32_t bgr);
+std::uint32_t bgrFromColour(const QColor& colour);
+
+// Nothing when the user cancels.
+std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title, std::string_view filter,
+                                      const QString& initial);
+// Asks before replacing an existing file.
+std::optional<QString> chooseSaveFile(QWidget* owner, const QString& title, std::string_view filter,
+                                      const QString& initial);
+std::optional<std::uint32_t> chooseColour(QWidget* owner, std::uint32_t bgr);
+std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial);
+// Lets the user pick a printer (or a PDF file); false when cancelled.
+bool choosePrinter(QWidget* owner, QPrinter& printer);
+
+}  // namespace kvx
