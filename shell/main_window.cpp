@@ -188,6 +188,11 @@ void TMainwin::setAccessLevel(int level)
     rebuildMenu();
 }
 
+void TMainwin::setOffline(bool offline)
+{
+    offline_ = offline;
+}
+
 void TMainwin::refreshTitle()
 {
     setWindowTitle(qt(mainwin::mainTitle(session_, settings_.names, settings_.titleName, offline_,

@@ -13,6 +13,7 @@
 
 #include "shell/configuration.h"
 #include "shell/main_menu.h"
+#include "shell/shell_services.h"
 #include "shell/window_registry.h"
 #include "ui/command_frame.h"
 
@@ -38,7 +39,7 @@ private:
     QImage picture_;
 };
 
-class TMainwin : public CommandFrame {
+class TMainwin : public CommandFrame, public ShellServices {
     Q_OBJECT
 public:
     // Reads PELORIN.INI and loads the setup of the last controller.
@@ -51,19 +52,26 @@ public:
     void start();
 
     void dispatch(int command) override;
-    void refreshTitle();
-    void rebuildMenu();
+    void refreshTitle() override;
+    void rebuildMenu() override;
+
+    HostSettings& settings() override { return settings_; }
+    ControllerSession& session() override { return session_; }
+    SerialPort& port() override { return port_; }
+    Link& link() override { return link_; }
+    Host& host() override { return host_; }
 
     const mainwin::MainMenuState& menuState() const { return menu_; }
-    WindowRegistry& registry() { return registry_; }
-    int accessLevel() const { return accessLevel_; }
-    void setAccessLevel(int level);
-    bool offline() const { return offline_; }
+    WindowRegistry& registry() override { return registry_; }
+    int accessLevel() const override { return accessLevel_; }
+    void setAccessLevel(int level) override;
+    bool offline() const override { return offline_; }
+    void setOffline(bool offline) override;
     // The commands whose screens or actions this build provides; all others stay greyed.
     static const std::set<int>& providedCommands();
     // Screens call this when they open or close, so the timer runs only while
     // something polls.
-    void screensChanged();
+    void screensChanged() override;
     bool timerRunning() const { return timer_.isActive(); }
     // The commands the start sequence posted (for the tests: Connect, Active List).
     int postedCommand() const { return posted_; }

@@ -1,0 +1,39 @@
+// What a screen needs of the main window: the shared settings, session, port
+// and link, the registry it enters, and the title, menu and access state.
+#pragma once
+
+namespace kvx {
+
+class Host;
+class Link;
+class SerialPort;
+class WindowRegistry;
+struct ControllerSession;
+struct HostSettings;
+
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    virtual HostSettings& settings() = 0;
+    virtual ControllerSession& session() = 0;
+    virtual SerialPort& port() = 0;
+    virtual Link& link() = 0;
+    virtual Host& host() = 0;
+    virtual WindowRegistry& registry() = 0;
+
+    // The title, then the menu and toolbar, after the controller, the setup
+    // or the online state changed.
+    virtual void refreshTitle() = 0;
+    virtual void rebuildMenu() = 0;
+    // A screen entered or left the registry (the timer runs while one polls).
+    virtual void screensChanged() = 0;
+
+    virtual int accessLevel() const = 0;
+    virtual void setAccessLevel(int level) = 0;
+    // Working from an offline setup without a controller.
+    virtual bool offline() const = 0;
+    virtual void setOffline(bool offline) = 0;
+};
+
+}  // namespace kvx
