@@ -215,10 +215,10 @@ void TMainwin::rebuildMenu()
 
     std::vector<PopupSpec> popups;
     for (const auto& popup : menu_.popups) {
-        PopupSpec spec{qt(popup.title), {}};
+        PopupSpec menu{qt(popup.title), {}};
         for (const auto& item : popup.items)
-            spec.items.push_back({item.command, qt(item.text), item.enabled});
-        popups.push_back(std::move(spec));
+            menu.items.push_back({item.command, qt(item.text), item.enabled});
+        popups.push_back(std::move(menu));
     }
     setMenus(popups);
 

@@ -71,27 +71,27 @@ void CommandFrame::setToolbar(const std::vector<ButtonSpec>& buttons)
 {
     toolbar_->clear();
     buttons_.clear();
-    for (const auto& spec : buttons) {
+    for (const auto& definition : buttons) {
         auto* button = new QToolButton(toolbar_);
-        button->setIcon(QIcon(spec.icon));
-        button->setToolTip(spec.hint);
+        button->setIcon(QIcon(definition.icon));
+        button->setToolTip(definition.hint);
         button->setAutoRaise(true);
         // A greyed command's button stays down and does nothing.
         button->setCheckable(true);
-        button->setChecked(spec.pressed);
-        button->setEnabled(!spec.pressed);
-        button->setProperty("command", spec.command);
-        button->installEventFilter(new HintFilter(statusBar(), spec.hint, button));
-        const int command = spec.command;
+        button->setChecked(definition.pressed);
+        button->setEnabled(!definition.pressed);
+        button->setProperty("command", definition.command);
+        button->installEventFilter(new HintFilter(statusBar(), definition.hint, button));
+        const int command = definition.command;
         connect(button, &QToolButton::clicked, this, [this, button, command] {
             button->setChecked(false);
             dispatch(command);
         });
         toolbar_->addWidget(button);
         buttons_[command] = button;
-        if (spec.gapAfter > 0) {
+        if (definition.gapAfter > 0) {
             auto* gap = new QWidget(toolbar_);
-            gap->setFixedWidth(spec.gapAfter);
+            gap->setFixedWidth(definition.gapAfter);
             toolbar_->addWidget(gap);
         }
     }
