@@ -1,1 +1,203 @@
-// placeholder
+#include "access/security_rewrite.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "setup/password_hash.h"
+#include "setup/session.h"
+#include "setup/setup_scrambling.h"
+#include "setup/text_file.h"
+
+namespace kvx::security {
+
+namespace {
+
+// Setup files are a few KiB; anything far larger is not one.
+constexpr std::uintmax_t maxSetupFileSize = 16u << 20;
+
+// A copy of text that may hold password hashes, wiped when it goes.
+struct WipedText {
+    std::string text;
+    ~WipedText()
+    {
+        if (!text.empty())
+            sodium_memzero(text.data(), text.size());
+    }
+};
+
+bool readWholeFile(const std::filesystem::path& path, std::string& content, std::string* error)
+{
+    std::error_code code;
+    const auto size = std::filesystem::file_size(path, code);
+    if (code || size > maxSetupFileSize) {
+        if (error)
+            *error = code ? code.message() : "the file is too large";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "the file cannot be opened";
+        return false;
+    }
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (error)
+            *error = "the file cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The screen number of a screen security line "S;S;n;...", or -1.
+int screenOfLine(std::string_view line)
+{
+    if (line.size() < 5 || line.substr(0, 4) != "S;S;")
+        return -1;
+    int screen = 0;
+    std::size_t i = 4;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    const std::size_t first = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && i - first < 4)
+        screen = screen * 10 + (line[i++] - '0');
+    return i == first ? -1 : screen;
+}
+
+// The plain text of a scrambled file, checked the way the reader checks it.
+bool unscrambleText(std::string_view scrambledText, std::string& plain, std::string* error)
+{
+    std::uint8_t running = 0;
+    std::uint8_t expected = 0xFF;
+    bool sawCheck = false;
+    while (!scrambledText.empty()) {
+        const std::size_t newline = scrambledText.find('\n');
+        std::string line(scrambledText.substr(0, newline));
+        scrambledText.remove_prefix(newline == std::string_view::npos ? scrambledText.size() : newline + 1);
+        std::string lineEnd = newline == std::string_view::npos ? "" : "\n";
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+            lineEnd.insert(0, "\r");
+        }
+        if (line.size() > setupLineLength) {
+            if (error)
+                *error = "a line of the scrambled file is too long";
+            return false;
+        }
+        unscrambleLine(line.data(), line.size(), running);
+        if (!line.empty() && line[0] == 'X') {
+            running = checkCharacter(running);
+            expected = expectedCheckValue(line);
+            sawCheck = true;
+        }
+        plain += line;
+        plain += lineEnd;
+        sodium_memzero(line.data(), line.size());
+    }
+    if (!sawCheck || running != expected) {
+        if (error)
+            *error = "the scrambled file fails its check";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<SetupFileInUse> findSetupFileInUse(const ControllerSession& session,
+                                                 const std::filesystem::path& workingDirectory)
+{
+    const std::string plainName = setupFileName(session);
+    const std::string scrambledName = plainName.substr(0, plainName.size() - 3) + "set";
+    std::error_code code;
+    if (std::filesystem::is_regular_file(workingDirectory / plainName, code))
+        return SetupFileInUse{workingDirectory / plainName, SetupForm::Plain};
+    if (std::filesystem::is_regular_file(workingDirectory / scrambledName, code))
+        return SetupFileInUse{workingDirectory / scrambledName, SetupForm::Scrambled};
+    return std::nullopt;
+}
+
+std::string replaceSecurityLines(std::string_view plainText, const ControllerSession& session,
+                                 const std::vector<int>& shownScreens)
+{
+    auto shown = [&](int screen) {
+        for (const int s : shownScreens)
+            if (s == screen)
+                return true;
+        return false;
+    };
+    const std::size_t firstNewline = plainText.find('\n');
+    const bool crlf = firstNewline != std::string_view::npos && firstNewline > 0 && plainText[firstNewline - 1] == '\r';
+    const char* lineEnd = crlf ? "\r\n" : "\n";
+
+    std::string out;
+    std::string keptSecurityLines;
+    while (!plainText.empty()) {
+        const std::size_t newline = plainText.find('\n');
+        const std::string_view piece = plainText.substr(0, newline == std::string_view::npos ? plainText.size() : newline + 1);
+        plainText.remove_prefix(piece.size());
+        if (piece.empty() || piece.front() != 'S') {
+            out += piece;
+            continue;
+        }
+        const int screen = screenOfLine(piece);
+        if (screen >= 0 && !shown(screen)) {
+            keptSecurityLines += piece;
+            if (keptSecurityLines.back() != '\n')
+                keptSecurityLines += lineEnd;
+        }
+    }
+    if (!out.empty() && out.back() != '\n')
+        out += lineEnd;
+    for (const int screen : shownScreens) {
+        if (screen < 0 || static_cast<std::size_t>(screen) >= session.screenLevels.size())
+            continue;
+        const ScreenLevel& levels = session.screenLevels[static_cast<std::size_t>(screen)];
+        char line[64];
+        std::snprintf(line, sizeof line, "S;S;%d;%d;%d;%s", screen, static_cast<int>(levels.openLevel),
+                      static_cast<int>(levels.editLevel), lineEnd);
+        out += line;
+    }
+    out += keptSecurityLines;
+    for (int level = 1; level <= 2; ++level) {
+        const std::string& stored = session.levelPasswords[static_cast<std::size_t>(level - 1)];
+        // Only the hashed form is ever written; the reader hashes a plain line at once.
+        if (!isStoredHash(stored))
+            continue;
+        out += "S;P;" + std::to_string(level) + ";" + stored + ";" + lineEnd;
+    }
+    return out;
+}
+
+bool rewriteSecurityLines(const SetupFileInUse& file, const ControllerSession& session,
+                          const std::vector<int>& shownScreens, std::string* error)
+{
+    WipedText original;
+    if (!readWholeFile(file.path, original.text, error))
+        return false;
+    WipedText plain;
+    if (file.form == SetupForm::Scrambled) {
+        if (!unscrambleText(original.text, plain.text, error))
+            return false;
+    } else {
+        plain.text = original.text;
+    }
+    WipedText rewritten{replaceSecurityLines(plain.text, session, shownScreens)};
+    if (file.form == SetupForm::Scrambled) {
+        std::string refusal;
+        WipedText scrambled{scrambleSetupText(rewritten.text, &refusal)};
+        if (scrambled.text.empty()) {
+            if (error)
+                *error = refusal;
+            return false;
+        }
+        return replaceFile(file.path, scrambled.text, error);
+    }
+    return replaceFile(file.path, rewritten.text, error);
+}
+
+}  // namespace kvx::security

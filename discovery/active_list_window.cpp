@@ -1,1 +1,214 @@
-// placeholder
+#include "discovery/active_list_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+#include "link/host.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+#include "ui/screen_font.h"
+#include "ui/text_page_view.h"
+
+namespace kvx {
+
+namespace {
+
+// Height of the button bar above the page, in pixels.
+constexpr int barHeight = 48;
+
+// The page, passing clicks on it on as character cells.
+class ListView final : public TextPageView {
+public:
+    using CellAction = std::function<void(Qt::MouseButton, bool doubleClick, int column, int row)>;
+
+    ListView(const TextPage& page, const QFont& font, QWidget* parent, CellAction action)
+        : TextPageView(page, font, parent), action_(std::move(action))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { pass(event, false); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { pass(event, true); }
+
+private:
+    void pass(QMouseEvent* event, bool doubleClick)
+    {
+        const QSize cell = cellSize();
+        const QPoint at = event->position().toPoint();
+        action_(event->button(), doubleClick, at.x() / cell.width(), at.y() / cell.height());
+    }
+
+    CellAction action_;
+};
+
+QPushButton* makeButton(QWidget* parent, const char* text, const char* tooltip, int x)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setToolTip(QString::fromLatin1(tooltip));
+    button->setGeometry(x, 3, 32, 32);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+TActiveList::TActiveList(ShellServices& services, QWidget* parent, bool atStart)
+    : QWidget(parent, Qt::Window), services_(services), logic_(services, atStart)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("KVXH"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    connectButton_ = makeButton(this, "&C", "Connect", 0);
+    connectButton_->setDefault(true);
+    searchButton_ = makeButton(this, "&S", "Search", 34);
+    helpButton_ = makeButton(this, "&H", "Help", 68);
+    autoSearch_ = new QCheckBox(QStringLiteral("&Auto Search"), this);
+    autoSearch_->setGeometry(102, 8, 110, 18);
+    autoSearch_->setFocusPolicy(Qt::NoFocus);
+    autoSearch_->setChecked(services_.settings().autoSearch != 0);
+
+    const FontSetting& fontSetting = services_.settings().screenFont;
+    auto* view = new ListView(logic_.page(), screenFont(fontSetting.name, fontSetting.size, parent), this,
+                              [this](Qt::MouseButton button, bool doubleClick, int column, int row) {
+                                  if (button == Qt::LeftButton && doubleClick)
+                                      logic_.doubleClickAt(column, row);
+                                  else if (button == Qt::LeftButton)
+                                      logic_.clickAt(column, row);
+                                  else if (button == Qt::RightButton)
+                                      logic_.statsAt(column, row);
+                                  afterAction();
+                              });
+    view_ = view;
+    const QSize cell = view_->cellSize();
+    view_->setGeometry(0, barHeight, cell.width() * ActiveList::pageColumns, cell.height() * ActiveList::pageRows);
+    resize(cell.width() * ActiveList::pageColumns, cell.height() * ActiveList::pageRows + barHeight);
+    if (parent) {
+        const QRect frame = parent->frameGeometry();
+        move(frame.left() + 30, frame.top() + 75);
+    }
+
+    QObject::connect(connectButton_, &QPushButton::clicked, this, [this] {
+        logic_.connectSelected();
+        afterAction();
+    });
+    QObject::connect(searchButton_, &QPushButton::clicked, this, [this] {
+        logic_.search();
+        afterAction();
+    });
+    QObject::connect(helpButton_, &QPushButton::clicked, this, [this] { openHelp(); });
+    QObject::connect(autoSearch_, &QCheckBox::toggled, this,
+                     [this](bool on) { services_.settings().autoSearch = on ? 1 : 0; });
+
+    services_.registry().enter(Slot::ActiveList, *this);
+    // Every opening starts a search, once the window is up.
+    QTimer::singleShot(0, this, [this] {
+        logic_.search();
+        afterAction();
+    });
+}
+
+TActiveList::~TActiveList()
+{
+    services_.registry().leave(Slot::ActiveList, *this);
+}
+
+void TActiveList::tick()
+{
+    logic_.tick();
+    afterAction();
+}
+
+bool TActiveList::mayClose()
+{
+    return logic_.mayClose();
+}
+
+ScreenRect TActiveList::geometry() const
+{
+    const QRect r = frameGeometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+void TActiveList::setGeometry(const ScreenRect& rect)
+{
+    move(rect.left, rect.top);
+    resize(rect.width, rect.height);
+}
+
+void TActiveList::afterAction()
+{
+    view_->refresh();
+    if (logic_.closeRequested() && !closing_)
+        close();
+}
+
+void TActiveList::openHelp()
+{
+    const QUrl manual = QUrl::fromLocalFile(QStringLiteral(KVX_DOCS_DIR "/manual.html"));
+    if (!QDesktopServices::openUrl(manual))
+        services_.host().ask("The manual could not be opened in a browser:\n" + manual.toString().toStdString(),
+                             "Help", Buttons::Ok, Icon::Warning);
+}
+
+void TActiveList::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        logic_.connectSelected();
+    } else if (key == Qt::Key_Escape) {
+        close();
+        return;
+    } else if (key == Qt::Key_Up) {
+        logic_.selectPrevious();
+    } else if (key == Qt::Key_Down) {
+        logic_.selectNext();
+    } else if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+        logic_.quickConnect(static_cast<char>(key));
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    afterAction();
+}
+
+void TActiveList::closeEvent(QCloseEvent* event)
+{
+    if (!logic_.mayClose()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    services_.settings().autoSearch = autoSearch_->isChecked() ? 1 : 0;
+    logic_.clearAutoConnect();
+    services_.registry().leave(Slot::ActiveList, *this);
+    services_.screensChanged();
+    services_.refreshTitle();
+    event->accept();
+}
+
+void openActiveList(ShellServices& services, QWidget* parent, bool atStart)
+{
+    if (auto* open = dynamic_cast<TActiveList*>(services.registry().at(Slot::ActiveList))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* window = new TActiveList(services, parent, atStart);
+    window->show();
+    window->activateWindow();
+}
+
+}  // namespace kvx

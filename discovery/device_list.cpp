@@ -1,1 +1,58 @@
-// placeholder
+#include "discovery/device_list.h"
+
+#include <algorithm>
+
+#include "link/host.h"
+#include "link/type_names.h"
+#include "setup/session.h"
+#include "setup/setup_reader.h"
+#include "shell/companion.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+#include "shell/window_registry.h"
+
+namespace kvx {
+
+DeviceList::DeviceList(ShellServices& services) : services_(services)
+{
+    const auto& entries = services_.settings().names.typeNames;
+    const std::uint8_t sessionType = services_.session().identity.typeCode;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        lines_.push_back(typeName(entries[i].typeCode) + ": " + entries[i].name);
+        if (entries[i].typeCode == sessionType)
+            initialSelection_ = static_cast<int>(i);
+    }
+    if (entries.empty())
+        lines_.emplace_back(noneText);
+}
+
+bool DeviceList::pick(int line)
+{
+    const auto& entries = services_.settings().names.typeNames;
+    if (line < 0 || line >= static_cast<int>(entries.size()))
+        return false;
+    const TypeNameEntry entry = entries[static_cast<std::size_t>(line)];
+    Host& host = services_.host();
+    services_.registry().closeEditors();
+    host.beep();
+
+    ControllerSession& session = services_.session();
+    session.identity.online = false;
+    services_.setOffline(true);
+    session.identity.typeLetter = entry.typeLetter;
+    session.identity.typeCode = entry.typeCode;
+
+    const auto& directory = services_.settings().workingDirectory;
+    const int version = getOfflineFileVersion(
+        directory, offlineBaseName(typeName(entry.typeCode), entry.typeLetter, session.identity.esNumber));
+    if (version > 0) {
+        session.identity.firmwareVersion = version;
+        readSetup(session, session.identityWord(), directory, host);
+        std::fill(session.currentValues.begin(), session.currentValues.end(), ValueCell{});
+        session.pendingValues = session.currentValues;
+        services_.refreshTitle();
+    }
+    return true;
+}
+
+}  // namespace kvx

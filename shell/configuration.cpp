@@ -11,6 +11,7 @@
 
 
 #include "link/type_names.h"
+#include "setup/password_hash.h"
 #include "setup/text_file.h"
 
 namespace kvx {
@@ -24,7 +25,8 @@ PlotColours defaultPlotColours()
 namespace {
 
 constexpr std::size_t linePieceLength = 99;
-// Port lines carry a device path, so they are read in longer pieces than the rest.
+// Port lines carry a device path and secret lines a hash, so they are read in
+// longer pieces than the rest.
 constexpr std::size_t portLinePieceLength = 299;
 constexpr std::size_t maxDevicePathLength = 255;
 // The file is a few KiB; reading stops after this much, whatever the file is.
@@ -348,6 +350,26 @@ void readStoreDelay(FieldReader in, HostSettings& settings)
         settings.storeDelayMs = static_cast<unsigned>(ms);
 }
 
+// "V;2;hash" or "V;3;hash": a secret, taken only in its stored (hashed) form.
+void readSecret(FieldReader in, HostSettings& settings)
+{
+    std::int32_t level = 0;
+    std::string hash;
+    if (!in.number(level) || !in.text(hash) || !isStoredHash(hash))
+        return;
+    if (level == 2)
+        settings.level2CodeHash = std::move(hash);
+    else if (level == 3)
+        settings.level3PasswordHash = std::move(hash);
+}
+
+void readEsNumberRule(FieldReader in, HostSettings& settings)
+{
+    std::int32_t on = 1;
+    if (in.number(on))
+        settings.esNumberGivesLevel1 = on != 0;
+}
+
 // One line (or piece of a long line): the first character is its kind, the
 // fields start at the third.
 void readLine(std::string_view line, HostSettings& settings, SessionIdentity& controller)
@@ -361,6 +383,8 @@ void readLine(std::string_view line, HostSettings& settings, SessionIdentity& co
     case 'E': readTrace(in, settings); break;
     case 'Y': readStoreDelay(in, settings); break;
     case 'K': readText(in, settings.calculator, HostSettings::calculatorCapacity); break;
+    case 'N': readEsNumberRule(in, settings); break;
+    case 'V': readSecret(in, settings); break;
     case 'F': readFonts(in, settings); break;
     case 'H': readSinglePlot(in, settings.singlePlot); break;
     case 'I': readText(in, settings.titleName, HostSettings::titleCapacity); break;
@@ -378,7 +402,7 @@ void readLine(std::string_view line, HostSettings& settings, SessionIdentity& co
 }
 
 // The next piece of the file: up to and including a line feed, but at most 99
-// characters (longer for a port line); a longer line comes in several pieces.
+// characters (longer for a port or secret line); a longer line comes in several pieces.
 bool readPiece(std::FILE* file, std::string& piece)
 {
     piece.clear();
@@ -386,7 +410,7 @@ bool readPiece(std::FILE* file, std::string& piece)
     int c = 0;
     while (piece.size() < limit && (c = std::getc(file)) != EOF) {
         piece.push_back(static_cast<char>(c));
-        if (piece.size() == 1 && c == 'P')
+        if (piece.size() == 1 && (c == 'P' || c == 'V'))
             limit = portLinePieceLength;
         if (c == '\n')
             break;
@@ -462,6 +486,12 @@ void appendSettings(std::string& out, const HostSettings& s)
         appendFormatted(out, "Y;%u\n", s.storeDelayMs);
     if (!s.calculator.empty())
         appendFormatted(out, "K;%s\n", fieldText(s.calculator).c_str());
+    if (!s.esNumberGivesLevel1)
+        out += "N;0\n";
+    if (isStoredHash(s.level2CodeHash))
+        appendFormatted(out, "V;2;%s\n", s.level2CodeHash.c_str());
+    if (isStoredHash(s.level3PasswordHash))
+        appendFormatted(out, "V;3;%s\n", s.level3PasswordHash.c_str());
     appendFormatted(out, "F;%-s;%-d;%-s;%-d\n", fieldText(s.printerFont.name).c_str(),
                     static_cast<int>(s.printerFont.size), fieldText(s.screenFont.name).c_str(),
                     static_cast<int>(s.screenFont.size));
@@ -530,9 +560,9 @@ bool readConfiguration(HostSettings& settings, SessionIdentity& lastController)
 }
 
 bool writeConfiguration(const HostSettings& settings, const SessionIdentity& lastController,
-                        const std::optional<WindowPlacement>& window)
+                        const std::optional<WindowPlacement>& window, ConfigurationWrite mode)
 {
-    if (lastController.esNumber == 0)
+    if (lastController.esNumber == 0 && mode != ConfigurationWrite::Always)
         return false;
     return replaceFile(settings.workingDirectory / configurationFileName,
                        configurationText(settings, lastController, window));

@@ -75,6 +75,13 @@ struct HostSettings {
     // first of the usual desktop calculators that is installed.
     static constexpr std::size_t calculatorCapacity = 255;
     std::string calculator;
+    // The service level 2 code and the level 3 password: stored hashes only
+    // (lines "V;2;hash" and "V;3;hash"); empty matches no entry.
+    std::string level2CodeHash;
+    std::string level3PasswordHash;
+    // Whether the controller's ES number typed in decimal gives level 1 (line
+    // "N;0" turns this built-in password off).
+    bool esNumberGivesLevel1 = true;
 };
 
 // Reads PELORIN.INI from the settings' working directory into the settings and
@@ -83,10 +90,17 @@ struct HostSettings {
 // its first bad field. False when there was no file to read.
 bool readConfiguration(HostSettings& settings, SessionIdentity& lastController);
 
+enum class ConfigurationWrite {
+    KnownController,  // nothing is written while the ES number is 0
+    Always,           // an administrator's change, written whatever the ES number
+};
+
 // Writes PELORIN.INI through a temporary file renamed over the old one. Writes
-// nothing and returns false while the session's ES number is 0. `window` is the
-// main window's placement, written only while that window exists.
+// nothing and returns false while the session's ES number is 0, unless `mode`
+// says Always. `window` is the main window's placement, written only while
+// that window exists.
 bool writeConfiguration(const HostSettings& settings, const SessionIdentity& lastController,
-                        const std::optional<WindowPlacement>& window);
+                        const std::optional<WindowPlacement>& window,
+                        ConfigurationWrite mode = ConfigurationWrite::KnownController);
 
 }  // namespace kvx

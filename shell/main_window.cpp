@@ -18,7 +18,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "discovery/active_list_window.h"
+#include "discovery/connect_window.h"
+#include "discovery/device_list_dialog.h"
 #include "link/delay.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -132,7 +136,8 @@ const std::set<int>& TMainwin::providedCommands()
 {
     static const std::set<int> provided = {
         cmdExit,     cmdCommunications, cmdMakeSetFile, cmdCalc,       cmdHelpContents,
-        cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout,
+        cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout, cmdConnect,
+        cmdActiveList, cmdDeviceList,
     };
     return provided;
 }
@@ -142,6 +147,7 @@ void TMainwin::start()
     placeWindow();
     refreshTitle();
     if (port_.openPort(settings_.serial.baud, settings_.serial.port)) {
+        activeListAtStart_ = settings_.autoSearch != 0;
         post(settings_.autoSearch ? cmdActiveList : cmdConnect);
     } else {
         show();
@@ -238,6 +244,15 @@ void TMainwin::dispatch(int command)
         return;
     switch (command) {
     case cmdExit: close(); break;
+    case cmdConnect:
+        registry_.closeEditors();
+        openConnectWindow(*this, this);
+        break;
+    case cmdActiveList:
+        // Opened by the start sequence with auto search set, it may connect by itself.
+        openActiveList(*this, this, std::exchange(activeListAtStart_, false));
+        break;
+    case cmdDeviceList: runDeviceList(*this, this); break;
     case cmdCommunications: openCommunications(); break;
     case cmdMakeSetFile: makeSetFile(); break;
     case cmdCalc: startCalculator(); break;

@@ -106,6 +106,7 @@ private:
     int accessLevel_ = 0;
     bool offline_ = false;
     bool closing_ = false;
+    bool activeListAtStart_ = false;
     int posted_ = 0;
 };
 

@@ -1,1 +1,182 @@
+// Rewriting a setup file's S lines: what is kept and in which order, plain
+// passwords rewritten hashed, the scrambled form kept valid, and a failed
+// write leaving the old file untouched.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "access/access_rules.h"
+#include "access/security_rewrite.h"
+#include "setup/password_hash.h"
+#include "setup/session.h"
+#include "setup/setup_reader.h"
+#include "setup/setup_scrambling.h"
+#include "shell/configuration.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace kvx::test {
+namespace {
+
+using namespace kvx::security;
+
+constexpr std::uint16_t tovA = static_cast<std::uint16_t>((1 << 8) | 'A');
+
+// A TOV setup with S lines mixed among the others: screen 1 is not shown in
+// the panel for TOV, "S;Q" is no kind the reader knows.
+const std::string setupText =
+    "; valve project\n"
+    "J;1021;valve\n"
+    "S;S;0;1;1;\n"
+    "P;-1;8000;1\n"
+    "S;S;1;2;0;\n"
+    "P;0;W;Gain; ;0;0;1;100;0\n"
+    "S;P;1;Secret;\n"
+    "S;Q;junk\n"
+    "F;0;N;Overpressure\n"
+    "S;S;6;2;2;\n";
+
+const std::string nonSecurityLines =
+    "; valve project\n"
+    "J;1021;valve\n"
+    "P;-1;8000;1\n"
+    "P;0;W;Gain; ;0;0;1;100;0\n"
+    "F;0;N;Overpressure\n";
+
+class SecurityRewrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.identity.typeCode = 1;
+        session.identity.typeLetter = 'A';
+        session.identity.esNumber = 1021;
+        session.identity.firmwareVersion = 123;
+    }
+    void TearDown() override { host.verifyAllShown(); }
+
+    bool read(const std::filesystem::path& file, SetupForm form)
+    {
+        return readSetupFile(session, tovA, file, form, host);
+    }
+    // Save Changes: Fault Mask to open level 1, edit level 0; every other row as it is.
+    bool saveChanges(const SetupFileInUse& file, std::string* error = nullptr)
+    {
+        const std::vector<int> screens = securityPanelScreens(session);
+        std::vector<int> open;
+        std::vector<int> edit;
+        for (const int screen : screens) {
+            open.push_back(screen == 6 ? 1 : session.screenLevels[static_cast<std::size_t>(screen)].openLevel);
+            edit.push_back(screen == 6 ? 0 : session.screenLevels[static_cast<std::size_t>(screen)].editLevel);
+        }
+        storeScreenLevels(session, screens, open, edit);
+        return rewriteSecurityLines(file, session, screens, error);
+    }
+    int levelFor(const std::string& entry) { return evaluatePassword(entry, session, settings).level; }
+
+    TempDir dir;
+    ScriptedHost host;
+    ControllerSession session;
+    HostSettings settings;
+};
+
+TEST_F(SecurityRewrite, PlainFileKeepsOtherLinesInOrderAndStoresThePasswordHashed)
+{
+    const auto path = dir.write("TOVA1021v123.ini", setupText);
+    const auto inUse = findSetupFileInUse(session, dir.path());
+    ASSERT_TRUE(inUse);
+    EXPECT_EQ(inUse->path, path);
+    ASSERT_TRUE(read(path, SetupForm::Plain));
+    EXPECT_EQ(levelFor("SECRET"), 1);
+
+    ASSERT_TRUE(saveChanges(*inUse));
+    const std::string text = dir.read("TOVA1021v123.ini");
+    const std::string stored = session.levelPasswords[0];
+    EXPECT_EQ(text, nonSecurityLines
+                  + "S;S;0;1;1;\nS;S;2;0;0;\nS;S;3;0;0;\nS;S;4;0;0;\nS;S;6;1;0;\nS;S;7;0;0;\n"
+                    "S;S;8;0;0;\nS;S;9;0;0;\n"
+                    "S;S;1;2;0;\n"  // not shown for TOV: kept, after the line for screen 0
+                  + "S;P;1;" + stored + ";\n");
+    EXPECT_EQ(text.find("Secret"), std::string::npos);
+
+    ControllerSession before = std::move(session);
+    session = ControllerSession{};
+    SetUp();
+    ASSERT_TRUE(read(path, SetupForm::Plain));
+    EXPECT_EQ(levelFor("secret"), 1);
+    EXPECT_EQ(session.screenLevels[1].openLevel, 2);
+    EXPECT_EQ(session.screenLevels[6].openLevel, 1);
+}
+
+TEST_F(SecurityRewrite, WindowsLineEndsStayAndAMissingLastLineEndIsAdded)
+{
+    const std::string text = "J;1021;x\r\nS;S;0;1;1;\r\nP;-1;8000;1";
+    EXPECT_EQ(replaceSecurityLines(text, session, {0}), "J;1021;x\r\nP;-1;8000;1\r\nS;S;0;0;0;\r\n");
+}
+
+TEST_F(SecurityRewrite, ScrambledFileIsRewrittenScrambledWithAValidCheck)
+{
+    std::string refusal;
+    const std::string scrambled = scrambleSetupText(setupText, &refusal);
+    ASSERT_FALSE(scrambled.empty()) << refusal;
+    const auto path = dir.write("TOVA1021v123.set", scrambled);
+    const auto inUse = findSetupFileInUse(session, dir.path());
+    ASSERT_TRUE(inUse);
+    EXPECT_EQ(inUse->form, SetupForm::Scrambled);
+    ASSERT_TRUE(read(path, SetupForm::Scrambled));
+
+    std::string error;
+    ASSERT_TRUE(saveChanges(*inUse, &error)) << error;
+    EXPECT_EQ(dir.read("TOVA1021v123.set").find("S;"), std::string::npos);  // nothing written plain
+
+    session = ControllerSession{};
+    SetUp();
+    ASSERT_TRUE(read(path, SetupForm::Scrambled));  // a broken check would show a box and fail
+    EXPECT_EQ(session.screenLevels[6].openLevel, 1);
+    EXPECT_EQ(levelFor("secret"), 1);
+}
+
+TEST_F(SecurityRewrite, ScrambledFileFailingItsCheckIsNotRewritten)
+{
+    std::string scrambled = scrambleSetupText(setupText, nullptr);
+    scrambled[3] = static_cast<char>(scrambled[3] + 1);
+    dir.write("TOVA1021v123.set", scrambled);
+    std::string error;
+    EXPECT_FALSE(rewriteSecurityLines({dir / "TOVA1021v123.set", SetupForm::Scrambled}, session, {0}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(dir.read("TOVA1021v123.set"), scrambled);
+}
+
+// A write that fails half-way (here: the file size limit, which holds for
+// root too) leaves the old setup file byte for byte and no work file.
+TEST_F(SecurityRewrite, FailedWriteLeavesTheOldFile)
+{
+    const auto path = dir.write("TOVA1021v123.ini", setupText);
+    ASSERT_TRUE(read(path, SetupForm::Plain));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = saveChanges({path, SetupForm::Plain}, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(dir.read("TOVA1021v123.ini"), setupText);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(SecurityRewrite, NoSetupFileInUse)
+{
+    EXPECT_FALSE(findSetupFileInUse(session, dir.path()));
+    EXPECT_FALSE(rewriteSecurityLines({dir / "missing.ini", SetupForm::Plain}, session, {0}));
+}
+
+}  // namespace
+}  // namespace kvx::test

@@ -1,1 +1,151 @@
+// The device list: its lines and preselection from the user's type names, and
+// picking a type to work offline from its newest setup file.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "discovery/device_list.h"
+#include "link/link.h"
+#include "link/serial_port.h"
+#include "setup/session.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+#include "shell/window_registry.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_serial_device.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace kvx::test {
+namespace {
+
+class FakeShell final : public ShellServices {
+public:
+    explicit FakeShell(sim::SimBus& bus) : port_(settings_.serial, sim::simOrPosixFactory(bus)) {}
+
+    HostSettings& settings() override { return settings_; }
+    ControllerSession& session() override { return session_; }
+    SerialPort& port() override { return port_; }
+    Link& link() override { return link_; }
+    Host& host() override { return host_; }
+    WindowRegistry& registry() override { return registry_; }
+    void refreshTitle() override { ++titles; }
+    void rebuildMenu() override {}
+    void screensChanged() override {}
+    int accessLevel() const override { return 0; }
+    void setAccessLevel(int) override {}
+    bool offline() const override { return offline_; }
+    void setOffline(bool offline) override { offline_ = offline; }
+
+    ScriptedHost host_;
+    int titles = 0;
+
+private:
+    HostSettings settings_;
+    ControllerSession session_;
+    SerialPort port_;
+    Link link_{port_, settings_.serial, session_.identity, host_};
+    WindowRegistry registry_;
+    bool offline_ = false;
+};
+
+// An open editor that records being closed.
+struct Editor final : Screen {
+    void close() override { closed = true; }
+    bool closed = false;
+};
+
+class DeviceListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Two setup versions of SEK B 2044: the newer one is loaded.
+        const auto demo = std::filesystem::path(KVX_DEMO_DIR);
+        std::filesystem::copy_file(demo / "SEKB2044v205.ini", dir / "SEKB2044v205.ini");
+        std::filesystem::copy_file(demo / "SEKB2044v205.ini", dir / "SEKB2044v150.ini");
+        shell.settings().workingDirectory = dir.path();
+        auto& names = shell.settings().names.typeNames;
+        names = {{'A', 1, "Line one"}, {'B', 2, "Pump unit"}, {'B', 2, "Second pump"}, {'A', 9, "Press"}};
+        ControllerSession& session = shell.session();
+        session.identity = {'C', 'A', 9, 2044, 140, true};
+        session.currentValues[0] = ValueCell::fromInt(77);
+    }
+    void TearDown() override { shell.host_.verifyAllShown(); }
+
+    TempDir dir;
+    sim::SimBus bus;
+    FakeShell shell{bus};
+};
+
+TEST_F(DeviceListTest, ListsTheTypeNamesAndPreselectsTheLastOfTheSessionsType)
+{
+    shell.session().identity.typeCode = 2;
+    const DeviceList list(shell);
+    const std::vector<std::string> expected = {"TOV: Line one", "SEK: Pump unit", "SEK: Second pump", "SZZ: Press"};
+    EXPECT_EQ(list.lines(), expected);
+    EXPECT_EQ(list.initialSelection(), 2);
+
+    shell.session().identity.typeCode = 5;
+    EXPECT_EQ(DeviceList(shell).initialSelection(), 0);
+}
+
+TEST_F(DeviceListTest, WithoutTypeNamesItShowsNoneAndPickingChangesNothing)
+{
+    shell.settings().names.typeNames.clear();
+    DeviceList list(shell);
+    EXPECT_EQ(list.lines(), std::vector<std::string>{"NONE IN PELORIN.INI FILE"});
+    EXPECT_EQ(list.initialSelection(), 0);
+    EXPECT_FALSE(list.pick(0));
+    EXPECT_TRUE(shell.session().identity.online);
+    EXPECT_FALSE(shell.offline());
+    EXPECT_EQ(shell.session().identity.typeCode, 9);
+    EXPECT_EQ(shell.host_.beeps, 0);
+}
+
+TEST_F(DeviceListTest, PickingATypeGoesOfflineWithItsNewestSetup)
+{
+    Editor faultMask;
+    shell.registry().enter(Slot::FaultMask, faultMask);
+    DeviceList list(shell);
+    ASSERT_TRUE(list.pick(1));
+
+    const ControllerSession& session = shell.session();
+    EXPECT_TRUE(faultMask.closed);
+    EXPECT_EQ(shell.host_.beeps, 1);
+    EXPECT_FALSE(session.identity.online);
+    EXPECT_TRUE(shell.offline());
+    EXPECT_EQ(session.identity.typeCode, 2);
+    EXPECT_EQ(session.identity.typeLetter, 'B');
+    EXPECT_EQ(session.identity.firmwareVersion, 205);
+    EXPECT_GT(session.paramCount, 0);
+    EXPECT_EQ(session.setupEsNumber, 2044);
+    EXPECT_EQ(session.currentValues[0].asInt(), 0);
+    EXPECT_EQ(session.pendingValues, session.currentValues);
+    EXPECT_EQ(shell.titles, 1);
+}
+
+TEST_F(DeviceListTest, PickingATypeWithoutOfflineSetupKeepsThePreviousSetup)
+{
+    DeviceList list(shell);
+    const int paramsBefore = shell.session().paramCount;
+    ASSERT_TRUE(list.pick(0));  // TOV A: no TOVA2044 setup in the folder
+
+    const ControllerSession& session = shell.session();
+    EXPECT_TRUE(shell.offline());
+    EXPECT_FALSE(session.identity.online);
+    EXPECT_EQ(session.identity.typeCode, 1);
+    EXPECT_EQ(session.identity.typeLetter, 'A');
+    EXPECT_EQ(session.identity.firmwareVersion, 140);
+    EXPECT_EQ(session.paramCount, paramsBefore);
+    EXPECT_EQ(session.currentValues[0].asInt(), 77);
+    EXPECT_EQ(shell.titles, 0);
+    EXPECT_TRUE(shell.host_.shown.empty());
+
+    EXPECT_FALSE(list.pick(4));
+    EXPECT_FALSE(list.pick(-1));
+}
+
+}  // namespace
+}  // namespace kvx::test

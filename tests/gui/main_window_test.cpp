@@ -110,8 +110,9 @@ TEST_F(MainWindowTest, ToolbarFollowsTheSetupAndTheCommandsThisBuildHas)
     for (int command : {cmdConnect, cmdActiveList, cmdDeviceList, cmdParameter, cmdPrintParameters,
                         cmdApplication, cmdValveCode})
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
-    // Their screens come later: every one of them is shown pressed in and greyed in the menu.
-    EXPECT_EQ(pressedButtons().size(), toolbar.size());
+    // The screens of later issues are shown pressed in and greyed in the menu;
+    // the three finding controllers are up.
+    EXPECT_EQ(pressedButtons().size(), toolbar.size() - 3);
     ASSERT_NE(window().menuAction(cmdParameter), nullptr);
     EXPECT_FALSE(window().menuAction(cmdParameter)->isEnabled());
     EXPECT_TRUE(window().menuAction(cmdAbout)->isEnabled());
@@ -145,6 +146,10 @@ TEST_F(MainWindowTest, TimerSleepsWhileNothingPolls)
 {
     writeSimConfiguration();
     window().start();
+    QApplication::processEvents();  // the posted Connect opens the connect window
+    EXPECT_TRUE(window().registry().isOpen(Slot::Connect));
+    window().registry().closeLiveWindows();
+    window().screensChanged();
     EXPECT_FALSE(window().timerRunning());
 
     class Poller : public Screen {
