@@ -20,6 +20,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "access/access_rules.h"
+#include "access/password_dialog.h"
+#include "access/security_window.h"
 #include "discovery/active_list_window.h"
 #include "discovery/connect_window.h"
 #include "discovery/device_list_dialog.h"
@@ -137,7 +140,7 @@ const std::set<int>& TMainwin::providedCommands()
     static const std::set<int> provided = {
         cmdExit,     cmdCommunications, cmdMakeSetFile, cmdCalc,       cmdHelpContents,
         cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout, cmdConnect,
-        cmdActiveList, cmdDeviceList,
+        cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity,
     };
     return provided;
 }
@@ -210,13 +213,18 @@ void TMainwin::refreshTitle()
 void TMainwin::rebuildMenu()
 {
     menu_ = mainwin::rebuildMenu(menuInputs());
-    // A command whose screen this build does not have yet stays greyed.
+    // A command whose screen this build does not have yet stays greyed, and
+    // every screen needs its open level, whatever the menu resource says.
+    const auto allowed = [this](int command) {
+        return providedCommands().contains(command) &&
+               security::screenCommandAllowed(command, session_, accessLevel_);
+    };
     for (auto& popup : menu_.popups)
         for (auto& item : popup.items)
-            if (!item.isSeparator() && !providedCommands().contains(item.command))
+            if (!item.isSeparator() && !allowed(item.command))
                 item.enabled = false;
     for (auto& button : menu_.toolbar)
-        if (!providedCommands().contains(button.command))
+        if (!allowed(button.command))
             button.pressed = true;
 
     std::vector<PopupSpec> popups;
@@ -253,6 +261,8 @@ void TMainwin::dispatch(int command)
         openActiveList(*this, this, std::exchange(activeListAtStart_, false));
         break;
     case cmdDeviceList: runDeviceList(*this, this); break;
+    case cmdPassword: runPasswordCommand(*this, this); break;
+    case cmdScreenSecurity: openSecurityWindow(*this, this); break;
     case cmdCommunications: openCommunications(); break;
     case cmdMakeSetFile: makeSetFile(); break;
     case cmdCalc: startCalculator(); break;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "tools/console_host.h"
+#include "tools/set_secret.h"
 #include "tools/setup_lint.h"
 
 namespace kvx {
@@ -64,7 +66,10 @@ constexpr const char* usageText =
     "  load ID FILE [--store]   load a controller file into the controller (--store: and save\n"
     "                           it in the controller's memory)\n"
     "  check-setup FILE [--type NAME]\n"
-    "                           report what the program makes of a setup file\n";
+    "                           report what the program makes of a setup file\n"
+    "  set-secret level2|level3 [--clear]\n"
+    "                           set (typed twice, not shown) or clear the service level 2 code\n"
+    "                           or the level 3 password in PELORIN.INI of --dir\n";
 
 struct Options {
     std::optional<std::string> device;
@@ -555,6 +560,9 @@ int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << error << "\n\n" << usageText;
         return static_cast<int>(ExitStatus::Usage);
     }
+    if (!options.command.empty() && options.command[0] == "set-secret")
+        return runSetSecret(std::vector<std::string>(options.command.begin() + 1, options.command.end()), std::cin,
+                            out, err, options.directory.value_or("."));
     if (!options.command.empty() && options.command[0] == "check-setup")
         return runCheckSetup(std::vector<std::string>(options.command.begin() + 1, options.command.end()), out, err);
     if (options.command.empty() || !commands().contains(options.command[0])) {
