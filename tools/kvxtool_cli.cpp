@@ -84,6 +84,9 @@ struct Options {
     std::vector<std::string> command;
 };
 
+// The port could not be opened; the reason has been printed.
+class PortUnavailable {};
+
 class UsageError {
 public:
     explicit UsageError(std::string text) : text(std::move(text)) {}
@@ -256,6 +259,13 @@ private:
     Link link_;
 };
 
+// Opens the port once the command's arguments are known to be good.
+void requirePort(Session& session)
+{
+    if (!session.open(session.errors()))
+        throw PortUnavailable{};
+}
+
 int linkFailure(Session& session, char station, LinkError error)
 {
     showLinkError(session.host(), station, error);
@@ -326,6 +336,7 @@ int identify(Session& session, const std::vector<std::string>& command, std::ost
 {
     requireCount(command, 2);
     const char station = requireStation(command, 1);
+    requirePort(session);
     DeviceIdentity record;
     const auto error = identifyController(session.link(), station, record);
     if (error != LinkError::None)
@@ -337,6 +348,7 @@ int identify(Session& session, const std::vector<std::string>& command, std::ost
 int scan(Session& session, const std::vector<std::string>& command, std::ostream& out)
 {
     requireCount(command, 1);
+    requirePort(session);
     int found = 0;
     for (char station : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
         DeviceIdentity record;
@@ -360,6 +372,7 @@ int read(Session& session, const std::vector<std::string>& command, std::ostream
         throw UsageError("kvxtool: read needs a byte count from 1 to 65536");
     if (session.mode() == ProtocolMode::NineBit && std::uint64_t(address) + *count > 0x1000000)
         throw UsageError("kvxtool: nine-bit mode reaches addresses below 0x1000000 only");
+    requirePort(session);
     // Blocks of 64 bytes, the largest the program's screens ask for at once.
     constexpr std::uint32_t chunk = 64;
     std::vector<std::uint8_t> bytes(*count);
@@ -390,6 +403,7 @@ int write(Session& session, const std::vector<std::string>& command, std::ostrea
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 3; i < command.size(); ++i)
         bytes.push_back(static_cast<std::uint8_t>(requireHex(command, i, 0xFF, "hexadecimal bytes (00 to FF)")));
+    requirePort(session);
     const auto error = writeBlock(session.link(), station, address, bytes);
     if (error != LinkError::None)
         return linkFailure(session, station, error);
@@ -403,6 +417,7 @@ int code(Session& session, const std::vector<std::string>& command, std::ostream
     const char station = requireStation(command, 1);
     if (command[2].size() != 1)
         throw UsageError("kvxtool: code needs one character");
+    requirePort(session);
     const auto error = sendCode(session.link(), station, command[2][0]);
     if (error != LinkError::None)
         return linkFailure(session, station, error);
@@ -415,6 +430,7 @@ int store(Session& session, const std::vector<std::string>& command, std::ostrea
     requireCount(command, 3);
     const char station = requireStation(command, 1);
     const auto selector = requireHex(command, 2, 0xFF, "a hexadecimal selector (00 to FF)");
+    requirePort(session);
     const auto error = storeSelection(session.link(), station, static_cast<std::uint8_t>(selector));
     if (error != LinkError::None)
         return linkFailure(session, station, error);
@@ -425,6 +441,7 @@ int store(Session& session, const std::vector<std::string>& command, std::ostrea
 // Checks the connection exactly as the connect window does and reads every value.
 bool connectAndRead(Session& session, char station, std::ostream& err)
 {
+    requirePort(session);
     DeviceIdentity record;
     if (!checkConnection(session.link(), session.session(), session.settings().names,
                          session.settings().workingDirectory, session.host(), station, record)) {
@@ -572,9 +589,9 @@ int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     try {
         Session session(options, err, simBus);
-        if (!session.open(err))
-            return static_cast<int>(ExitStatus::PortFailed);
         return commands().at(options.command[0])(session, options.command, out);
+    } catch (const PortUnavailable&) {
+        return static_cast<int>(ExitStatus::PortFailed);
     } catch (const UsageError& usage) {
         err << usage.text << "\n\n" << usageText;
         return static_cast<int>(ExitStatus::Usage);

@@ -186,6 +186,13 @@ TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)
     EXPECT_NE(out.str().find("faults: 4"), std::string::npos) << out.str();
 }
 
+TEST(KvxtoolPortTest, BadArgumentsNeverTouchThePort)
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(runKvxtool({"--port", "/dev/kvx-missing", "identify", "#"}, out, err), 2);
+    EXPECT_EQ(err.str().find("CANNOT INITIALIZE SERIAL PORT"), std::string::npos) << err.str();
+}
+
 TEST(KvxtoolPortTest, MissingDeviceIsReportedWithItsPath)
 {
     std::ostringstream out, err;
