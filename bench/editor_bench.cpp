@@ -1,1 +1,137 @@
-int main() { return 0; }
+// The parameter editor on a 700-parameter setup: the time from creating the
+// window to its first painted frame, and a full refresh of every row after the
+// values changed (as after a Read). Targets: open < 200 ms, refresh < 30 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "editors/param_editor_window.h"
+#include "link/host.h"
+#include "link/link.h"
+#include "link/serial_port.h"
+#include "setup/session.h"
+#include "setup/setup_reader.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+#include "shell/window_registry.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_serial_device.h"
+
+namespace {
+
+using namespace kvx;
+
+class QuietHost final : public Host {
+public:
+    Answer ask(std::string_view, std::string_view, Buttons, Icon, Modality) override { return Answer::No; }
+    void beep() override {}
+    void waitCursor(bool) override {}
+    void processEvents() override {}
+    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return std::nullopt; }
+};
+
+class BenchShell final : public ShellServices {
+public:
+    HostSettings& settings() override { return hostSettings; }
+    ControllerSession& session() override { return controllerSession; }
+    SerialPort& port() override { return serialPort; }
+    Link& link() override { return serialLink; }
+    Host& host() override { return quietHost; }
+    WindowRegistry& registry() override { return windows; }
+    void refreshTitle() override {}
+    void rebuildMenu() override {}
+    void screensChanged() override {}
+    int accessLevel() const override { return 3; }
+    void setAccessLevel(int) override {}
+    bool offline() const override { return false; }
+    void setOffline(bool) override {}
+
+    sim::SimBus bus;
+    HostSettings hostSettings;
+    ControllerSession controllerSession;
+    QuietHost quietHost;
+    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
+    Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
+    WindowRegistry windows;
+};
+
+// 700 parameters of every kind with a heading every eighth row, all in the main set.
+BenchShell& shell()
+{
+    static BenchShell* made = [] {
+        auto* s = new BenchShell;
+        const auto path = std::filesystem::temp_directory_path() / ("kvx_editor_bench_" + std::to_string(getpid()) + ".ini");
+        {
+            std::ofstream out(path);
+            out << "J;700;Large project\nP;-1;8100;0\n";
+            const char kinds[] = "WIUBCDLG";
+            for (int i = 0; i < 700; ++i)
+                out << "P;" << i << ';' << kinds[i % 8] << ";Parameter number " << i << ";unit;" << (i % 4)
+                    << ";0.5;10;1000;-1000\n";
+        }
+        readSetupFile(s->controllerSession, (2 << 8) | 'B', path, SetupForm::Plain, s->quietHost);
+        std::filesystem::remove(path);
+        s->controllerSession.identity = {'B', 'B', 2, 700, 100, true};
+        return s;
+    }();
+    return *made;
+}
+
+void OpenToFirstPaint(benchmark::State& state)
+{
+    BenchShell& s = shell();
+    for (auto _ : state) {
+        auto* frame = new TParamFrame(s, nullptr, 1);
+        frame->show();
+        frame->grab();
+        benchmark::DoNotOptimize(frame->client().paints());
+        state.PauseTiming();
+        delete frame;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(s.controllerSession.mainSetCount);
+}
+BENCHMARK(OpenToFirstPaint)->Unit(benchmark::kMillisecond);
+
+void RefreshAfterRead(benchmark::State& state)
+{
+    BenchShell& s = shell();
+    auto* frame = new TParamFrame(s, nullptr, 1);
+    frame->show();
+    frame->grab();
+    ControllerSession& session = s.controllerSession;
+    std::uint32_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (std::size_t i = 0; i < maxParams; ++i)
+            session.currentValues[i].bits = static_cast<std::uint32_t>(i * 7 + round);
+        session.pendingValues = session.currentValues;
+        frame->refreshTitle();
+        // Every row's texts, as the window would draw them scrolled anywhere.
+        std::size_t characters = 0;
+        const ParamEditor& logic = frame->logic();
+        for (int row = 0; row < logic.rowCount(); ++row)
+            characters += logic.pendingText(row).size() + logic.currentText(row).size() + (logic.pendingRed(row) ? 1 : 0);
+        benchmark::DoNotOptimize(characters);
+        frame->grab();
+    }
+    delete frame;
+}
+BENCHMARK(RefreshAfterRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

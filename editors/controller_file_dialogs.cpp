@@ -1,1 +1,154 @@
-// placeholder
+#include "editors/controller_file_dialogs.h"
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+
+#include "editors/controller_file.h"
+#include "setup/session.h"
+#include "shell/shell_services.h"
+#include "shell/window_registry.h"
+#include "ui/dialogs.h"
+
+namespace kvx {
+
+namespace {
+
+std::optional<std::string> fromQt(const std::optional<QString>& chosen)
+{
+    if (!chosen)
+        return std::nullopt;
+    return chosen->toStdString();
+}
+
+class QtFileChooser final : public FileChooser {
+public:
+    std::optional<std::string> openFile(QWidget* owner, const std::string& title, const std::string& filter,
+                                        const std::string& initial) override
+    {
+        return fromQt(chooseOpenFile(owner, QString::fromStdString(title), filter, QString::fromStdString(initial)));
+    }
+    std::optional<std::string> saveFile(QWidget* owner, const std::string& title, const std::string& filter,
+                                        const std::string& initial) override
+    {
+        return fromQt(chooseSaveFile(owner, QString::fromStdString(title), filter, QString::fromStdString(initial)));
+    }
+    // A file that must exist: the open form of the dialog, which neither
+    // offers to create a file nor asks before "replacing" it.
+    std::optional<std::string> deleteFile(QWidget* owner, const std::string& title, const std::string& filter,
+                                          const std::string& initial) override
+    {
+        return fromQt(chooseOpenFile(owner, QString::fromStdString(title), filter, QString::fromStdString(initial)));
+    }
+};
+
+// Runs a dialog with the timer polls held off.
+std::optional<std::string> withoutPolling(ControllerSession& session, const std::function<std::optional<std::string>()>& dialog)
+{
+    const bool polling = session.pollingEnabled;
+    session.pollingEnabled = false;
+    auto chosen = dialog();
+    session.pollingEnabled = polling;
+    return chosen;
+}
+
+std::string initialName(const ControllerSession& session, const std::string& lastPath)
+{
+    if (!lastPath.empty())
+        return lastPath;
+    return "*." + controllerFileExtension(session.identity.typeCode);
+}
+
+std::chrono::year_month_day today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                       std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                       std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+void refreshParameterEditors(ShellServices& shell)
+{
+    for (Slot slot : {Slot::Parameter1, Slot::Parameter2})
+        if (Screen* screen = shell.registry().at(slot))
+            screen->refreshTitle();
+}
+
+}  // namespace
+
+FileChooser& qtFileChooser()
+{
+    static QtFileChooser chooser;
+    return chooser;
+}
+
+bool fileOpen(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
+{
+    ControllerSession& session = shell.session();
+    const auto chosen = withoutPolling(session, [&] {
+        return chooser.openFile(owner, "Call KVX File", controllerFileFilter(session.identity.typeCode),
+                                initialName(session, lastPath));
+    });
+    if (!chosen)
+        return false;
+    lastPath = *chosen;
+    const bool polling = session.pollingEnabled;
+    session.pollingEnabled = false;
+    const bool read = openControllerFile(session, *chosen, shell.host());
+    session.pollingEnabled = polling;
+    if (read)
+        refreshParameterEditors(shell);
+    return read;
+}
+
+bool fileSave(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
+{
+    ControllerSession& session = shell.session();
+    if (!session.fileNameKnown || session.fileName.empty())
+        return fileSaveAs(shell, owner, lastPath, chooser);
+    const bool polling = session.pollingEnabled;
+    session.pollingEnabled = false;
+    const bool saved = saveControllerFile(session, session.fileName, shell.host());
+    session.pollingEnabled = polling;
+    return saved;
+}
+
+bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
+{
+    ControllerSession& session = shell.session();
+    const std::uint8_t type = session.identity.typeCode;
+    const auto chosen = withoutPolling(session, [&] {
+        return chooser.saveFile(owner, "Save KVX File", controllerFileFilter(type),
+                                defaultControllerFileName(session.identity.stationId, type, today()));
+    });
+    if (!chosen)
+        return false;
+    const std::string path = withControllerFileExtension(*chosen, type);
+    lastPath = path;
+    const bool polling = session.pollingEnabled;
+    session.pollingEnabled = false;
+    const bool saved = saveControllerFile(session, path, shell.host());
+    session.pollingEnabled = polling;
+    return saved;
+}
+
+bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
+{
+    ControllerSession& session = shell.session();
+    const auto chosen = withoutPolling(session, [&] {
+        return chooser.deleteFile(owner, "Delete KVX File", controllerFileFilter(session.identity.typeCode),
+                                  initialName(session, lastPath));
+    });
+    if (!chosen)
+        return false;
+    lastPath = *chosen;
+    const bool polling = session.pollingEnabled;
+    session.pollingEnabled = false;
+    const bool deleted = deleteControllerFile(*chosen, shell.host());
+    session.pollingEnabled = polling;
+    return deleted;
+}
+
+}  // namespace kvx

@@ -1,1 +1,482 @@
-// placeholder
+#include "editors/param_editor_window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "discovery/connect_window.h"
+#include "editors/controller_file_dialogs.h"
+#include "editors/param_print_dialog.h"
+#include "ui/desktop_programs.h"
+#include "link/host.h"
+#include "setup/session.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+#include "ui/screen_font.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr int frameWidth = 550;
+constexpr int shownBoxChars = 9;
+
+std::function<void(ShellServices&, QWidget*)>& printDialog()
+{
+    static std::function<void(ShellServices&, QWidget*)> open = runPrintParameters;
+    return open;
+}
+
+// A 13-character value column as a 9-character box shows it: trailing blanks
+// go first, then leading ones, so that no digit is cut off.
+QString boxText(const std::string& text)
+{
+    std::string shown = text;
+    while (!shown.empty() && shown.back() == ' ')
+        shown.pop_back();
+    while (shown.size() > shownBoxChars && shown.front() == ' ')
+        shown.erase(shown.begin());
+    return QString::fromLatin1(shown.data(), static_cast<int>(shown.size()));
+}
+
+QString latin(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ TParamClient --
+
+TParamClient::TParamClient(ParamEditor& editor, const QFont& font, QWidget* parent)
+    : QAbstractScrollArea(parent), editor_(editor)
+{
+    setFont(font);
+    viewport()->setFont(font);
+    const QFontMetrics metrics(font);
+    cellWidth_ = std::max(1, metrics.averageCharWidth());
+    cellHeight_ = std::max(1, metrics.height());
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    viewport()->setPalette(palette);
+    viewport()->setAutoFillBackground(true);
+
+    edit_ = new QLineEdit(viewport());
+    edit_->setFont(font);
+    edit_->setFrame(false);
+    edit_->setMaxLength(15);
+    edit_->installEventFilter(this);
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        editor_.setEditText(text.toStdString());
+        viewport()->update();
+    });
+    edit_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit_, &QLineEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { showPopup(edit_->mapToGlobal(at)); });
+    verticalScrollBar()->setSingleStep(rowHeight());
+    sync();
+}
+
+QRect TParamClient::pendingBox(int row) const
+{
+    const int y = row * rowHeight() - verticalScrollBar()->value();
+    return {35 * cellWidth_ + 4 - horizontalScrollBar()->value(), y, 9 * cellWidth_, cellHeight_ + 3};
+}
+
+int TParamClient::rowAt(int y) const
+{
+    const int row = (y + verticalScrollBar()->value()) / rowHeight();
+    return row < editor_.rowCount() ? row : -1;
+}
+
+void TParamClient::sync()
+{
+    const int rows = editor_.rowCount();
+    const int contentHeight = (rows + 1) * rowHeight();
+    const int contentWidth = 60 * cellWidth_ + 4;
+    verticalScrollBar()->setPageStep(std::max(rowHeight(), viewport()->height()));
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
+    const int current = editor_.currentRow();
+    if (current != shownCurrent_) {
+        shownCurrent_ = current;
+        ensureVisible(current);
+    }
+    const QString text = latin(editor_.editText());
+    if (edit_->text() != text) {
+        edit_->setText(text);
+        edit_->selectAll();
+    }
+    placeEdit();
+    viewport()->update();
+}
+
+void TParamClient::placeEdit()
+{
+    const int current = editor_.currentRow();
+    if (current < 0 || current >= editor_.rowCount()) {
+        edit_->hide();
+        return;
+    }
+    edit_->setGeometry(pendingBox(current));
+    QPalette palette = edit_->palette();
+    palette.setColor(QPalette::Text, editor_.pendingRed(current) ? Qt::red : Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    edit_->setPalette(palette);
+    edit_->show();
+}
+
+// Keeps the row's bottom 18 pixels above the client's bottom and its top 20
+// pixels below the client's top.
+void TParamClient::ensureVisible(int row)
+{
+    if (row < 0)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = row * rowHeight();
+    const int bottom = top + rowHeight();
+    const int height = viewport()->height();
+    if (bottom - bar->value() > height - 18)
+        bar->setValue(bottom - height + 18);
+    if (top - bar->value() < 20)
+        bar->setValue(top - 20);
+}
+
+void TParamClient::paintEvent(QPaintEvent*)
+{
+    ++paints_;
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const int w = cellWidth_;
+    const int h = cellHeight_;
+    const int step = rowHeight();
+    const int dx = horizontalScrollBar()->value();
+    const int dy = verticalScrollBar()->value();
+    const int first = std::max(0, dy / step);
+    const int last = std::min(editor_.rowCount() - 1, (dy + viewport()->height()) / step);
+    const int ascent = QFontMetrics(font()).ascent();
+    for (int row = first; row <= last; ++row) {
+        const int y = row * step - dy;
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(4 - dx, y, 33 * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
+                         latin(editor_.description(row)));
+        if (editor_.isHeading(row))
+            continue;
+        const QRect pending(35 * w + 4 - dx, y, 9 * w, h + 3);
+        const QRect current(45 * w + 4 - dx, y, 9 * w, h + 3);
+        painter.fillRect(pending, Qt::white);
+        painter.fillRect(current, Qt::white);
+        if (row != editor_.currentRow()) {
+            painter.setPen(editor_.pendingRed(row) ? Qt::red : Qt::black);
+            painter.drawText(pending.x() + 1, y + ascent + 1, boxText(editor_.pendingText(row)));
+        }
+        painter.setPen(Qt::black);
+        painter.drawText(current.x() + 1, y + ascent + 1, boxText(editor_.currentText(row)));
+        painter.drawText(QRect(56 * w + 4 - dx, y, 11 * w + w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
+                         latin(editor_.unitsText(row)));
+    }
+}
+
+void TParamClient::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int row = rowAt(at.y());
+    if (row >= 0 && pendingBox(row).contains(at) && !editor_.isHeading(row)) {
+        editor_.moveTo(row);
+        sync();
+        if (changed)
+            changed();
+        edit_->setFocus();
+        if (event->button() == Qt::RightButton)
+            showPopup(event->globalPosition().toPoint());
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TParamClient::showPopup(const QPoint& at)
+{
+    QMenu menu(this);
+    const std::pair<int, const char*> items[] = {{paramcmd::read, "&Read"},
+                                                 {paramcmd::loadAll, "&Load All"},
+                                                 {paramcmd::loadParam, "Load &One Param"},
+                                                 {paramcmd::saveInController, "&Save to memory"}};
+    for (const auto& [command, text] : items) {
+        QAction* action = menu.addAction(QString::fromLatin1(text));
+        action->setEnabled(editor_.enabled(command));
+        const int chosen = command;
+        connect(action, &QAction::triggered, this, [this, chosen] {
+            if (popupCommand)
+                popupCommand(chosen);
+        });
+    }
+    menu.exec(at);
+}
+
+void TParamClient::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    sync();
+}
+
+void TParamClient::scrollContentsBy(int, int)
+{
+    placeEdit();
+    viewport()->update();
+}
+
+bool TParamClient::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        std::optional<RowKey> move;
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down: move = RowKey::Next; break;
+        case Qt::Key_Backtab:
+        case Qt::Key_Up: move = RowKey::Previous; break;
+        case Qt::Key_PageDown: move = RowKey::PageDown; break;
+        case Qt::Key_PageUp: move = RowKey::PageUp; break;
+        default: break;
+        }
+        if (move) {
+            editor_.key(*move);
+            sync();
+            if (changed)
+                changed();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// -------------------------------------------------------------- TParamFrame --
+
+TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileChooser* chooser)
+    : CommandFrame(parent), shell_(shell), editor_(shell, set), chooser_(chooser ? chooser : &qtFileChooser())
+{
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    using namespace paramcmd;
+    setMenus({PopupSpec{"&File",
+                        {{open, "&Open"}, {save, "&Save"}, {saveAs, "Save&As"}, {remove, "&Delete"},
+                         {print, "&Print"}, {generateHex, "&Generate Hex", false}, {0, {}}, {exit, "E&xit"}}},
+              PopupSpec{"&Device",
+                        {{read, "&Read (F2)"}, {loadAll, "&Load All (F3)"}, {saveInController, "&Save in Controller (F7)"}}},
+              PopupSpec{"&Param",
+                        {{increase, "&Increase (F11)"}, {decrease, "&Decrease (F12)"}, {loadParam, "Load Parameter (F8)"}}},
+              PopupSpec{"C&alc", {{calc, "C&alc"}}},
+              PopupSpec{"&Connect", {{paramcmd::connect, "&Connect"}}}});
+    setToolbar({ButtonSpec{open, ":/editor_open.svg", "Open File"},
+                ButtonSpec{saveAs, ":/editor_save.svg", "Save File", false, 12},
+                ButtonSpec{read, ":/editor_read.svg", "Read Controller"},
+                ButtonSpec{loadAll, ":/editor_load_all.svg", "Load All Parameters", false, 12},
+                ButtonSpec{loadParam, ":/editor_load_one.svg", "Load One Parameter", false, 12},
+                ButtonSpec{saveInController, ":/editor_store.svg", "Save in controller", false, 12},
+                ButtonSpec{increase, ":/editor_increase.svg", "Increase Value"},
+                ButtonSpec{decrease, ":/editor_decrease.svg", "Decrease Value", false, 40}});
+
+    const HostSettings& settings = shell_.settings();
+    const QFont font = screenFont(settings.screenFont.name, settings.screenFont.size, this);
+    // The column headings over the pending and current boxes.
+    for (const char* heading : {"Pending", "Current"}) {
+        auto* label = new QLabel(QString::fromLatin1(heading), toolbar());
+        label->setContentsMargins(6, 0, 6, 0);
+        toolbar()->addWidget(label);
+    }
+
+    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_O), layoutOpen);
+    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_S), layoutSave);
+    addAccelerator(QKeySequence(Qt::Key_F2), readKey);
+    addAccelerator(QKeySequence(Qt::Key_F3), loadAllKey);
+    addAccelerator(QKeySequence(Qt::Key_F7), saveKey);
+    addAccelerator(QKeySequence(Qt::Key_F8), loadParam);
+    addAccelerator(QKeySequence(Qt::Key_F11), increase);
+    addAccelerator(QKeySequence(Qt::Key_F12), decrease);
+    addAccelerator(QKeySequence(Qt::Key_Escape), exit);
+
+    client_ = new TParamClient(editor_, font, this);
+    setCentralWidget(client_);
+    client_->changed = [this] { afterChange(); };
+    client_->popupCommand = [this](int command) { dispatch(command); };
+    status_ = new QLabel(statusBar());
+    statusBar()->addWidget(status_, 1);
+
+    QPoint origin(0, 0);
+    if (parent)
+        origin = parent->mapToGlobal(QPoint(0, 0));
+    const int top = origin.y() + 75;
+    const QScreen* display = screen();
+    const int screenHeight = display ? display->availableGeometry().height() : 768;
+    int height = screenHeight - top - 45;
+    if (height < 50)
+        height = 450 - top;
+    move(origin.x() + 50, top);
+    resize(frameWidth, std::max(height, 200));
+
+    entered_ = shell_.registry().enter(slot(), *this);
+    shell_.screensChanged();
+    setWindowTitle(latin(editor_.caption()));
+    updateCommands();
+    afterChange();
+}
+
+Slot TParamFrame::slot() const
+{
+    return editor_.set() == 2 ? Slot::Parameter2 : Slot::Parameter1;
+}
+
+QString TParamFrame::statusText() const
+{
+    return status_->text();
+}
+
+void TParamFrame::afterChange()
+{
+    status_->setText(latin(editor_.statusText(editor_.currentRow())));
+    client_->sync();
+}
+
+void TParamFrame::updateCommands()
+{
+    using namespace paramcmd;
+    for (int command : {exit, calc, open, remove, save, saveAs, print, paramcmd::connect, read, loadAll, saveInController,
+                        decrease, increase, loadParam, generateHex}) {
+        const bool on = editor_.enabled(command);
+        if (QAction* action = menuAction(command))
+            action->setEnabled(on);
+        if (QToolButton* button = toolButton(command)) {
+            // A greyed command's button stays down and does nothing.
+            button->setChecked(!on);
+            button->setEnabled(on);
+        }
+    }
+}
+
+void TParamFrame::dispatch(int command)
+{
+    if (!editor_.enabled(command))
+        return;
+    using namespace paramcmd;
+    switch (command) {
+    case exit: QWidget::close(); return;
+    case calc: startCalculator(shell_.settings().calculator, shell_.host()); return;
+    case open:
+        editor_.commit();
+        if (fileOpen(shell_, this, lastPath_, *chooser_))
+            editor_.fileOpened();
+        refreshTitle();
+        return;
+    case save:
+    case saveAs:
+        editor_.commit();
+        command == save ? fileSave(shell_, this, lastPath_, *chooser_) : fileSaveAs(shell_, this, lastPath_, *chooser_);
+        refreshTitle();
+        return;
+    case remove:
+        fileDelete(shell_, this, lastPath_, *chooser_);
+        return;
+    case print:
+        editor_.commit();
+        if (printDialog())
+            printDialog()(shell_, this);
+        return;
+    case paramcmd::connect:
+        openConnectWindow(shell_, parentWidget());
+        return;
+    case layoutOpen:
+    case layoutSave:
+        // Window layouts are the main window's; it offers them from its own menu.
+        return;
+    default: break;
+    }
+    if (editor_.run(command)) {
+        if (command == saveInController || command == saveKey) {
+            raise();
+            activateWindow();
+        }
+        afterChange();
+        setWindowTitle(latin(editor_.caption()));
+    }
+}
+
+void TParamFrame::refreshTitle()
+{
+    if (!editor_.refreshFromSession()) {
+        QWidget::close();
+        return;
+    }
+    setWindowTitle(latin(editor_.caption()));
+    updateCommands();
+    afterChange();
+}
+
+bool TParamFrame::mayClose()
+{
+    if (!questionsAsked_) {
+        questionsAsked_ = true;
+        editor_.closing();
+    }
+    return true;
+}
+
+void TParamFrame::closeEvent(QCloseEvent* event)
+{
+    mayClose();
+    event->accept();
+    if (entered_) {
+        entered_ = false;
+        shell_.registry().leave(slot(), *this);
+        shell_.screensChanged();
+    }
+    if (QWidget* owner = parentWidget()) {
+        owner->raise();
+        owner->activateWindow();
+    }
+}
+
+ScreenRect TParamFrame::geometry() const
+{
+    const QRect frame = frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+void TParamFrame::setGeometry(const ScreenRect& rect)
+{
+    move(rect.left, rect.top);
+    resize(rect.width, rect.height);
+}
+
+void setParameterPrintDialog(std::function<void(ShellServices&, QWidget* owner)> open)
+{
+    printDialog() = std::move(open);
+}
+
+void openParameterEditor(ShellServices& shell, QWidget* parent, int set)
+{
+    const Slot slot = set == 2 ? Slot::Parameter2 : Slot::Parameter1;
+    if (shell.registry().isOpen(slot) || ParamEditor::rowsOf(shell.session(), set).empty())
+        return;
+    auto* window = new TParamFrame(shell, parent, set);
+    window->show();
+    window->activateWindow();
+}
+
+}  // namespace kvx

@@ -23,6 +23,14 @@ qt_add_resources(kvxgui "kvxh_resources"
     resources/bmp1066.svg
     resources/bmp1067.svg
     resources/bmp1070.svg
+    resources/editor_decrease.svg
+    resources/editor_increase.svg
+    resources/editor_load_all.svg
+    resources/editor_load_one.svg
+    resources/editor_open.svg
+    resources/editor_read.svg
+    resources/editor_save.svg
+    resources/editor_store.svg
     resources/kvxh_icon.svg
     resources/logo.svg
 )

@@ -9,6 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libqt6svg6 libsodium-dev
+  poppler-utils
 )
 
 install_missing_packages() {

@@ -26,6 +26,8 @@
 #include "discovery/active_list_window.h"
 #include "discovery/connect_window.h"
 #include "discovery/device_list_dialog.h"
+#include "editors/param_editor_window.h"
+#include "editors/param_print_dialog.h"
 #include "link/delay.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -36,6 +38,7 @@
 #include "shell/commands.h"
 #include "shell/layout_file.h"
 #include "shell/serial_settings_dialog.h"
+#include "ui/desktop_programs.h"
 #include "ui/dialogs.h"
 #include "ui/qt_host.h"
 
@@ -59,14 +62,6 @@ QString qt(std::string_view text)
 QString qtPath(const std::filesystem::path& path)
 {
     return QString::fromStdString(path.string());
-}
-
-// Programs the main window starts are taken from where programs are installed
-// (beside kvxh, then the system's folders), never from the working directory.
-QString installedProgram(const QString& name)
-{
-    return QStandardPaths::findExecutable(
-        name, {QCoreApplication::applicationDirPath(), "/usr/local/bin", "/usr/bin", "/bin"});
 }
 
 // The screens a layout file remembers, by their slot.
@@ -140,7 +135,8 @@ const std::set<int>& TMainwin::providedCommands()
     static const std::set<int> provided = {
         cmdExit,     cmdCommunications, cmdMakeSetFile, cmdCalc,       cmdHelpContents,
         cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout, cmdConnect,
-        cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity,
+        cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity, cmdParameter, cmdParameter2,
+        cmdPrintParameters,
     };
     return provided;
 }
@@ -263,9 +259,12 @@ void TMainwin::dispatch(int command)
     case cmdDeviceList: runDeviceList(*this, this); break;
     case cmdPassword: runPasswordCommand(*this, this); break;
     case cmdScreenSecurity: openSecurityWindow(*this, this); break;
+    case cmdParameter: openParameterEditor(*this, this, 1); break;
+    case cmdParameter2: openParameterEditor(*this, this, 2); break;
+    case cmdPrintParameters: runPrintParameters(*this, this); break;
     case cmdCommunications: openCommunications(); break;
     case cmdMakeSetFile: makeSetFile(); break;
-    case cmdCalc: startCalculator(); break;
+    case cmdCalc: startCalculator(settings_.calculator, host_); break;
     case cmdHelpContents: openHelp("contents"); break;
     case cmdHelpUsing: openHelp("using"); break;
     case cmdAbout: about(); break;
@@ -354,20 +353,6 @@ void TMainwin::makeSetFile()
         return;
     }
     statusBar()->showMessage(QFileInfo(file).completeBaseName() + ".set written", 5000);
-}
-
-void TMainwin::startCalculator()
-{
-    QStringList calculators = {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"};
-    if (!settings_.calculator.empty())
-        calculators.prepend(QString::fromStdString(settings_.calculator));
-    for (const QString& name : calculators) {
-        const QString program = installedProgram(name);
-        if (!program.isEmpty() && QProcess::startDetached(program, {}))
-            return;
-    }
-    host_.ask(("No calculator is installed. Looked for: " + calculators.join(", ") + ".").toStdString(), "Calc",
-              Buttons::Ok, Icon::Warning);
 }
 
 void TMainwin::openHelp(const char* anchor)

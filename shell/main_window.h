@@ -88,7 +88,6 @@ private:
     void showPortError();
     void openCommunications();
     void makeSetFile();
-    void startCalculator();
     void openHelp(const char* anchor);
     void about();
     void saveLayout();

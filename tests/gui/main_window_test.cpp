@@ -110,11 +110,16 @@ TEST_F(MainWindowTest, ToolbarFollowsTheSetupAndTheCommandsThisBuildHas)
     for (int command : {cmdConnect, cmdActiveList, cmdDeviceList, cmdParameter, cmdPrintParameters,
                         cmdApplication, cmdValveCode})
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
-    // The screens of later issues are shown pressed in and greyed in the menu;
-    // the three finding controllers are up.
-    EXPECT_EQ(pressedButtons().size(), toolbar.size() - 3);
-    ASSERT_NE(window().menuAction(cmdParameter), nullptr);
-    EXPECT_FALSE(window().menuAction(cmdParameter)->isEnabled());
+    // The screens this build does not have yet are shown pressed in and greyed in the menu.
+    const auto pressed = pressedButtons();
+    for (const auto& button : toolbar) {
+        const bool provided = TMainwin::providedCommands().contains(button.command);
+        EXPECT_EQ(std::find(pressed.begin(), pressed.end(), button.command) != pressed.end(), !provided)
+            << button.command;
+    }
+    ASSERT_NE(window().menuAction(cmdApplication), nullptr);
+    EXPECT_FALSE(window().menuAction(cmdApplication)->isEnabled());
+    EXPECT_TRUE(window().menuAction(cmdParameter)->isEnabled());
     EXPECT_TRUE(window().menuAction(cmdAbout)->isEnabled());
 }
 

@@ -1,0 +1,107 @@
+// The parameter editor window: TParamFrame (menu, toolbar, accelerators,
+// status bar) around TParamClient, which draws one row per parameter in
+// character cells of the screen font and edits the current row's pending
+// value in place. The logic lives in ParamEditor; the window forwards to it.
+#pragma once
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <string>
+
+#include "editors/param_editor.h"
+#include "shell/window_registry.h"
+#include "ui/command_frame.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace kvx {
+
+class FileChooser;
+class ShellServices;
+
+class TParamClient : public QAbstractScrollArea {
+public:
+    TParamClient(ParamEditor& editor, const QFont& font, QWidget* parent);
+
+    // Re-reads the editor after a change: the edit box, the scroll range and the rows.
+    void sync();
+    QLineEdit* editBox() const { return edit_; }
+    int paints() const { return paints_; }
+    int rowHeight() const { return cellHeight_ + 5; }
+    // The rectangle of a row's pending box in viewport coordinates.
+    QRect pendingBox(int row) const;
+    // Called after the editor moved or changed rows (the frame updates its status bar).
+    std::function<void()> changed;
+    // The right-button pop-up of a pending box runs these commands.
+    std::function<void(int command)> popupCommand;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int rowAt(int y) const;
+    void ensureVisible(int row);
+    void placeEdit();
+    void showPopup(const QPoint& at);
+
+    ParamEditor& editor_;
+    QLineEdit* edit_ = nullptr;
+    int cellWidth_ = 8;
+    int cellHeight_ = 16;
+    int paints_ = 0;
+    int shownCurrent_ = -1;
+};
+
+class TParamFrame : public CommandFrame, public Screen {
+public:
+    // Enters Slot::Parameter1 or Slot::Parameter2 by `set`.
+    TParamFrame(ShellServices& shell, QWidget* parent, int set, FileChooser* chooser = nullptr);
+
+    ParamEditor& logic() { return editor_; }
+    TParamClient& client() const { return *client_; }
+    // The status bar's text (the current row's limits).
+    QString statusText() const;
+
+    void dispatch(int command) override;
+
+    // Screen
+    bool mayClose() override;
+    void close() override { QWidget::close(); }
+    void refreshTitle() override;
+    void minimize() override { showMinimized(); }
+    ScreenRect geometry() const override;
+    void setGeometry(const ScreenRect& rect) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void updateCommands();
+    void afterChange();
+    Slot slot() const;
+
+    ShellServices& shell_;
+    ParamEditor editor_;
+    FileChooser* chooser_;
+    TParamClient* client_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::string lastPath_;
+    bool questionsAsked_ = false;
+    bool entered_ = false;
+};
+
+// What Print (107) opens: the parameter print dialog (runPrintParameters) unless replaced, e.g. by tests.
+void setParameterPrintDialog(std::function<void(ShellServices&, QWidget* owner)> open);
+
+// Commands 10004 (set 1) and 10016 (set 2) of the main window: opens the
+// editor of that set over `parent`. Nothing happens when the set has no rows
+// or its editor is already open.
+void openParameterEditor(ShellServices& shell, QWidget* parent, int set);
+
+}  // namespace kvx
