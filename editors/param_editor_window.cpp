@@ -403,7 +403,8 @@ void TParamFrame::dispatch(int command)
         return;
     case layoutOpen:
     case layoutSave:
-        // Window layouts are the main window's; it offers them from its own menu.
+        // Window layouts are the main window's.
+        shell_.forwardToMain(command);
         return;
     default: break;
     }

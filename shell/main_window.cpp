@@ -392,6 +392,15 @@ void TMainwin::saveLayout()
     session_.pollingEnabled = true;
 }
 
+void TMainwin::openForLayout(Slot slot)
+{
+    if (slot == Slot::Parameter1)
+        openParameterEditor(*this, this, 1);
+    else if (slot == Slot::Parameter2)
+        openParameterEditor(*this, this, 2);
+    // Other screens of a layout open here once this program has them.
+}
+
 void TMainwin::openLayout()
 {
     host_.beep();
@@ -405,10 +414,15 @@ void TMainwin::openLayout()
         const LayoutPermissions allowed{enabled(cmdParameter), enabled(cmdParameter2), enabled(cmdMotionData),
                                         enabled(cmdStatus),    enabled(cmdVoltmeter),  session_.identity.online};
         for (const auto& entry : entriesToApply(readLayoutFile(file->toStdString()), allowed))
-            for (const auto& screen : layoutScreens)
-                if (screen.kind == entry.kind)
-                    if (Screen* open = registry_.at(screen.slot))
-                        open->setGeometry({entry.left, entry.top, entry.width, entry.height});
+            for (const auto& screen : layoutScreens) {
+                if (screen.kind != entry.kind)
+                    continue;
+                if (!registry_.isOpen(screen.slot))
+                    openForLayout(screen.slot);
+                // A screen whose opening was refused is not moved.
+                if (Screen* open = registry_.at(screen.slot))
+                    open->setGeometry({entry.left, entry.top, entry.width, entry.height});
+            }
     }
     session_.pollingEnabled = true;
 }

@@ -67,6 +67,7 @@ public:
     void setAccessLevel(int level) override;
     bool offline() const override { return offline_; }
     void setOffline(bool offline) override;
+    void forwardToMain(int command) override { dispatch(command); }
     // The commands whose screens or actions this build provides; all others stay greyed.
     static const std::set<int>& providedCommands();
     // Screens call this when they open or close, so the timer runs only while
@@ -92,6 +93,7 @@ private:
     void about();
     void saveLayout();
     void openLayout();
+    void openForLayout(Slot slot);
     void post(int command);
 
     HostSettings& settings_;

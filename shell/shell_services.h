@@ -34,6 +34,9 @@ public:
     // Working from an offline setup without a controller.
     virtual bool offline() const = 0;
     virtual void setOffline(bool offline) = 0;
+
+    // Commands a screen hands on to the main window (window layouts).
+    virtual void forwardToMain(int /*command*/) {}
 };
 
 }  // namespace kvx
