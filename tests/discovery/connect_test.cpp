@@ -19,6 +19,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
@@ -30,34 +31,7 @@ constexpr std::uint32_t untouched = 0xDEADBEEF;
 
 // The main window as a screen sees it, over a simulated line, counting what
 // the screen asks of it.
-class FakeShell final : public ShellServices {
-public:
-    HostSettings& settings() override { return hostSettings; }
-    ControllerSession& session() override { return controllerSession; }
-    SerialPort& port() override { return serialPort; }
-    Link& link() override { return serialLink; }
-    Host& host() override { return scriptedHost; }
-    WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override { ++titleRefreshes; }
-    void rebuildMenu() override { ++menuRebuilds; }
-    void screensChanged() override { ++screenChanges; }
-    int accessLevel() const override { return 0; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return offlineFlag; }
-    void setOffline(bool offline) override { offlineFlag = offline; }
-
-    sim::SimBus bus;
-    HostSettings hostSettings;
-    ControllerSession controllerSession;
-    ScriptedHost scriptedHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
-    Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, scriptedHost};
-    WindowRegistry windows;
-    int titleRefreshes = 0;
-    int menuRebuilds = 0;
-    int screenChanges = 0;
-    bool offlineFlag = false;
-};
+using FakeShell = SimShell;
 
 class ConnectTest : public ::testing::Test {
 protected:

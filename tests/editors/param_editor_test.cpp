@@ -21,35 +21,16 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 
 namespace kvx::test {
 namespace {
 
-class FakeShell final : public ShellServices {
+// The editor tests work at level 1 and count a controller that is not online as offline.
+class FakeShell final : public SimShell {
 public:
-    HostSettings& settings() override { return hostSettings; }
-    ControllerSession& session() override { return controllerSession; }
-    SerialPort& port() override { return serialPort; }
-    Link& link() override { return serialLink; }
-    Host& host() override { return scriptedHost; }
-    WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override { ++titleRefreshes; }
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return level; }
-    void setAccessLevel(int value) override { level = value; }
+    FakeShell() { level = 1; }
     bool offline() const override { return !controllerSession.identity.online; }
-    void setOffline(bool) override {}
-
-    sim::SimBus bus;
-    HostSettings hostSettings;
-    ControllerSession controllerSession;
-    ScriptedHost scriptedHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
-    Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, scriptedHost};
-    WindowRegistry windows;
-    int titleRefreshes = 0;
-    int level = 1;
 };
 
 constexpr const char* comms = "KVX COMMUNICATIONS";

@@ -19,37 +19,13 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
 namespace {
 
-class FakeShell final : public ShellServices {
-public:
-    HostSettings& settings() override { return hostSettings; }
-    ControllerSession& session() override { return controllerSession; }
-    SerialPort& port() override { return serialPort; }
-    Link& link() override { return serialLink; }
-    Host& host() override { return scriptedHost; }
-    WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override { ++titleRefreshes; }
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return 0; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return offlineFlag; }
-    void setOffline(bool offline) override { offlineFlag = offline; }
-
-    sim::SimBus bus;
-    HostSettings hostSettings;
-    ControllerSession controllerSession;
-    ScriptedHost scriptedHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
-    Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, scriptedHost};
-    WindowRegistry windows;
-    int titleRefreshes = 0;
-    bool offlineFlag = false;
-};
+using FakeShell = SimShell;
 
 class ConnectWindowTest : public ::testing::Test {
 protected:

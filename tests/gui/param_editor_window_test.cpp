@@ -24,35 +24,15 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
 namespace {
 
-class FakeShell final : public ShellServices {
+class FakeShell final : public SimShell {
 public:
-    HostSettings& settings() override { return hostSettings; }
-    ControllerSession& session() override { return controllerSession; }
-    SerialPort& port() override { return serialPort; }
-    Link& link() override { return serialLink; }
-    Host& host() override { return scriptedHost; }
-    WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override {}
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return level; }
-    void setAccessLevel(int value) override { level = value; }
-    bool offline() const override { return false; }
-    void setOffline(bool) override {}
-
-    sim::SimBus bus;
-    HostSettings hostSettings;
-    ControllerSession controllerSession;
-    ScriptedHost scriptedHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
-    Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, scriptedHost};
-    WindowRegistry windows;
-    int level = 1;
+    FakeShell() { level = 1; }
 };
 
 // Answers the file dialogs from a queue and records what they were asked.

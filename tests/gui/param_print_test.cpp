@@ -29,35 +29,13 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
 namespace {
 
-class PrintShell final : public ShellServices {
-public:
-    HostSettings& settings() override { return hostSettings; }
-    ControllerSession& session() override { return controllerSession; }
-    SerialPort& port() override { return serialPort; }
-    Link& link() override { return serialLink; }
-    Host& host() override { return scriptedHost; }
-    WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override {}
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return 0; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return false; }
-    void setOffline(bool) override {}
-
-    sim::SimBus bus;
-    HostSettings hostSettings;
-    ControllerSession controllerSession;
-    ScriptedHost scriptedHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
-    Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, scriptedHost};
-    WindowRegistry windows;
-};
+using PrintShell = SimShell;
 
 // Words separated by single blanks: the PDF's text keeps the words and their
 // order, not the exact run of blanks between them.
