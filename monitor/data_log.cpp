@@ -1,1 +1,240 @@
-// placeholder
+#include "monitor/data_log.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "link/commands.h"
+#include "link/host.h"
+#include "link/link.h"
+#include "monitor/monitor_value.h"
+#include "setup/session.h"
+#include "setup/text_file.h"
+#include "setup/values.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+
+namespace kvx {
+
+namespace {
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const std::array<MonitorGroup, maxMonitorGroups>* groupsOf(const ControllerSession& session, bool voltmeter)
+{
+    const auto& groups = voltmeter ? session.voltmeterGroups : session.motionGroups;
+    return groups.get();
+}
+
+// Groups in order up to the first one without items.
+int loggedGroupCount(const std::array<MonitorGroup, maxMonitorGroups>* groups)
+{
+    if (!groups)
+        return 0;
+    int count = 0;
+    while (count < static_cast<int>(maxMonitorGroups) && (*groups)[static_cast<std::size_t>(count)].itemCount > 0)
+        ++count;
+    return count;
+}
+
+int itemCountOf(const MonitorGroup& group)
+{
+    return std::clamp<int>(group.itemCount, 0, static_cast<int>(maxMotionItems));
+}
+
+// Trimmed, ';' as ',', cut before the first ':'.
+std::string columnName(std::string_view label)
+{
+    const std::size_t first = label.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    label = label.substr(first, label.find_last_not_of(' ') - first + 1);
+    std::string name(label.substr(0, label.find(':')));
+    std::replace(name.begin(), name.end(), ';', ',');
+    return name;
+}
+
+}  // namespace
+
+DataLog::DataLog(ShellServices& services, bool voltmeterGroups, Clock clock)
+    : services_(services), voltmeter_(voltmeterGroups), clock_(clock ? std::move(clock) : Clock(steadyMs))
+{
+    std::string name(1, services_.session().identity.stationId);
+    name += voltmeter_ ? "VoltMeter.CSV" : "Motion.CSV";
+    fileName_ = services_.settings().workingDirectory / name;
+}
+
+DataLog::~DataLog()
+{
+    services_.registry().leave(Slot::DataLog, *this);
+    if (file_)
+        std::fclose(file_);
+}
+
+std::string DataLog::header() const
+{
+    std::string text = "SEC,";
+    const auto* groups = groupsOf(services_.session(), voltmeter_);
+    for (int g = 0; g < loggedGroupCount(groups); ++g) {
+        const MonitorGroup& group = (*groups)[static_cast<std::size_t>(g)];
+        for (int i = 0; i < itemCountOf(group); ++i) {
+            const MonitorItem& item = group.items[static_cast<std::size_t>(i)];
+            if (labelledForLog(item))
+                text += columnName(item.label.view()) + ",";
+        }
+    }
+    return text + "\n";
+}
+
+bool DataLog::startStop(int secondsToLog)
+{
+    if (running_) {
+        stop();
+        return true;
+    }
+    const std::int64_t now = clock_();
+    if (!file_) {
+        file_ = std::fopen(fileName_.c_str(), "w");
+        if (!file_) {
+            services_.host().ask("The log file " + fileName_.string() + " could not be created.", "Motion Data Log",
+                                 Buttons::Ok, Icon::Error);
+            return false;
+        }
+        seconds_ = std::clamp(secondsToLog, 0, 9999);
+        samples_ = 0;
+        const std::string text = header();
+        std::fwrite(text.data(), 1, text.size(), file_);
+        std::fflush(file_);
+        startMs_ = now;
+    }
+    nextSecond_ = now + 1000;
+    running_ = true;
+    services_.registry().enter(Slot::DataLog, *this);
+    services_.screensChanged();
+    return true;
+}
+
+void DataLog::stop()
+{
+    running_ = false;
+    services_.registry().leave(Slot::DataLog, *this);
+    services_.screensChanged();
+}
+
+void DataLog::tick()
+{
+    if (inTick_)
+        return;
+    inTick_ = true;
+    const std::int64_t now = clock_();
+    if (now > nextSecond_) {
+        nextSecond_ += 1000;
+        seconds_ = std::max(0, seconds_ - 1);
+        if (changed)
+            changed();
+    }
+    if (seconds_ != 0 && file_ && running_ && !closing_) {
+        writeLine(now);
+    } else {
+        stop();
+        finished_ = true;
+        if (changed)
+            changed();
+    }
+    inTick_ = false;
+}
+
+bool DataLog::writeLine(std::int64_t now)
+{
+    const ControllerSession& session = services_.session();
+    const std::uint8_t typeCode = session.identity.typeCode;
+    const char station = session.identity.stationId;
+    const MonitorConversion conversion = [this](std::uint16_t raw, float mode) {
+        return convertMonitorValue(services_.link(), services_.session(), services_.host(), raw, mode);
+    };
+    std::string line;
+    {
+        CLocaleScope cLocale;
+        appendFormatted(line, "%.3f,", static_cast<double>(now - startMs_) * 0.001);
+    }
+    std::array<std::uint8_t, monitorBlockSize> block{};
+    const auto* groups = groupsOf(session, voltmeter_);
+    for (int g = 0; g < loggedGroupCount(groups); ++g) {
+        const MonitorGroup& group = (*groups)[static_cast<std::size_t>(g)];
+        const std::size_t length =
+            static_cast<std::size_t>(std::clamp<int>(group.blockLength, 1, static_cast<int>(monitorBlockSize)));
+        const std::span<std::uint8_t> destination(block.data(), length);
+        const auto address = static_cast<std::uint32_t>(group.address);
+        const LinkError error = voltmeter_ || address > 0xFFFF
+                                    ? readBlock(services_.link(), station, address, destination)
+                                    : readBlock16(services_.link(), station, static_cast<std::uint16_t>(address),
+                                                  destination);
+        if (error != LinkError::None) {
+            // The incomplete line is not written.
+            running_ = false;
+            showLinkError(services_.host(), station, error);
+            return false;
+        }
+        for (int i = 0; i < itemCountOf(group); ++i) {
+            const MonitorItem& item = group.items[static_cast<std::size_t>(i)];
+            if (!labelledForLog(item))
+                continue;
+            const auto raw = decodeMonitorRaw(item, block, length, typeCode);
+            if (raw && isLogical(item))
+                line += logicalMonitorValue(item, *raw) == item.compare ? "1" : "0";
+            else if (raw && item.itemType == 'F')
+                line += formatMonitorFloat(item.format.view(), scaledMonitorValue(item, *raw, typeCode, conversion));
+            else if (raw && (item.itemType == 'H' || item.itemType == 'I'))
+                line += formatMonitorInt(item.format.view(), static_cast<int>(*raw));
+            line += ",";
+        }
+    }
+    line += "\n";
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);
+    ++samples_;
+    return true;
+}
+
+bool DataLog::mayClose()
+{
+    if (inTick_) {
+        closing_ = true;
+        return false;
+    }
+    return true;
+}
+
+void DataLog::close()
+{
+    if (mayClose())
+        finish();
+}
+
+void DataLog::finish()
+{
+    if (finishedReported_)
+        return;
+    finishedReported_ = true;
+    finished_ = true;
+    running_ = false;
+    services_.registry().leave(Slot::DataLog, *this);
+    services_.screensChanged();
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    services_.host().beep();
+    if (samples_ != 0) {
+        std::string text;
+        appendFormatted(text, "%ld samples written to %s", samples_, fileName_.string().c_str());
+        services_.host().ask(text, "Motion Data Log", Buttons::Ok, Icon::Information);
+    }
+}
+
+}  // namespace kvx

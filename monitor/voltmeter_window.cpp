@@ -1,1 +1,243 @@
-// placeholder
+#include "monitor/voltmeter_window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShortcut>
+
+#include <algorithm>
+
+#include "discovery/connect_window.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+#include "ui/etched_frame.h"
+#include "ui/screen_font.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr int margin = 4;  // the page's origin in the client area
+constexpr int panelWidth = 34;
+
+QColor qtColour(PageColour colour)
+{
+    return QColor::fromRgb(static_cast<QRgb>(colour));
+}
+
+// Paints the page: light grey, the client's etched frame, one frame per
+// panel, then the characters of the rows the paint covers.
+class VoltmeterCanvas final : public QWidget {
+public:
+    VoltmeterCanvas(TVoltmeter& window, QWidget* parent) : QWidget(parent), window_(window)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const Voltmeter& logic = window_.logic();
+        const QSize cell = window_.cellSize();
+        const QString caption = QString::fromLatin1(logic.caption());
+        if (window_.windowTitle() != caption)
+            window_.setWindowTitle(caption);
+
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.fillRect(event->rect(), qtColour(PageColour::LightGrey));
+        drawEtchedFrame(painter, rect());
+        for (const auto& panel : logic.layout().panels) {
+            // The frame's top line runs through the middle of the header row.
+            const int left = panel.column * cell.width() + margin - cell.width() / 2;
+            const int top = panel.row * cell.height() + margin + cell.height() / 2;
+            const int bottom = (panel.row + panel.channels + 1) * cell.height() + margin + cell.height() / 2;
+            drawEtchedFrame(painter, QRect(left, top, panelWidth * cell.width(), bottom - top));
+        }
+
+        const TextPage& page = logic.page();
+        const int ascent = QFontMetrics(font()).ascent();
+        const int firstRow = std::max(0, (event->rect().top() - margin) / cell.height());
+        const int lastRow = std::min(page.rows() - 1, (event->rect().bottom() - margin) / cell.height());
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (int column = 0; column < page.columns(); ++column) {
+                const PageCell& c = page.cell(column, row);
+                const QRect box(column * cell.width() + margin, row * cell.height() + margin, cell.width(),
+                                cell.height());
+                // Blank cells on the page's own grey are left to the frames beneath.
+                if (c.character == ' ' && c.background == PageColour::LightGrey)
+                    continue;
+                painter.fillRect(box, qtColour(c.background));
+                if (c.character != ' ') {
+                    painter.setPen(qtColour(c.foreground));
+                    painter.drawText(box.x(), box.y() + ascent, QString(QChar::fromLatin1(c.character)));
+                }
+            }
+        page.markPainted();
+    }
+
+private:
+    TVoltmeter& window_;
+};
+
+}  // namespace
+
+TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), shell_(shell), logic_(shell)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("KVXH");
+
+    auto* exitAction = menuBar()->addAction("E&xit");
+    connect(exitAction, &QAction::triggered, this, [this] { command(cmdExit); });
+    auto* connectAction = menuBar()->addAction("&Connect");
+    connect(connectAction, &QAction::triggered, this, [this] { command(cmdConnect); });
+    for (auto [key, id] : {std::pair{Qt::CTRL | Qt::Key_O, cmdLayoutOpen}, std::pair{Qt::CTRL | Qt::Key_S, cmdLayoutSave}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, id = id] { command(id); });
+    }
+
+    const HostSettings& settings = shell_.settings();
+    scroller_ = new QScrollArea(this);
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    canvas_ = new VoltmeterCanvas(*this, scroller_);
+    canvas_->setFont(screenFont(settings.screenFont.name, settings.screenFont.size, this));
+    const QFontMetrics metrics(canvas_->font());
+    cell_ = {std::max(metrics.horizontalAdvance('M'), 1), std::max(metrics.height(), 1)};
+    scroller_->setWidget(canvas_);
+    scroller_->setWidgetResizable(false);
+    setCentralWidget(scroller_);
+    applyLayout();
+
+    if (parent) {
+        const QPoint corner = parent->frameGeometry().topLeft();
+        move(corner.x() + 20, corner.y() + 75);
+    }
+    entered_ = shell_.registry().enter(Slot::Voltmeter, *this);
+    shell_.screensChanged();
+}
+
+// The client takes the layout's natural size: (columns + 2) by (rows + 2) characters.
+void TVoltmeter::applyLayout()
+{
+    const VoltmeterLayout& layout = logic_.layout();
+    const QSize natural((layout.columns + 2) * cell_.width(), (layout.rows + 2) * cell_.height());
+    canvas_->resize(natural);
+    resize(natural.width(), natural.height() + menuBar()->sizeHint().height());
+    canvas_->update();
+    logic_.takeDirtyRows();
+}
+
+void TVoltmeter::command(int id)
+{
+    switch (id) {
+    case cmdExit: QMainWindow::close(); return;
+    case cmdConnect:
+        if (shell_.registry().isOpen(Slot::Connect))
+            return;
+        // No poll runs while the connect window is made. It belongs to the main
+        // window, so that it outlives this one.
+        logic_.polling = false;
+        openConnectWindow(shell_, parentWidget());
+        logic_.polling = true;
+        return;
+    case cmdLayoutOpen:
+    case cmdLayoutSave: shell_.forwardToMain(id); return;
+    default: return;
+    }
+}
+
+void TVoltmeter::tick()
+{
+    switch (logic_.tick()) {
+    case Voltmeter::TickResult::Close: {
+        leaveRegistry();
+        logic_.polling = false;
+        closeAgreed_ = true;
+        QPointer<TVoltmeter> self(this);
+        QMetaObject::invokeMethod(
+            this, [self] { if (self) self->QMainWindow::close(); }, Qt::QueuedConnection);
+        return;
+    }
+    case Voltmeter::TickResult::Relayout: applyLayout(); return;
+    default: break;
+    }
+    // Only the rows written by this tick are painted again.
+    const std::uint32_t dirty = logic_.takeDirtyRows();
+    for (int row = 0; row < Voltmeter::pageRows; ++row)
+        if (dirty & (1u << row))
+            canvas_->update(0, row * cell_.height() + margin, canvas_->width(), cell_.height());
+}
+
+void TVoltmeter::close()
+{
+    logic_.active = false;
+    logic_.polling = false;
+    closeAgreed_ = true;
+    QMainWindow::close();
+}
+
+void TVoltmeter::refreshTitle()
+{
+    setWindowTitle(QString::fromLatin1(logic_.caption()));
+}
+
+ScreenRect TVoltmeter::geometry() const
+{
+    const QRect frame = frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+void TVoltmeter::setGeometry(const ScreenRect& rect)
+{
+    move(rect.left, rect.top);
+    resize(rect.width, rect.height);
+}
+
+void TVoltmeter::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        QMetaObject::invokeMethod(this, [this] { QMainWindow::close(); }, Qt::QueuedConnection);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// A close request while the voltmeter is live only marks the close; the next tick closes.
+void TVoltmeter::closeEvent(QCloseEvent* event)
+{
+    if (!closeAgreed_ && !logic_.requestClose()) {
+        event->ignore();
+        return;
+    }
+    logic_.polling = false;
+    event->accept();
+    leaveRegistry();
+}
+
+void TVoltmeter::leaveRegistry()
+{
+    if (!entered_)
+        return;
+    entered_ = false;
+    shell_.registry().leave(Slot::Voltmeter, *this);
+    shell_.screensChanged();
+}
+
+void openVoltmeter(ShellServices& shell, QWidget* parent)
+{
+    if (shell.registry().isOpen(Slot::Voltmeter))
+        return;
+    auto* window = new TVoltmeter(shell, parent);
+    window->show();
+}
+
+}  // namespace kvx

@@ -28,6 +28,8 @@
 #include "discovery/device_list_dialog.h"
 #include "editors/param_editor_window.h"
 #include "editors/param_print_dialog.h"
+#include "monitor/status_window.h"
+#include "monitor/voltmeter_window.h"
 #include "link/delay.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -136,7 +138,7 @@ const std::set<int>& TMainwin::providedCommands()
         cmdExit,     cmdCommunications, cmdMakeSetFile, cmdCalc,       cmdHelpContents,
         cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout, cmdConnect,
         cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity, cmdParameter, cmdParameter2,
-        cmdPrintParameters,
+        cmdPrintParameters, cmdStatus, cmdVoltmeter,
     };
     return provided;
 }
@@ -262,6 +264,15 @@ void TMainwin::dispatch(int command)
     case cmdParameter: openParameterEditor(*this, this, 1); break;
     case cmdParameter2: openParameterEditor(*this, this, 2); break;
     case cmdPrintParameters: runPrintParameters(*this, this); break;
+    case cmdVoltmeter:
+        // Types 9 and 10 show their setup's channel page; the others the fixed panels.
+        if (voltmeterAllowed(menu_, menuInputs()) && !usesVoltmeterFrame(session_.identity.typeCode))
+            openVoltmeter(*this, this);
+        break;
+    case cmdStatus:
+        if (statusAllowed(menu_, menuInputs()) && !registry_.isOpen(Slot::Status))
+            openStatusWindow(*this, this);
+        break;
     case cmdCommunications: openCommunications(); break;
     case cmdMakeSetFile: makeSetFile(); break;
     case cmdCalc: startCalculator(settings_.calculator, host_); break;

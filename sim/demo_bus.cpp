@@ -1,5 +1,8 @@
 #include "sim/demo_bus.h"
 
+#include "sim/demo_status.h"
+#include "sim/demo_voltmeter.h"
+
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -235,6 +238,8 @@ void populateDemoBus(SimBus& bus)
     populateSzz(bus.add('C', 19200, ProtocolMode::Soh, Generation::Newer));
     populateBir(bus.add('D', 19200, ProtocolMode::NineBit, Generation::Newer));
     populateSej(bus.add('E', 9600, ProtocolMode::Soh, Generation::Older));
+    populateStatusBlocks(bus);
+    populateVoltmeterBlocks(bus);
 }
 
 }  // namespace kvx::sim

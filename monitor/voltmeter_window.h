@@ -1,0 +1,66 @@
+// TVoltmeter: the panel voltmeter window of the 16-bit controller types. Its
+// logic lives in Voltmeter; the window paints the page with the panel frames,
+// scrolls when it is smaller than the panels, and serves the main timer.
+#pragma once
+
+#include <QMainWindow>
+
+#include "monitor/voltmeter.h"
+#include "shell/window_registry.h"
+
+class QCloseEvent;
+class QKeyEvent;
+class QScrollArea;
+
+namespace kvx {
+
+class ShellServices;
+
+class TVoltmeter : public QMainWindow, public Screen {
+public:
+    // Menu commands: 101 exit, 108 connect; accelerators 52000 and 52682 go to the main window.
+    static constexpr int cmdExit = 101;
+    static constexpr int cmdConnect = 108;
+    static constexpr int cmdLayoutOpen = 52000;
+    static constexpr int cmdLayoutSave = 52682;
+
+    // Enters the voltmeter slot of the registry.
+    TVoltmeter(ShellServices& shell, QWidget* parent);
+
+    Voltmeter& logic() { return logic_; }
+    const Voltmeter& logic() const { return logic_; }
+    // The widget the panels are painted on (inside the scroll area).
+    QWidget* canvas() const { return canvas_; }
+    QSize cellSize() const { return cell_; }
+    void command(int id);
+
+    // Screen
+    void tick() override;
+    bool polls() const override { return true; }
+    void close() override;
+    void refreshTitle() override;
+    ScreenRect geometry() const override;
+    void setGeometry(const ScreenRect& rect) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyLayout();
+    void leaveRegistry();
+
+    ShellServices& shell_;
+    Voltmeter logic_;
+    QScrollArea* scroller_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    QSize cell_;
+    bool closeAgreed_ = false;
+    bool entered_ = false;
+};
+
+// The main window's command 10002 for types other than 9 and 10: opens the
+// panel voltmeter over `parent`; one that is already open is left as it is.
+void openVoltmeter(ShellServices& shell, QWidget* parent);
+
+}  // namespace kvx
