@@ -1,1 +1,405 @@
-// placeholder
+#include "monitor/motion_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+
+#include "link/host.h"
+#include "monitor/data_log_dialog.h"
+#include "setup/session.h"
+#include "shell/configuration.h"
+#include "shell/shell_services.h"
+#include "ui/etched_frame.h"
+#include "ui/screen_font.h"
+
+namespace kvx {
+
+namespace {
+
+QColor qtColour(PageColour colour)
+{
+    return QColor::fromRgb(static_cast<QRgb>(colour));
+}
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The hint area at the top of the client, filled grey again when the pointer leaves a button.
+const QRect hintArea(3, 3, 248, 18);
+
+}  // namespace
+
+// The client: light grey, the etched frame, the range frames, the button hint,
+// then the page's cells that the paint covers.
+class MonitorCanvas final : public QWidget {
+public:
+    MonitorCanvas(MonitorFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // Tab belongs to the page, not to the focus chain.
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
+                if (frame_.key(key->key()))
+                    return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        // The plots that a right click opens are not available yet.
+        if (event->button() == Qt::LeftButton)
+            frame_.clickAt(event->position().toPoint());
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        const MonitorPage& logic = frame_.page();
+        const QSize cell = frame_.cellSize();
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.fillRect(event->rect(), qtColour(PageColour::LightGrey));
+        drawEtchedFrame(painter, rect());
+        for (const RangeFrame& r : frame_.rangeFrames()) {
+            const QPoint from(r.left * cell.width() + MonitorFrame::originX, r.top * cell.height() + MonitorFrame::originY);
+            const QPoint to(r.right * cell.width() + MonitorFrame::originX, r.bottom * cell.height() + MonitorFrame::originY);
+            drawEtchedFrame(painter, QRect(from, to));
+        }
+        const QFontMetrics metrics(font());
+        const int ascent = metrics.ascent();
+        if (!frame_.hint().isEmpty() && event->rect().intersects(hintArea)) {
+            painter.setPen(Qt::black);
+            painter.drawText(frame_.hintX_, 3 + ascent, frame_.hint());
+        }
+
+        const TextPage& page = logic.page();
+        const QRect area = event->rect();
+        const int firstRow = std::max(0, (area.top() - MonitorFrame::originY) / cell.height());
+        const int lastRow = std::min(page.rows() - 1, (area.bottom() - MonitorFrame::originY) / cell.height());
+        const int firstColumn = std::max(0, (area.left() - MonitorFrame::originX) / cell.width());
+        const int lastColumn = std::min(page.columns() - 1, (area.right() - MonitorFrame::originX) / cell.width());
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const PageCell& c = page.cell(column, row);
+                // Blank cells on the page's own grey leave the frames beneath visible.
+                if (c.character == ' ' && c.background == PageColour::LightGrey)
+                    continue;
+                const QRect box(column * cell.width() + MonitorFrame::originX,
+                                row * cell.height() + MonitorFrame::originY, cell.width(), cell.height());
+                painter.fillRect(box, qtColour(c.background));
+                if (c.character != ' ') {
+                    painter.setPen(qtColour(c.foreground));
+                    painter.drawText(box.x(), box.y() + ascent, QString(QChar::fromLatin1(c.character)));
+                }
+            }
+    }
+
+private:
+    MonitorFrame& frame_;
+};
+
+MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared_ptr<MonitorPage> page, Slot slot)
+    : CommandFrame(parent), services_(services), page_(std::move(page)), slot_(slot)
+{
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("KVXH"));
+
+    // "&Graphs" holds the plots, which stay greyed until the plots exist.
+    setMenus({{QStringLiteral("&Graphs"),
+               {{cmdMultiPlot, QStringLiteral("&Multiplot histogram"), false},
+                {cmdXyPlot, QStringLiteral("&X-Y plot"), false}}}});
+    QAction* graphs = menuBar()->actions().value(0);
+    for (auto [id, text] : {std::pair{cmdExit, "E&xit"}, std::pair{cmdBlank, ""}, std::pair{cmdDataLog, "&Data Log"}}) {
+        auto* action = new QAction(QString::fromLatin1(text), menuBar());
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id = id] { dispatch(id); });
+        menuBar()->insertAction(graphs, action);
+    }
+    setToolbar({{cmdMultiPlot, QString(), QStringLiteral("MultiPlot"), true, 0},
+                {cmdXyPlot, QString(), QStringLiteral("XYPlot"), true, 0}});
+    toolbar()->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (int id : {cmdMultiPlot, cmdXyPlot}) {
+        QToolButton* button = toolButton(id);
+        button->setText(id == cmdMultiPlot ? QStringLiteral("MultiPlot") : QStringLiteral("XYPlot"));
+        button->installEventFilter(this);
+    }
+    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLayoutOpen);
+    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_S), cmdLayoutSave);
+
+    const HostSettings& settings = services_.settings();
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    canvas_ = new MonitorCanvas(*this, scroller_);
+    canvas_->setFont(screenFont(settings.screenFont.name, settings.screenFont.size, parent));
+    const QFontMetrics metrics(canvas_->font());
+    cell_ = {std::max(metrics.horizontalAdvance('M'), 1), std::max(metrics.height(), 1)};
+    canvas_->setFixedSize(naturalClientSize());
+    scroller_->setWidget(canvas_);
+    scroller_->setWidgetResizable(false);
+    setCentralWidget(scroller_);
+    refreshView();
+
+    // Frame = natural client + (25, 80), at the main window + (30, 25), kept on the screen.
+    QSize size = naturalClientSize() + QSize(25, 80);
+    QPoint corner(30, 25);
+    if (parent)
+        corner += parent->frameGeometry().topLeft();
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        size.setWidth(std::max(100, std::min(size.width(), available.right() - corner.x())));
+        size.setHeight(std::max(100, std::min(size.height(), available.bottom() - corner.y())));
+    }
+    move(corner);
+    resize(size);
+    canvas_->setFocus();
+
+    entered_ = services_.registry().enter(slot_, *this);
+    services_.screensChanged();
+    refreshTitle();
+}
+
+MonitorFrame::~MonitorFrame()
+{
+    if (entered_)
+        services_.registry().leave(slot_, *this);
+}
+
+QWidget* MonitorFrame::canvas() const
+{
+    return canvas_;
+}
+
+void MonitorFrame::setRangeFrames(std::vector<RangeFrame> ranges)
+{
+    ranges_ = std::move(ranges);
+    canvas_->update();
+}
+
+QSize MonitorFrame::naturalClientSize() const
+{
+    return {cell_.width() * (page_->naturalColumns() + 2) + 15, page_->naturalRows() * cell_.height() + 50};
+}
+
+QRegion MonitorFrame::refreshView()
+{
+    const TextPage& page = page_->page();
+    if (!page.changed())
+        return {};
+    const std::size_t cells = static_cast<std::size_t>(page.columns()) * static_cast<std::size_t>(page.rows());
+    QRegion region;
+    if (shown_.size() != cells) {
+        shown_.assign(cells, PageCell{'\0'});
+    }
+    // One rectangle per row, over the span of its changed cells.
+    for (int row = 0; row < page.rows(); ++row) {
+        int first = -1;
+        int last = -1;
+        for (int column = 0; column < page.columns(); ++column) {
+            PageCell& was = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(page.columns()) +
+                                   static_cast<std::size_t>(column)];
+            const PageCell& now = page.cell(column, row);
+            if (was == now)
+                continue;
+            was = now;
+            if (first < 0)
+                first = column;
+            last = column;
+        }
+        if (first >= 0)
+            region += QRect(first * cell_.width() + originX, row * cell_.height() + originY,
+                            (last - first + 1) * cell_.width(), cell_.height());
+    }
+    page.markPainted();
+    if (!region.isEmpty())
+        canvas_->update(region);
+    return region;
+}
+
+void MonitorFrame::clickAt(const QPoint& pixel)
+{
+    // Integer division as the page's cells count them (truncated towards zero).
+    const int column = (pixel.x() - originX) / cell_.width();
+    const int row = (pixel.y() - originY) / cell_.height();
+    if (page_->selectAt(column, row))
+        refreshView();
+}
+
+bool MonitorFrame::key(int keyCode)
+{
+    switch (keyCode) {
+    case Qt::Key_Tab: page_->tab(); break;
+    case Qt::Key_Space: page_->toggleFocused(); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return true;  // the single plot is not available yet
+    case Qt::Key_Escape: {
+        QPointer<MonitorFrame> self(this);
+        QMetaObject::invokeMethod(this, [self] { if (self) self->QMainWindow::close(); }, Qt::QueuedConnection);
+        return true;
+    }
+    default: return false;
+    }
+    refreshView();
+    return true;
+}
+
+void MonitorFrame::dispatch(int command)
+{
+    switch (command) {
+    case cmdExit: QMainWindow::close(); return;
+    case cmdDataLog: runDataLog(); return;
+    case cmdLayoutOpen:
+    case cmdLayoutSave: services_.forwardToMain(command); return;
+    default: return;  // the blank item, and the plots while greyed
+    }
+}
+
+void MonitorFrame::runDataLog()
+{
+    page_->polling = false;
+    {
+        TDatalog dialog(services_, page_->voltmeter(), this);
+        dialog.exec();
+    }
+    page_->polling = true;
+}
+
+void MonitorFrame::tick()
+{
+    // A close requested (or a failed read) on an earlier tick closes now.
+    if (page_->closePending()) {
+        leaveRegistry();
+        closeAgreed_ = true;
+        QPointer<MonitorFrame> self(this);
+        QMetaObject::invokeMethod(this, [self] { if (self) self->QMainWindow::close(); }, Qt::QueuedConnection);
+        return;
+    }
+    page_->tick(steadyMs());
+    refreshTitle();
+    refreshView();
+}
+
+void MonitorFrame::close()
+{
+    closeAgreed_ = true;
+    page_->polling = false;
+    QMainWindow::close();
+}
+
+void MonitorFrame::refreshTitle()
+{
+    const QString caption = QString::fromLatin1(page_->caption());
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+ScreenRect MonitorFrame::geometry() const
+{
+    const QRect frame = frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+void MonitorFrame::setGeometry(const ScreenRect& rect)
+{
+    move(rect.left, rect.top);
+    resize(rect.width, rect.height);
+}
+
+void MonitorFrame::closeEvent(QCloseEvent* event)
+{
+    // While polls are allowed and the session is online a close only marks
+    // itself; the next tick closes. Offline no tick would ever come.
+    if (!closeAgreed_ && page_->polling && services_.session().identity.online) {
+        page_->requestClose();
+        event->ignore();
+        return;
+    }
+    page_->polling = false;
+    leaveRegistry();
+    event->accept();
+    if (QWidget* main = parentWidget())
+        main->raise();
+}
+
+bool MonitorFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (button && event->type() == QEvent::Enter) {
+            const int left = button->mapTo(this, QPoint(0, 0)).x();
+            const bool multi = button == toolButton(cmdMultiPlot);
+            showHint(multi ? QStringLiteral("MultiPlot") : QStringLiteral("XYPlot"),
+                     multi ? std::max(left, 3) : left + 24);
+        } else if (button) {
+            showHint(QString(), 3);
+        }
+    }
+    return CommandFrame::eventFilter(watched, event);
+}
+
+void MonitorFrame::showHint(const QString& text, int x)
+{
+    hint_ = text;
+    hintX_ = x;
+    canvas_->update(hintArea.united(QRect(x, 3, 250, 18)));
+}
+
+void MonitorFrame::leaveRegistry()
+{
+    if (!entered_)
+        return;
+    entered_ = false;
+    services_.registry().leave(slot_, *this);
+    services_.screensChanged();
+}
+
+TMotionFrame::TMotionFrame(ShellServices& services, QWidget* parent)
+    : MonitorFrame(services, parent, std::make_shared<MonitorPage>(services, false, steadyMs()), Slot::MotionData)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
+}
+
+void openMotionData(ShellServices& services, QWidget* parent, bool /*offline*/)
+{
+    const auto& groups = services.session().motionGroups;
+    if (!groups || std::none_of(groups->begin(), groups->end(), [](const MonitorGroup& g) { return g.itemCount > 0; }))
+        return;
+    if (services.registry().isOpen(Slot::MotionData)) {
+        services.host().beep();
+        return;
+    }
+    auto* window = new TMotionFrame(services, parent);
+    window->show();
+    window->activateWindow();
+}
+
+}  // namespace kvx

@@ -28,6 +28,8 @@
 #include "discovery/device_list_dialog.h"
 #include "editors/param_editor_window.h"
 #include "editors/param_print_dialog.h"
+#include "monitor/channel_voltmeter_window.h"
+#include "monitor/motion_window.h"
 #include "monitor/status_window.h"
 #include "monitor/voltmeter_window.h"
 #include "link/delay.h"
@@ -138,7 +140,7 @@ const std::set<int>& TMainwin::providedCommands()
         cmdExit,     cmdCommunications, cmdMakeSetFile, cmdCalc,       cmdHelpContents,
         cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout, cmdConnect,
         cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity, cmdParameter, cmdParameter2,
-        cmdPrintParameters, cmdStatus, cmdVoltmeter,
+        cmdPrintParameters, cmdStatus, cmdVoltmeter, cmdMotionData, cmdMotionDataOffline,
     };
     return provided;
 }
@@ -266,9 +268,15 @@ void TMainwin::dispatch(int command)
     case cmdPrintParameters: runPrintParameters(*this, this); break;
     case cmdVoltmeter:
         // Types 9 and 10 show their setup's channel page; the others the fixed panels.
-        if (voltmeterAllowed(menu_, menuInputs()) && !usesVoltmeterFrame(session_.identity.typeCode))
+        if (!voltmeterAllowed(menu_, menuInputs()))
+            break;
+        if (usesVoltmeterFrame(session_.identity.typeCode))
+            openVoltmeterFrame(*this, this);
+        else
             openVoltmeter(*this, this);
         break;
+    case cmdMotionData: openMotionData(*this, this, false); break;
+    case cmdMotionDataOffline: openMotionData(*this, this, true); break;
     case cmdStatus:
         if (statusAllowed(menu_, menuInputs()) && !registry_.isOpen(Slot::Status))
             openStatusWindow(*this, this);
@@ -409,7 +417,12 @@ void TMainwin::openForLayout(Slot slot)
         openParameterEditor(*this, this, 1);
     else if (slot == Slot::Parameter2)
         openParameterEditor(*this, this, 2);
-    // Other screens of a layout open here once this program has them.
+    else if (slot == Slot::MotionData)
+        openMotionData(*this, this, false);
+    else if (slot == Slot::Status)
+        openStatusWindow(*this, this);
+    else if (slot == Slot::Voltmeter)
+        openVoltmeter(*this, this);
 }
 
 void TMainwin::openLayout()
