@@ -43,13 +43,15 @@ public:
 };
 
 // Runs a dialog with the timer polls held off.
-std::optional<std::string> withoutPolling(ControllerSession& session, const std::function<std::optional<std::string>()>& dialog)
+// Runs a dialog or a file transfer with the timer's polls held off.
+template <typename Work>
+auto withoutPolling(ControllerSession& session, Work work)
 {
     const bool polling = session.pollingEnabled;
     session.pollingEnabled = false;
-    auto chosen = dialog();
+    auto result = work();
     session.pollingEnabled = polling;
-    return chosen;
+    return result;
 }
 
 std::string initialName(const ControllerSession& session, const std::string& lastPath)
@@ -94,10 +96,7 @@ bool fileOpen(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
     if (!chosen)
         return false;
     lastPath = *chosen;
-    const bool polling = session.pollingEnabled;
-    session.pollingEnabled = false;
-    const bool read = openControllerFile(session, *chosen, shell.host());
-    session.pollingEnabled = polling;
+    const bool read = withoutPolling(session, [&] { return openControllerFile(session, *chosen, shell.host()); });
     if (read)
         refreshParameterEditors(shell);
     return read;
@@ -108,11 +107,7 @@ bool fileSave(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
     ControllerSession& session = shell.session();
     if (!session.fileNameKnown || session.fileName.empty())
         return fileSaveAs(shell, owner, lastPath, chooser);
-    const bool polling = session.pollingEnabled;
-    session.pollingEnabled = false;
-    const bool saved = saveControllerFile(session, session.fileName, shell.host());
-    session.pollingEnabled = polling;
-    return saved;
+    return withoutPolling(session, [&] { return saveControllerFile(session, session.fileName, shell.host()); });
 }
 
 bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
@@ -127,11 +122,7 @@ bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
         return false;
     const std::string path = withControllerFileExtension(*chosen, type);
     lastPath = path;
-    const bool polling = session.pollingEnabled;
-    session.pollingEnabled = false;
-    const bool saved = saveControllerFile(session, path, shell.host());
-    session.pollingEnabled = polling;
-    return saved;
+    return withoutPolling(session, [&] { return saveControllerFile(session, path, shell.host()); });
 }
 
 bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
@@ -144,10 +135,7 @@ bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
     if (!chosen)
         return false;
     lastPath = *chosen;
-    const bool polling = session.pollingEnabled;
-    session.pollingEnabled = false;
-    const bool deleted = deleteControllerFile(*chosen, shell.host());
-    session.pollingEnabled = polling;
+    const bool deleted = withoutPolling(session, [&] { return deleteControllerFile(*chosen, shell.host()); });
     return deleted;
 }
 
