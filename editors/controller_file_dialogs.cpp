@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <functional>
 
 #include "editors/controller_file.h"
 #include "setup/session.h"
