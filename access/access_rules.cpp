@@ -6,8 +6,8 @@
 
 #include "setup/password_hash.h"
 #include "setup/session.h"
-#include "shell/commands.h"
-#include "shell/configuration.h"
+#include "services/commands.h"
+#include "services/configuration.h"
 
 namespace kvx::security {
 

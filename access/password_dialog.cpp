@@ -10,8 +10,8 @@
 #include "access/access_rules.h"
 #include "link/delay.h"
 #include "link/host.h"
-#include "shell/shell_services.h"
-#include "shell/window_registry.h"
+#include "services/shell_services.h"
+#include "services/window_registry.h"
 
 namespace kvx {
 

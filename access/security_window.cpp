@@ -20,8 +20,8 @@
 #include "setup/connection.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/screen_font.h"
 
 namespace kvx {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 #include "ui/command_frame.h"
 
 class QCloseEvent;

@@ -16,9 +16,9 @@
 #include "link/serial_port.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
-#include "shell/window_registry.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "services/window_registry.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 

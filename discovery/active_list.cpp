@@ -9,9 +9,9 @@
 #include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/values.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
-#include "shell/window_registry.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "services/window_registry.h"
 
 namespace kvx {
 

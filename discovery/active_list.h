@@ -13,7 +13,7 @@
 
 #include "link/protocol_mode.h"
 #include "link/session_identity.h"
-#include "ui/text_page.h"
+#include "services/text_page.h"
 
 namespace kvx {
 

@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "link/host.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/screen_font.h"
 #include "ui/text_page_view.h"
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "discovery/active_list.h"
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 
 class QCheckBox;
 class QPushButton;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "link/session_identity.h"
-#include "ui/text_page.h"
+#include "services/text_page.h"
 
 namespace kvx {
 

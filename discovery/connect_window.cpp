@@ -9,8 +9,8 @@
 
 #include "discovery/device_list_dialog.h"
 #include "link/host.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/screen_font.h"
 #include "ui/text_page_view.h"
 

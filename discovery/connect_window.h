@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "discovery/connect.h"
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 
 class QCloseEvent;
 class QKeyEvent;

@@ -6,10 +6,10 @@
 #include "link/type_names.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
-#include "shell/companion.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
-#include "shell/window_registry.h"
+#include "services/companion.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "services/window_registry.h"
 
 namespace kvx {
 

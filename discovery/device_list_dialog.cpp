@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "shell/shell_services.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

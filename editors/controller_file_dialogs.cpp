@@ -5,8 +5,8 @@
 
 #include "editors/controller_file.h"
 #include "setup/session.h"
-#include "shell/shell_services.h"
-#include "shell/window_registry.h"
+#include "services/shell_services.h"
+#include "services/window_registry.h"
 #include "ui/dialogs.h"
 
 namespace kvx {

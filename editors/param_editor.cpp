@@ -12,9 +12,9 @@
 #include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/values.h"
-#include "shell/companion.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/companion.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

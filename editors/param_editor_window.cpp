@@ -23,8 +23,8 @@
 #include "ui/desktop_programs.h"
 #include "link/host.h"
 #include "setup/session.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/screen_font.h"
 
 namespace kvx {

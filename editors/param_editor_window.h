@@ -10,7 +10,7 @@
 #include <string>
 
 #include "editors/param_editor.h"
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 #include "ui/command_frame.h"
 
 class QLabel;

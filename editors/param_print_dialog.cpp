@@ -18,8 +18,8 @@
 #include "editors/param_printout.h"
 #include "link/host.h"
 #include "setup/session.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/dialogs.h"
 
 namespace kvx {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/configuration.h"
+#include "services/configuration.h"
 
 namespace {
 

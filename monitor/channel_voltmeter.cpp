@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "setup/session.h"
-#include "shell/shell_services.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

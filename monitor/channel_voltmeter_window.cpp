@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "link/host.h"
-#include "shell/shell_services.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

@@ -11,8 +11,8 @@
 #include "setup/session.h"
 #include "setup/text_file.h"
 #include "setup/values.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 
 namespace kvx {
 

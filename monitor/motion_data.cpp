@@ -8,8 +8,8 @@
 #include "monitor/monitor_value.h"
 #include "setup/connection.h"
 #include "setup/values.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

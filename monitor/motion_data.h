@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "setup/session.h"
-#include "ui/text_page.h"
+#include "services/text_page.h"
 
 namespace kvx {
 

@@ -23,8 +23,8 @@
 #include "link/host.h"
 #include "monitor/data_log_dialog.h"
 #include "setup/session.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/etched_frame.h"
 #include "ui/screen_font.h"
 

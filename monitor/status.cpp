@@ -10,8 +10,8 @@
 #include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/trace.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

@@ -11,9 +11,9 @@
 
 #include "discovery/connect_window.h"
 #include "setup/session.h"
-#include "shell/commands.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/commands.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/etched_frame.h"
 #include "ui/screen_font.h"
 #include "ui/text_page_view.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "monitor/status.h"
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 
 class QCloseEvent;
 class QKeyEvent;

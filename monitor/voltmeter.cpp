@@ -9,8 +9,8 @@
 #include "link/link.h"
 #include "setup/connection.h"
 #include "setup/session.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 
 namespace kvx {
 

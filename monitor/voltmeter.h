@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/link_error.h"
-#include "ui/text_page.h"
+#include "services/text_page.h"
 
 namespace kvx {
 

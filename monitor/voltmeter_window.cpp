@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "discovery/connect_window.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "ui/etched_frame.h"
 #include "ui/screen_font.h"
 

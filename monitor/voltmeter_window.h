@@ -6,7 +6,7 @@
 #include <QMainWindow>
 
 #include "monitor/voltmeter.h"
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 
 class QCloseEvent;
 class QKeyEvent;

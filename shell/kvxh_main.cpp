@@ -13,7 +13,7 @@
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "setup/session.h"
-#include "shell/configuration.h"
+#include "services/configuration.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
 #include "sim/demo_bus.h"

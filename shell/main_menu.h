@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "setup/session.h"
-#include "shell/commands.h"
+#include "services/commands.h"
 
 namespace kvx {
 

@@ -39,7 +39,7 @@
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/trace.h"
-#include "shell/commands.h"
+#include "services/commands.h"
 #include "shell/layout_file.h"
 #include "shell/serial_settings_dialog.h"
 #include "ui/desktop_programs.h"

@@ -11,10 +11,10 @@
 #include <optional>
 #include <set>
 
-#include "shell/configuration.h"
+#include "services/configuration.h"
 #include "shell/main_menu.h"
-#include "shell/shell_services.h"
-#include "shell/window_registry.h"
+#include "services/shell_services.h"
+#include "services/window_registry.h"
 #include "ui/command_frame.h"
 
 namespace kvx {

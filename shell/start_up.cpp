@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "link/session_identity.h"
-#include "shell/configuration.h"
+#include "services/configuration.h"
 
 namespace kvx {
 

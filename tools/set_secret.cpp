@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "setup/password_hash.h"
-#include "shell/configuration.h"
+#include "services/configuration.h"
 
 namespace kvx {
 

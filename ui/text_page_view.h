@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QWidget>
 
-#include "ui/text_page.h"
+#include "services/text_page.h"
 
 namespace kvx {
 

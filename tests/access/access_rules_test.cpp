@@ -8,8 +8,8 @@
 #include "access/access_rules.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
-#include "shell/commands.h"
-#include "shell/configuration.h"
+#include "services/commands.h"
+#include "services/configuration.h"
 #include "support/temp_dir.h"
 #include "tools/set_secret.h"
 

@@ -13,7 +13,7 @@
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/setup_scrambling.h"
-#include "shell/configuration.h"
+#include "services/configuration.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 

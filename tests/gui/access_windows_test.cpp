@@ -13,9 +13,9 @@
 #include "access/security_window.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
-#include "shell/configuration.h"
-#include "shell/shell_services.h"
-#include "shell/window_registry.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "services/window_registry.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 

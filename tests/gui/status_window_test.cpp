@@ -16,7 +16,7 @@
 #include "link/link.h"
 #include "link/link_error.h"
 #include "monitor/status_window.h"
-#include "shell/commands.h"
+#include "services/commands.h"
 #include "support/sim_shell.h"
 #include "ui/text_page_view.h"
 

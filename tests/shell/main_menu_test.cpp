@@ -9,7 +9,7 @@
 
 #include "setup/session.h"
 #include "setup/user_names.h"
-#include "shell/commands.h"
+#include "services/commands.h"
 #include "shell/main_menu.h"
 
 namespace kvx::mainwin::test {

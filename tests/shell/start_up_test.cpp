@@ -1,7 +1,7 @@
 // The command line, one copy per working directory, and the demo directory.
 #include <gtest/gtest.h>
 
-#include "shell/configuration.h"
+#include "services/configuration.h"
 #include "shell/start_up.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 
 namespace kvx::test {
 namespace {

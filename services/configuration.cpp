@@ -1,4 +1,4 @@
-#include "shell/configuration.h"
+#include "services/configuration.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "shell/window_registry.h"
+#include "services/window_registry.h"
 
 namespace kvx {
 

@@ -1,4 +1,4 @@
-#include "shell/companion.h"
+#include "services/companion.h"
 
 #include <algorithm>
 #include <charconv>

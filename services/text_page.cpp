@@ -1,4 +1,4 @@
-#include "ui/text_page.h"
+#include "services/text_page.h"
 
 #include <algorithm>
 

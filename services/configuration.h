@@ -14,7 +14,7 @@
 #include "link/session_identity.h"
 #include "setup/user_names.h"
 #include "setup/window_placement.h"
-#include "shell/companion.h"
+#include "services/companion.h"
 
 namespace kvx {
 
