@@ -4,10 +4,10 @@
 #include <array>
 #include <charconv>
 
-#include "setup/password_hash.h"
-#include "setup/session.h"
 #include "services/commands.h"
 #include "services/configuration.h"
+#include "setup/password_hash.h"
+#include "setup/session.h"
 
 namespace kvx::security {
 

@@ -17,11 +17,11 @@
 #include "access/access_rules.h"
 #include "access/security_rewrite.h"
 #include "link/host.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "setup/connection.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
-#include "services/configuration.h"
-#include "services/shell_services.h"
 #include "ui/screen_font.h"
 
 namespace kvx {

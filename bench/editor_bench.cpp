@@ -14,11 +14,11 @@
 #include "link/host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
-#include "setup/session.h"
-#include "setup/setup_reader.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "setup/session.h"
+#include "setup/setup_reader.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 

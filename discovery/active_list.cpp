@@ -6,12 +6,12 @@
 #include "link/identify.h"
 #include "link/link.h"
 #include "link/serial_port.h"
-#include "setup/connection.h"
-#include "setup/session.h"
-#include "setup/values.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "setup/connection.h"
+#include "setup/session.h"
+#include "setup/values.h"
 
 namespace kvx {
 

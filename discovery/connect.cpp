@@ -4,16 +4,16 @@
 #include <cctype>
 #include <string>
 
+#include "link/controller_types.h"
 #include "link/host.h"
 #include "link/identify.h"
-#include "link/type_names.h"
+#include "services/companion.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/values.h"
-#include "services/companion.h"
-#include "services/configuration.h"
-#include "services/shell_services.h"
 
 namespace kvx {
 
@@ -158,13 +158,13 @@ ConnectOutcome ConnectLogic::offline()
     ControllerSession& session = shell_.session();
     adoptIntoSession(session, identity_);
     session.identity.online = false;
-    if (session.identity.typeCode != 0) {
+    if (session.identity.typeCode != typeCodeNone) {
         const std::string base =
             offlineBaseName(typeName(session.identity.typeCode), session.identity.typeLetter, session.identity.esNumber);
         const int version = getOfflineFileVersion(shell_.settings().workingDirectory, base);
         if (version > 0 && loadOfflineSetup(version))
             return ConnectOutcome::Close;
-        session.identity.typeCode = 0;
+        session.identity.typeCode = typeCodeNone;
     }
     shell_.refreshTitle();
     shell_.rebuildMenu();

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "link/controller_types.h"
 #include "link/host.h"
-#include "link/type_names.h"
-#include "setup/session.h"
-#include "setup/setup_reader.h"
 #include "services/companion.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "setup/session.h"
+#include "setup/setup_reader.h"
 
 namespace kvx {
 

@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "editors/controller_file.h"
-#include "setup/session.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "setup/session.h"
 #include "ui/dialogs.h"
 
 namespace kvx {

@@ -9,12 +9,12 @@
 #include "access/access_rules.h"
 #include "link/host.h"
 #include "link/link_error.h"
-#include "setup/connection.h"
-#include "setup/session.h"
-#include "setup/values.h"
 #include "services/companion.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/connection.h"
+#include "setup/session.h"
+#include "setup/values.h"
 
 namespace kvx {
 

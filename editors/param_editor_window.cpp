@@ -20,11 +20,11 @@
 #include "discovery/connect_window.h"
 #include "editors/controller_file_dialogs.h"
 #include "editors/param_print_dialog.h"
-#include "ui/desktop_programs.h"
 #include "link/host.h"
-#include "setup/session.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/session.h"
+#include "ui/desktop_programs.h"
 #include "ui/screen_font.h"
 
 namespace kvx {

@@ -17,9 +17,9 @@
 #include "editors/controller_file.h"
 #include "editors/param_printout.h"
 #include "link/host.h"
-#include "setup/session.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/session.h"
 #include "ui/dialogs.h"
 
 namespace kvx {

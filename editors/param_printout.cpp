@@ -12,9 +12,6 @@ namespace kvx {
 
 namespace {
 
-constexpr std::uint8_t typeSek = 2;
-constexpr std::uint8_t typeSej = 5;
-constexpr std::uint8_t typeQor = 11;
 
 __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ...)
 {
@@ -238,7 +235,7 @@ void appendControlWords(const ControllerSession& s, const Cells& cells, std::vec
     const std::uint8_t type = s.identity.typeCode;
     if (type == typeCodeSzz || type == typeCodeBir) {
         words = {cells.word(0), cells.word(1), cells.word(2)};
-    } else if (type == typeQor) {
+    } else if (type == typeCodeQor) {
         // The same two words the control word editor edits on this type.
         words = {cells.word(0), cells.word(1), 0};
     } else if (s.controlWordParam >= 0) {
@@ -286,7 +283,7 @@ std::vector<std::string> printoutLines(const ControllerSession& s, std::span<con
         return out;
     const Cells cells(values);
     const std::uint8_t type = s.identity.typeCode;
-    const bool valveType = type == typeSek || type == typeCodeSzz;
+    const bool valveType = type == typeCodeSek || type == typeCodeSzz;
 
     out.push_back(std::string(heading) + "     " + ctimeText(localTime));
     out.emplace_back();
@@ -297,12 +294,12 @@ std::vector<std::string> printoutLines(const ControllerSession& s, std::span<con
     }
     if (valveType)
         appendValveLines(s, cells, count, out);
-    if (type == typeSek)
+    if (type == typeCodeSek)
         appendApplicationLines(cells, out);
     for (int i = valveType ? 8 : 0; i < count; ++i)
         if (!skippedParam(s, i))
             out.push_back(paramLine(s.params[std::size_t(i)], cells[i]));
-    if (type == typeSej) {
+    if (type == typeCodeSej) {
         const std::int64_t velocityFirst = count;
         const std::int64_t velocityCells =
             s.velocityTablePresent ? 2 * std::int64_t(std::max(s.tableColumns[0].entryCount, 0)) : 0;
@@ -313,7 +310,7 @@ std::vector<std::string> printoutLines(const ControllerSession& s, std::span<con
     }
     if (!valveType)
         appendFaults(s, cells, out);
-    if (type != typeSek)
+    if (type != typeCodeSek)
         appendControlWords(s, cells, out);
     return out;
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "link/controller_types.h"
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "link/session_identity.h"
-#include "link/type_names.h"
 
 namespace kvx {
 

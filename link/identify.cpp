@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "link/commands.h"
+#include "link/controller_types.h"
 #include "link/link.h"
-#include "link/type_names.h"
 
 namespace kvx {
 

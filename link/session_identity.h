@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/controller_types.h"
+
 namespace kvx {
 
 // What a controller says about itself (filled by identifyController).
@@ -15,7 +17,7 @@ struct DeviceIdentity {
 
     char stationId = 'A';
     char typeLetter = '\0';
-    std::uint8_t typeCode = 1;
+    std::uint8_t typeCode = typeCodeTov;
     std::uint16_t esNumber = 0;
     std::string version = "??";
     std::string date = "\?\?/\?\?/\?\?";
@@ -25,7 +27,7 @@ struct DeviceIdentity {
 struct SessionIdentity {
     char stationId = 'A';         // every link operation addresses this station
     char typeLetter = '\0';
-    std::uint8_t typeCode = 1;
+    std::uint8_t typeCode = typeCodeTov;
     std::uint16_t esNumber = 0;
     std::int32_t firmwareVersion = 100;  // hundredths: v1.23 is 123
     bool online = false;

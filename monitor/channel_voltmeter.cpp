@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "setup/session.h"
 #include "services/shell_services.h"
+#include "setup/session.h"
 
 namespace kvx {
 

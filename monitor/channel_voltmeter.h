@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/controller_types.h"
 #include "monitor/motion_data.h"
 
 namespace kvx {
@@ -34,7 +35,7 @@ private:
 // Whether the voltmeter command opens the channel voltmeter for this type.
 inline bool usesChannelVoltmeter(std::uint8_t typeCode)
 {
-    return typeCode == 9 || typeCode == 10;
+    return typeCode == typeCodeSzz || typeCode == typeCodeBir;
 }
 
 }  // namespace kvx

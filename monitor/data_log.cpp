@@ -8,11 +8,11 @@
 #include "link/host.h"
 #include "link/link.h"
 #include "monitor/monitor_value.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "setup/session.h"
 #include "setup/text_file.h"
 #include "setup/values.h"
-#include "services/configuration.h"
-#include "services/shell_services.h"
 
 namespace kvx {
 

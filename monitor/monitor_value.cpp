@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "link/controller_types.h"
 #include "setup/text_file.h"
 
 namespace kvx {
@@ -64,7 +65,7 @@ bool isLogical(const MonitorItem& item)
 double scaledMonitorValue(const MonitorItem& item, std::uint32_t raw, std::uint8_t typeCode,
                           const MonitorConversion& conversion)
 {
-    if (typeCode == 7 && item.k == 0)
+    if (typeCode == typeCodeYat && item.k == 0)
         return conversion ? conversion(static_cast<std::uint16_t>(raw), item.zero) : 0.0;
     return (static_cast<double>(static_cast<std::int32_t>(raw)) - item.zero) * item.k + item.add;
 }

@@ -6,10 +6,10 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "monitor/monitor_value.h"
-#include "setup/connection.h"
-#include "setup/values.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/connection.h"
+#include "setup/values.h"
 
 namespace kvx {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/session.h"
 #include "services/text_page.h"
+#include "setup/session.h"
 
 namespace kvx {
 

@@ -22,9 +22,9 @@
 
 #include "link/host.h"
 #include "monitor/data_log_dialog.h"
-#include "setup/session.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/session.h"
 #include "ui/etched_frame.h"
 #include "ui/screen_font.h"
 

@@ -13,9 +13,9 @@
 
 #include "monitor/channel_voltmeter.h"
 #include "monitor/motion_data.h"
+#include "services/text_page.h"
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
-#include "services/text_page.h"
 
 class QCloseEvent;
 class QScrollArea;

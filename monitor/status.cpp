@@ -4,23 +4,20 @@
 
 #include "access/access_rules.h"
 #include "link/commands.h"
+#include "link/controller_types.h"
 #include "link/host.h"
 #include "link/link.h"
-#include "link/type_names.h"
+#include "link/memory_map.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
 #include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/trace.h"
-#include "services/configuration.h"
-#include "services/shell_services.h"
 
 namespace kvx {
 
 namespace {
 
-constexpr std::uint8_t typeCodeYat = 7;
-constexpr std::uint32_t shortBlockAddress = 0x0054;
-constexpr std::uint32_t szzBlockAddress = 0x10F000;
-constexpr std::uint32_t birBlockAddress = 0x108000;
 constexpr std::uint8_t resetByte = 0x80;
 constexpr char resetCode = '0';
 
@@ -38,10 +35,10 @@ std::uint32_t bigEndianWord(std::span<const std::uint8_t> bytes)
 StatusBlockPlace statusBlockPlace(std::uint8_t typeCode)
 {
     if (typeCode == typeCodeSzz)
-        return {szzBlockAddress, 8, true};
+        return {memory::statusBlockSzz, 8, true};
     if (typeCode == typeCodeBir)
-        return {birBlockAddress, 8, true};
-    return {shortBlockAddress, 4, false};
+        return {memory::statusBlockBir, 8, true};
+    return {memory::statusBlock, 4, false};
 }
 
 StatusWords decodeStatusBlock(std::span<const std::uint8_t> block)

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "discovery/connect_window.h"
-#include "setup/session.h"
 #include "services/commands.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/session.h"
 #include "ui/etched_frame.h"
 #include "ui/screen_font.h"
 #include "ui/text_page_view.h"

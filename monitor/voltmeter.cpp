@@ -7,18 +7,16 @@
 
 #include "link/commands.h"
 #include "link/link.h"
-#include "setup/connection.h"
-#include "setup/session.h"
+#include "link/memory_map.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/connection.h"
+#include "setup/session.h"
 
 namespace kvx {
 
 namespace {
 
-constexpr std::uint8_t typeTov = 1;
-constexpr std::uint8_t typeHoy = 4;
-constexpr std::uint8_t typeYat = 7;
 
 constexpr PageColour background = PageColour::LightGrey;
 
@@ -90,7 +88,7 @@ std::span<const FixedText<27>> panelNames(const ChannelNames& names, VoltmeterPa
     case VoltmeterPanel::AnalogInputs: return std::span(names.analogInputs).first(size);
     case VoltmeterPanel::AnalogOutputs:
         // Two-output types other than 7 show the last two names.
-        return std::span(names.analogOutputs).subspan(typeCode == typeTov || typeCode == typeYat ? 0 : 3, size);
+        return std::span(names.analogOutputs).subspan(typeCode == typeCodeTov || typeCode == typeCodeYat ? 0 : 3, size);
     case VoltmeterPanel::DigitalInputs: return std::span(names.digitalInputs).first(size);
     case VoltmeterPanel::DigitalOutputs: return std::span(names.digitalOutputs).first(size);
     case VoltmeterPanel::ParallelInputs: return std::span(names.parallelInputs).first(size);
@@ -112,20 +110,20 @@ VoltmeterLayout voltmeterLayout(std::uint8_t typeCode)
 {
     using P = VoltmeterPanel;
     VoltmeterLayout layout;
-    if (typeCode == typeTov) {
+    if (typeCode == typeCodeTov) {
         layout.rows = 19;
         layout.panels = {{P::AnalogInputs, "ANALOG INPUTS", 1, 1, 8},
                          {P::AnalogOutputs, "ANALOG OUTPUTS", 1, 11, 5},
                          {P::DigitalInputs, "DIGITAL INPUTS", 37, 1, 4},
                          {P::DigitalOutputs, "DIGITAL OUTPUTS", 37, 7, 4},
                          {P::ParallelInputs, "PARALLEL INPUTS", 37, 13, 3}};
-    } else if (typeCode == typeYat) {
+    } else if (typeCode == typeCodeYat) {
         layout.panels = {{P::AnalogInputs, "ANALOG INPUTS", 1, 1, 4},
                          {P::AnalogOutputs, "ANALOG OUTPUTS", 1, 11, 2},
                          {P::DigitalInputs, "DIGITAL INPUTS", 37, 1, 5},
                          {P::DigitalOutputs, "DIGITAL OUTPUTS", 37, 9, 2}};
     } else {
-        layout.panels = {{P::AnalogInputs, "ANALOG INPUTS", 1, 1, typeCode == typeHoy ? 7 : 8},
+        layout.panels = {{P::AnalogInputs, "ANALOG INPUTS", 1, 1, typeCode == typeCodeHoy ? 7 : 8},
                          {P::AnalogOutputs, "ANALOG OUTPUTS", 1, 11, 2},
                          {P::DigitalInputs, "DIGITAL INPUTS", 37, 1, 6},
                          {P::DigitalOutputs, "DIGITAL OUTPUTS", 37, 9, 4}};
@@ -147,7 +145,7 @@ std::vector<VoltmeterValue> voltmeterValues(std::uint8_t typeCode, const Voltmet
         values.push_back(number(P::AnalogInputs, i, format("%6.1f", raw / 327.36), raw));
     }
 
-    if (typeCode == typeYat) {
+    if (typeCode == typeCodeYat) {
         const std::int16_t out1 = int16At(a, 46);
         values.push_back(number(P::AnalogOutputs, 0, format("%6.1f", out1 / 327.36), out1));
         // A divisor word below 3000 (a zero or negative one too) counts as 3000.
@@ -169,7 +167,7 @@ std::vector<VoltmeterValue> voltmeterValues(std::uint8_t typeCode, const Voltmet
     }
 
     const std::int16_t tail = int16At(b, 1);
-    if (typeCode == typeTov) {
+    if (typeCode == typeCodeTov) {
         values.push_back(number(P::AnalogOutputs, 0, format("%4.0f", a[17] / 25.5 + 1), a[17]));
         values.push_back(number(P::AnalogOutputs, 1, format("%4.0f", a[18] / 2.55 + 50), a[18]));
         values.push_back(number(P::AnalogOutputs, 2, format("%6.1f", a[19] / 25.5 - 5), a[19]));
@@ -264,28 +262,28 @@ void Voltmeter::drawValue(const VoltmeterValue& value)
 LinkError Voltmeter::readAll(VoltmeterReadings& r)
 {
     Link& link = shell_.link();
-    const bool yat = typeCode_ == typeYat;
+    const bool yat = typeCode_ == typeCodeYat;
     const std::span<std::uint8_t> a(r.a);
     const std::span<std::uint8_t> b(r.b);
-    if (auto error = readBlock16(link, station_, 0x0024, a.first(yat ? 48 : 21)); error != LinkError::None)
+    if (auto error = readBlock16(link, station_, memory::signalBlock, a.first(yat ? 48 : 21)); error != LinkError::None)
         return error;
-    if (auto error = readBlock16(link, station_, yat ? 0x0046 : 0x0051, b.first(yat ? 14 : 3));
+    if (auto error = readBlock16(link, station_, yat ? memory::digitalBlockYat : memory::digitalBlock, b.first(yat ? 14 : 3));
         error != LinkError::None)
         return error;
     if (yat) {
         std::array<std::uint8_t, 2> word{};
-        if (auto error = readBlock16(link, station_, 0x009E, word); error != LinkError::None)
+        if (auto error = readBlock16(link, station_, memory::percentBase, word); error != LinkError::None)
             return error;
         r.divisor = int16At(word, 0);
-        // Digital input 5 and digital output 2 each read the byte at 0x000F.
+        // Digital input 5 and digital output 2 each read the pressure range byte.
         for (int i = 0; i < 2; ++i)
-            if (auto error = readBlock16(link, station_, 0x000F, std::span(&r.rangeByte, 1)); error != LinkError::None)
+            if (auto error = readBlock16(link, station_, memory::pressureRange, std::span(&r.rangeByte, 1)); error != LinkError::None)
                 return error;
         return LinkError::None;
     }
-    if (typeCode_ == typeTov)
-        return readBlock16(link, station_, 0xA000, r.ports);
-    return readBlock16(link, station_, 0x003A, std::span(&r.outputs, 1));
+    if (typeCode_ == typeCodeTov)
+        return readBlock16(link, station_, memory::parallelPorts, r.ports);
+    return readBlock16(link, station_, memory::digitalOutputs, std::span(&r.outputs, 1));
 }
 
 Voltmeter::TickResult Voltmeter::tick()

@@ -10,7 +10,7 @@
 #include <system_error>
 
 
-#include "link/type_names.h"
+#include "link/controller_types.h"
 #include "setup/password_hash.h"
 #include "setup/text_file.h"
 

@@ -12,9 +12,9 @@
 
 #include "link/serial_settings.h"
 #include "link/session_identity.h"
+#include "services/companion.h"
 #include "setup/user_names.h"
 #include "setup/window_placement.h"
-#include "services/companion.h"
 
 namespace kvx {
 

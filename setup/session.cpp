@@ -34,11 +34,6 @@ std::size_t kindSize(char kind, std::uint8_t typeCode)
     }
 }
 
-bool bigEndianType(std::uint8_t typeCode)
-{
-    return typeCode == typeCodeSzz || typeCode == typeCodeBir;
-}
-
 ControllerSession::ControllerSession()
     : params(maxParams), pendingValues(maxParams), currentValues(maxParams), tableValues(maxTableValues),
       motionGroups(std::make_unique<std::array<MonitorGroup, maxMonitorGroups>>()),

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "link/controller_types.h"
 #include "link/session_identity.h"
-#include "link/type_names.h"
 #include "setup/fixed_text.h"
 #include "setup/window_placement.h"
 
@@ -37,8 +37,6 @@ constexpr std::uint16_t defaultParamBaseAddress = 0x8100;
 // Raw size in controller memory of a parameter kind letter: A, I, O, U, W 2
 // bytes; D, L 4; M 8 on types 9 and 10, else 4; every other letter 1.
 std::size_t kindSize(char kind, std::uint8_t typeCode);
-// Types 9 and 10 keep multi-byte values big-endian, all others little-endian.
-bool bigEndianType(std::uint8_t typeCode);
 
 // One 4-byte value: an integer for the integer kinds, an IEEE single float for
 // I, U, L and the period-coded parameters of type 7. Read it the way its

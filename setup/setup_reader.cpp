@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* setupCaption = "KVX SETUP";
 constexpr std::size_t pieceCapacity = setupLineLength + 1;  // a piece and its terminator
-constexpr std::uint8_t typeCodeSek = 2;
 constexpr std::size_t formatSlot = decltype(MonitorItem::format)::capacity;
 constexpr int maxFormatWidth = 40;
 constexpr int maxFormatPrecision = 20;

@@ -8,21 +8,16 @@
 #include "link/commands.h"
 #include "link/host.h"
 #include "link/link.h"
+#include "link/memory_map.h"
 
 namespace kvx {
 
 namespace {
 
-constexpr std::uint8_t typeCodeSek = 2;
-constexpr std::uint8_t typeCodeSej = 5;
-constexpr std::uint8_t typeCodeYat = 7;
 
 constexpr std::size_t columnWidth = 13;
 constexpr float periodCounts = 750000.0f;  // raw period counts of one rate unit
-constexpr std::uint16_t tableEndMark = 0x8000;
 constexpr std::size_t tableBlockBytes = 8;
-constexpr std::uint16_t pressureRangeAddress = 0x0F;
-constexpr std::uint16_t percentBaseAddress = 0x9E;
 
 const char* const valveCodeMessage =
     "The Pelorin has detected changes to Valve Code Settings.  It is recommended that you open the Valve Code "
@@ -509,7 +504,7 @@ bool readStoredTable(Link& link, ControllerSession& session, Host& host)
         }
         for (std::size_t b = 0; b + 1 < length; b += 2) {
             const auto word = static_cast<std::uint16_t>(block[b] | (block[b + 1] << 8));
-            if (word == tableEndMark)
+            if (word == memory::tableEndMark)
                 return true;
             session.tableValues[count++] = scaledFromRaw(static_cast<std::int16_t>(word), t.offset, scale);
             session.tableValueCount = static_cast<std::int32_t>(count);
@@ -530,7 +525,7 @@ float convertMonitorValue(Link& link, ControllerSession& session, Host& host, st
         return periodCounts / static_cast<float>(std::max<std::uint16_t>(raw, 10));
     case 1: {
         std::array<std::uint8_t, 1> range{};
-        if (const auto error = readBlock16(link, session.identity.stationId, pressureRangeAddress, range);
+        if (const auto error = readBlock16(link, session.identity.stationId, memory::pressureRange, range);
             error != LinkError::None)
             report(host, session, error);
         const int fullScale = (range[0] & 0x02) ? 155 : 310;
@@ -538,7 +533,7 @@ float convertMonitorValue(Link& link, ControllerSession& session, Host& host, st
     }
     case 2: {
         std::array<std::uint8_t, 2> base{};
-        if (const auto error = readBlock16(link, session.identity.stationId, percentBaseAddress, base);
+        if (const auto error = readBlock16(link, session.identity.stationId, memory::percentBase, base);
             error != LinkError::None) {
             report(host, session, error);
             return 0;

@@ -12,8 +12,8 @@
 
 #include "link/link.h"
 #include "link/serial_port.h"
-#include "setup/session.h"
 #include "services/configuration.h"
+#include "setup/session.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
 #include "sim/demo_bus.h"

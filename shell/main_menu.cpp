@@ -280,16 +280,16 @@ void pressButtonsOfGreyedItems(MainMenuState& state)
 int menuResourceFor(std::uint8_t typeCode)
 {
     switch (typeCode) {
-    case 1:
-    case 10: return menuTov;
-    case 2: return menuSek;
-    case 3:
-    case 4:
-    case 8: return menuLuf;
-    case 5: return menuSej;
-    case 7: return menuYat;
-    case 9: return menuSzz;
-    case 11: return menuQor;
+    case typeCodeTov:
+    case typeCodeBir: return menuTov;
+    case typeCodeSek: return menuSek;
+    case typeCodeLuf:
+    case typeCodeHoy:
+    case typeCodeSef: return menuLuf;
+    case typeCodeSej: return menuSej;
+    case typeCodeYat: return menuYat;
+    case typeCodeSzz: return menuSzz;
+    case typeCodeQor: return menuQor;
     default: return menuGeneric;
     }
 }
@@ -459,8 +459,8 @@ bool usesCompanionCalibration(std::uint8_t typeCode)
 ApplicationScreen applicationScreenFor(std::uint8_t typeCode)
 {
     switch (typeCode) {
-    case 2: return ApplicationScreen::ApplicationWindow;
-    case 5:
+    case typeCodeSek: return ApplicationScreen::ApplicationWindow;
+    case typeCodeSej:
     case typeCodeSzz:
     case typeCodeBir: return ApplicationScreen::ControlWordFrame;
     default: return ApplicationScreen::None;

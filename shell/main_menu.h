@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "setup/session.h"
 #include "services/commands.h"
+#include "setup/session.h"
 
 namespace kvx {
 
@@ -95,7 +95,7 @@ struct ToolbarButton {
 
 // What the menu and the toolbar depend on.
 struct MenuInputs {
-    std::uint8_t typeCode = 1;
+    std::uint8_t typeCode = typeCodeTov;
     bool online = false;
     bool offline = false;  // working from an offline setup without a controller
     int accessLevel = 0;   // 0..3

@@ -12,9 +12,9 @@
 #include <set>
 
 #include "services/configuration.h"
-#include "shell/main_menu.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "shell/main_menu.h"
 #include "ui/command_frame.h"
 
 namespace kvx {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "link/controller_types.h"
 #include "link/session_identity.h"
 #include "services/configuration.h"
 
@@ -21,7 +22,7 @@ SessionIdentity demoController()
 {
     SessionIdentity controller;
     controller.stationId = 'B';
-    controller.typeCode = 2;
+    controller.typeCode = typeCodeSek;
     controller.typeLetter = 'B';
     controller.esNumber = 2044;
     controller.firmwareVersion = 205;

@@ -12,18 +12,18 @@
 #include <memory>
 #include <optional>
 
+#include "editors/controller_file.h"
 #include "link/commands.h"
+#include "link/controller_types.h"
 #include "link/identify.h"
 #include "link/link.h"
 #include "link/posix_serial_device.h"
 #include "link/serial_port.h"
-#include "link/type_names.h"
-#include "editors/controller_file.h"
+#include "services/companion.h"
+#include "services/configuration.h"
 #include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/values.h"
-#include "services/companion.h"
-#include "services/configuration.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "tools/console_host.h"

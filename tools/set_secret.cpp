@@ -7,8 +7,8 @@
 #include <csignal>
 #include <iostream>
 
-#include "setup/password_hash.h"
 #include "services/configuration.h"
+#include "setup/password_hash.h"
 
 namespace kvx {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "link/type_names.h"
+#include "link/controller_types.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "tools/console_host.h"

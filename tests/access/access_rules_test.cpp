@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "access/access_rules.h"
-#include "setup/password_hash.h"
-#include "setup/session.h"
 #include "services/commands.h"
 #include "services/configuration.h"
+#include "setup/password_hash.h"
+#include "setup/session.h"
 #include "support/temp_dir.h"
 #include "tools/set_secret.h"
 

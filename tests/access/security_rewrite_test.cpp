@@ -9,11 +9,11 @@
 
 #include "access/access_rules.h"
 #include "access/security_rewrite.h"
+#include "services/configuration.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/setup_scrambling.h"
-#include "services/configuration.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 

@@ -11,11 +11,11 @@
 
 #include "access/password_dialog.h"
 #include "access/security_window.h"
-#include "setup/password_hash.h"
-#include "setup/session.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "setup/password_hash.h"
+#include "setup/session.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 

@@ -10,9 +10,9 @@
 
 #include "link/link.h"
 #include "link/serial_port.h"
-#include "setup/session.h"
 #include "services/commands.h"
 #include "services/configuration.h"
+#include "setup/session.h"
 #include "shell/main_window.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"

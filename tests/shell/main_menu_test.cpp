@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "services/commands.h"
 #include "setup/session.h"
 #include "setup/user_names.h"
-#include "services/commands.h"
 #include "shell/main_menu.h"
 
 namespace kvx::mainwin::test {

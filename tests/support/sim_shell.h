@@ -5,10 +5,10 @@
 
 #include "link/link.h"
 #include "link/serial_port.h"
-#include "setup/session.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "setup/session.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"

@@ -1,4 +1,4 @@
-#include "link/type_names.h"
+#include "link/controller_types.h"
 
 #include <array>
 
