@@ -124,7 +124,8 @@ void TPasswordChange::changePassword(int level)
 // -------------------------------------------------------- TSecurityFrame --
 
 TSecurityFrame::TSecurityFrame(ShellServices& shell, QWidget* parent)
-    : CommandFrame(parent), shell_(shell), screens_(security::securityPanelScreens(shell.session()))
+    : CommandFrame(parent), shell_(shell), window_(shell, *this, *this, Slot::Security),
+      screens_(security::securityPanelScreens(shell.session()))
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -145,8 +146,7 @@ TSecurityFrame::TSecurityFrame(ShellServices& shell, QWidget* parent)
 
     buildPanel();
 
-    entered_ = shell_.registry().enter(Slot::Security, *this);
-    shell_.screensChanged();
+    window_.enter();
     if (screens_.empty())
         QTimer::singleShot(0, this, [this] { QWidget::close(); });
 }
@@ -281,22 +281,17 @@ void TSecurityFrame::saveChanges()
 void TSecurityFrame::closeEvent(QCloseEvent* event)
 {
     if (modified_) {
-        ControllerSession& session = shell_.session();
-        const bool polling = session.pollingEnabled;
-        session.pollingEnabled = false;
-        const Answer answer = shell_.host().ask("Would you like to save your security changes before exiting?",
-                                                "load changes", Buttons::YesNo, Icon::Question);
-        session.pollingEnabled = polling;
+        const Answer answer = [this] {
+            const PollingHold hold(shell_.session());
+            return shell_.host().ask("Would you like to save your security changes before exiting?", "load changes",
+                                     Buttons::YesNo, Icon::Question);
+        }();
         if (answer == Answer::Yes)
             saveChanges();
         modified_ = false;
     }
     event->accept();
-    if (entered_) {
-        entered_ = false;
-        shell_.registry().leave(Slot::Security, *this);
-        shell_.screensChanged();
-    }
+    window_.leave();
     if (QWidget* owner = parentWidget()) {
         owner->raise();
         owner->activateWindow();

@@ -11,6 +11,7 @@
 
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
+#include "ui/screen_window.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -81,12 +82,12 @@ private:
     bool rewriteSetup();
 
     ShellServices& shell_;
+    ScreenWindow window_;
     std::vector<int> screens_;
     std::vector<QComboBox*> openBoxes_;
     std::vector<QComboBox*> editBoxes_;
     QLabel* hoverLabel_ = nullptr;
     bool modified_ = false;
-    bool entered_ = false;
 };
 
 // Command 110: beeps when the window is open; otherwise closes the editors

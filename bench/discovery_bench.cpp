@@ -21,6 +21,7 @@
 #include "link/host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
+#include "link/timer_slack.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
@@ -137,4 +138,13 @@ BENCHMARK(BM_ScanFindingOneStation)->Iterations(2)->UseManualTime()->Unit(benchm
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    kvx::useFineTimerSlack();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

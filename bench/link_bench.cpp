@@ -27,6 +27,7 @@
 #include "link/serial_port.h"
 #include "link/serial_settings.h"
 #include "link/session_identity.h"
+#include "link/timer_slack.h"
 #include "sim/pty_server.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
@@ -263,6 +264,7 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
+    kvx::useFineTimerSlack();
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -61,7 +61,8 @@ QPushButton* makeButton(QWidget* parent, const char* text, const char* tooltip, 
 }  // namespace
 
 TActiveList::TActiveList(ShellServices& services, QWidget* parent, bool atStart)
-    : QWidget(parent, Qt::Window), services_(services), logic_(services, atStart)
+    : QWidget(parent, Qt::Window), services_(services), logic_(services, atStart),
+      window_(services, *this, *this, Slot::ActiveList)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("KVXH"));
@@ -108,17 +109,12 @@ TActiveList::TActiveList(ShellServices& services, QWidget* parent, bool atStart)
     QObject::connect(autoSearch_, &QCheckBox::toggled, this,
                      [this](bool on) { services_.settings().autoSearch = on ? 1 : 0; });
 
-    services_.registry().enter(Slot::ActiveList, *this);
+    window_.enter();
     // Every opening starts a search, once the window is up.
     QTimer::singleShot(0, this, [this] {
         logic_.search();
         afterAction();
     });
-}
-
-TActiveList::~TActiveList()
-{
-    services_.registry().leave(Slot::ActiveList, *this);
 }
 
 void TActiveList::tick()
@@ -134,14 +130,12 @@ bool TActiveList::mayClose()
 
 ScreenRect TActiveList::geometry() const
 {
-    const QRect r = frameGeometry();
-    return {r.left(), r.top(), r.width(), r.height()};
+    return window_.geometry();
 }
 
 void TActiveList::setGeometry(const ScreenRect& rect)
 {
-    move(rect.left, rect.top);
-    resize(rect.width, rect.height);
+    window_.setGeometry(rect);
 }
 
 void TActiveList::afterAction()
@@ -193,8 +187,7 @@ void TActiveList::closeEvent(QCloseEvent* event)
     closing_ = true;
     services_.settings().autoSearch = autoSearch_->isChecked() ? 1 : 0;
     logic_.clearAutoConnect();
-    services_.registry().leave(Slot::ActiveList, *this);
-    services_.screensChanged();
+    window_.leave();
     services_.refreshTitle();
     event->accept();
 }

@@ -6,6 +6,7 @@
 
 #include "discovery/active_list.h"
 #include "services/window_registry.h"
+#include "ui/screen_window.h"
 
 class QCheckBox;
 class QPushButton;
@@ -19,7 +20,6 @@ class TActiveList final : public QWidget, public Screen {
 public:
     // Enters Slot::ActiveList and starts a search as soon as events run.
     TActiveList(ShellServices& services, QWidget* parent, bool atStart);
-    ~TActiveList() override;
 
     // Screen
     void tick() override;
@@ -43,6 +43,7 @@ private:
 
     ShellServices& services_;
     ActiveList logic_;
+    ScreenWindow window_;
     TextPageView* view_ = nullptr;
     QPushButton* connectButton_ = nullptr;
     QPushButton* searchButton_ = nullptr;

@@ -32,7 +32,8 @@ enum Command {
 
 TConnect::TConnect(ShellServices& shell, QWidget* parent, DeviceListOpener deviceList)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      shell_(shell), deviceList_(deviceList ? std::move(deviceList) : runDeviceList), logic_(shell)
+      shell_(shell), deviceList_(deviceList ? std::move(deviceList) : runDeviceList), logic_(shell),
+      window_(shell, *this, *this, Slot::Connect)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("KVXH");
@@ -62,8 +63,7 @@ TConnect::TConnect(ShellServices& shell, QWidget* parent, DeviceListOpener devic
         const QPoint corner = parent->frameGeometry().topLeft();
         move(corner.x() + 10, corner.y() + 75);
     }
-    entered_ = shell_.registry().enter(Slot::Connect, *this);
-    shell_.screensChanged();
+    window_.enter();
 }
 
 QPushButton* TConnect::addButton(int id, const char* label, QRect place, const char* tooltip)
@@ -137,8 +137,7 @@ void TConnect::refresh()
 
 void TConnect::close()
 {
-    closeAgreed_ = true;
-    QWidget::close();
+    window_.forceClose();
 }
 
 bool TConnect::stepKey(const QKeyEvent& event)
@@ -187,16 +186,14 @@ void TConnect::keyPressEvent(QKeyEvent* event)
 // refuses while a search runs.
 void TConnect::closeEvent(QCloseEvent* event)
 {
-    if (!closeAgreed_ && !logic_.cancel()) {
+    if (!window_.forced() && !logic_.cancel()) {
         event->ignore();
         return;
     }
     event->accept();
-    if (!entered_)
+    if (!window_.entered())
         return;
-    entered_ = false;
-    shell_.registry().leave(Slot::Connect, *this);
-    shell_.screensChanged();
+    window_.leave();
     shell_.refreshTitle();
 }
 

@@ -10,6 +10,7 @@
 
 #include "discovery/connect.h"
 #include "services/window_registry.h"
+#include "ui/screen_window.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -57,9 +58,8 @@ private:
     ShellServices& shell_;
     DeviceListOpener deviceList_;
     ConnectLogic logic_;
+    ScreenWindow window_;
     TextPageView* view_ = nullptr;
-    bool closeAgreed_ = false;
-    bool entered_ = false;
 };
 
 // Opens the connect window over `parent`, or brings the open one forward.

@@ -41,16 +41,12 @@ public:
     }
 };
 
-// Runs a dialog with the timer polls held off.
 // Runs a dialog or a file transfer with the timer's polls held off.
 template <typename Work>
 auto withoutPolling(ControllerSession& session, Work work)
 {
-    const bool polling = session.pollingEnabled;
-    session.pollingEnabled = false;
-    auto result = work();
-    session.pollingEnabled = polling;
-    return result;
+    const PollingHold hold(session);
+    return work();
 }
 
 std::string initialName(const ControllerSession& session, const std::string& lastPath)

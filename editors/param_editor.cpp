@@ -34,12 +34,8 @@ bool hexRow(const ParamDescriptor& d)
 Answer ask(ShellServices& shell, std::string_view text, std::string_view caption, Buttons buttons, Icon icon,
            Modality modality = Modality::Window)
 {
-    ControllerSession& session = shell.session();
-    const bool polling = session.pollingEnabled;
-    session.pollingEnabled = false;
-    const Answer answer = shell.host().ask(text, caption, buttons, icon, modality);
-    session.pollingEnabled = polling;
-    return answer;
+    const PollingHold hold(shell.session());
+    return shell.host().ask(text, caption, buttons, icon, modality);
 }
 
 std::string stationText(char station)

@@ -34,12 +34,6 @@ namespace {
 constexpr int frameWidth = 550;
 constexpr int shownBoxChars = 9;
 
-std::function<void(ShellServices&, QWidget*)>& printDialog()
-{
-    static std::function<void(ShellServices&, QWidget*)> open = runPrintParameters;
-    return open;
-}
-
 // A 13-character value column as a 9-character box shows it: trailing blanks
 // go first, then leading ones, so that no digit is cut off.
 QString boxText(const std::string& text)
@@ -268,8 +262,10 @@ bool TParamClient::eventFilter(QObject* watched, QEvent* event)
 
 // -------------------------------------------------------------- TParamFrame --
 
-TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileChooser* chooser)
-    : CommandFrame(parent), shell_(shell), editor_(shell, set), chooser_(chooser ? chooser : &qtFileChooser())
+TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileChooser* chooser, PrintOpener printOpener)
+    : CommandFrame(parent), shell_(shell), editor_(shell, set),
+      window_(shell, *this, *this, set == 2 ? Slot::Parameter2 : Slot::Parameter1),
+      chooser_(chooser ? chooser : &qtFileChooser()), print_(printOpener ? std::move(printOpener) : runPrintParameters)
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -302,8 +298,7 @@ TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileCho
         toolbar()->addWidget(label);
     }
 
-    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_O), layoutOpen);
-    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_S), layoutSave);
+    window_.addLayoutShortcuts();
     addAccelerator(QKeySequence(Qt::Key_F2), readKey);
     addAccelerator(QKeySequence(Qt::Key_F3), loadAllKey);
     addAccelerator(QKeySequence(Qt::Key_F7), saveKey);
@@ -331,16 +326,10 @@ TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileCho
     move(origin.x() + 50, top);
     resize(frameWidth, std::max(height, 200));
 
-    entered_ = shell_.registry().enter(slot(), *this);
-    shell_.screensChanged();
+    window_.enter();
     setWindowTitle(latin(editor_.caption()));
     updateCommands();
     afterChange();
-}
-
-Slot TParamFrame::slot() const
-{
-    return editor_.set() == 2 ? Slot::Parameter2 : Slot::Parameter1;
 }
 
 QString TParamFrame::statusText() const
@@ -395,16 +384,10 @@ void TParamFrame::dispatch(int command)
         return;
     case print:
         editor_.commit();
-        if (printDialog())
-            printDialog()(shell_, this);
+        print_(shell_, this);
         return;
     case paramcmd::connect:
         openConnectWindow(shell_, parentWidget());
-        return;
-    case layoutOpen:
-    case layoutSave:
-        // Window layouts are the main window's.
-        shell_.forwardToMain(command);
         return;
     default: break;
     }
@@ -442,11 +425,7 @@ void TParamFrame::closeEvent(QCloseEvent* event)
 {
     mayClose();
     event->accept();
-    if (entered_) {
-        entered_ = false;
-        shell_.registry().leave(slot(), *this);
-        shell_.screensChanged();
-    }
+    window_.leave();
     if (QWidget* owner = parentWidget()) {
         owner->raise();
         owner->activateWindow();
@@ -455,19 +434,12 @@ void TParamFrame::closeEvent(QCloseEvent* event)
 
 ScreenRect TParamFrame::geometry() const
 {
-    const QRect frame = frameGeometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
+    return window_.geometry();
 }
 
 void TParamFrame::setGeometry(const ScreenRect& rect)
 {
-    move(rect.left, rect.top);
-    resize(rect.width, rect.height);
-}
-
-void setParameterPrintDialog(std::function<void(ShellServices&, QWidget* owner)> open)
-{
-    printDialog() = std::move(open);
+    window_.setGeometry(rect);
 }
 
 void openParameterEditor(ShellServices& shell, QWidget* parent, int set)

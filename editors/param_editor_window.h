@@ -12,6 +12,7 @@
 #include "editors/param_editor.h"
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
+#include "ui/screen_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -60,8 +61,13 @@ private:
 
 class TParamFrame : public CommandFrame, public Screen {
 public:
-    // Enters Slot::Parameter1 or Slot::Parameter2 by `set`.
-    TParamFrame(ShellServices& shell, QWidget* parent, int set, FileChooser* chooser = nullptr);
+    // What Print opens over the editor: the parameter print dialog unless replaced.
+    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
+
+    // Enters Slot::Parameter1 or Slot::Parameter2 by `set`. `chooser` and
+    // `print` replace the file dialogs and the print dialog (tests).
+    TParamFrame(ShellServices& shell, QWidget* parent, int set, FileChooser* chooser = nullptr,
+                PrintOpener print = {});
 
     ParamEditor& logic() { return editor_; }
     TParamClient& client() const { return *client_; }
@@ -84,20 +90,18 @@ protected:
 private:
     void updateCommands();
     void afterChange();
-    Slot slot() const;
 
     ShellServices& shell_;
     ParamEditor editor_;
+    ScreenWindow window_;
     FileChooser* chooser_;
+    PrintOpener print_;
     TParamClient* client_ = nullptr;
     QLabel* status_ = nullptr;
     std::string lastPath_;
     bool questionsAsked_ = false;
-    bool entered_ = false;
 };
 
-// What Print (107) opens: the parameter print dialog (runPrintParameters) unless replaced, e.g. by tests.
-void setParameterPrintDialog(std::function<void(ShellServices&, QWidget* owner)> open);
 
 // Commands 10004 (set 1) and 10016 (set 2) of the main window: opens the
 // editor of that set over `parent`. Nothing happens when the set has no rows

@@ -358,13 +358,11 @@ std::optional<PrintSet> gatherPrintSet(Link& link, ControllerSession& session, H
             host.ask("NOT ONLINE", "Print", Buttons::Ok, Icon::Warning, Modality::Window);
             return std::nullopt;
         }
-        const bool polling = session.pollingEnabled;
-        session.pollingEnabled = false;
+        const PollingHold hold(session);
         const int count = static_cast<int>(std::min<std::int64_t>(
             {session.paramCount, std::int64_t(session.params.size()), std::int64_t(session.currentValues.size())}));
         for (int i = 0; i < count; ++i)
             readParam(link, session, host, i, session.currentValues[std::size_t(i)]);
-        session.pollingEnabled = polling;
         return PrintSet{session.currentValues, printoutHeading(session)};
     }
     case PrintSource::File: {

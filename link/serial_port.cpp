@@ -1,6 +1,5 @@
 #include "link/serial_port.h"
 
-#include <sys/prctl.h>
 
 #include <algorithm>
 
@@ -43,9 +42,6 @@ bool SerialPort::readyForRequest()
 
 bool SerialPort::openPort(std::uint32_t baud, char port)
 {
-    // The link times its waits to a fraction of a character; the kernel's
-    // default 50 us timer slack would be added to every one of them.
-    prctl(PR_SET_TIMERSLACK, 1000UL);
     if (isOpen())
         closePort(openPort_);
     lostPort_ = '0';

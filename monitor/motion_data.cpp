@@ -56,6 +56,7 @@ MonitorPage::MonitorPage(ShellServices& services, bool voltmeterGroups, std::int
       page_(naturalColumns_ + static_cast<int>(maxMonitorText) + 2, naturalRows_ + 1),
       startMs_(nowMs)
 {
+    live_.skipTicks(1);
     rebuild();
     paint();
 }
@@ -160,16 +161,11 @@ void MonitorPage::drawValue(int group, int itemIndex, const std::string& text)
 
 void MonitorPage::tick(std::int64_t nowMs)
 {
-    if (!firstTickSkipped_) {
-        firstTickSkipped_ = true;
-        return;
-    }
-    if (closePending_)
+    const LiveScreen::Tick gate = live_.beginTick(services_.session().identity.online);
+    if (gate == LiveScreen::Tick::Close || gate == LiveScreen::Tick::Skipped)
         return;
     elapsed_ = static_cast<double>(nowMs - startMs_) * 0.001;
-    if (plotsOpen)
-        return;
-    if (!polling || !services_.session().identity.online)
+    if (plotsOpen || gate != LiveScreen::Tick::Poll)
         return;
     if (services_.session().identity.stationId != station_) {
         rebuild();
@@ -206,7 +202,7 @@ void MonitorPage::readGroups()
             if (group.ownStation)
                 continue;
             // One box; the window closes on the next tick.
-            closePending_ = true;
+            live_.closeOnNextTick();
             showLinkError(services_.host(), from, error);
             return;
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "services/live_screen.h"
 #include "services/text_page.h"
 #include "setup/session.h"
 
@@ -58,12 +59,13 @@ public:
     // Space: as a click on the focused item's label.
     void toggleFocused();
 
-    // Polls allowed (cleared while the data log dialog runs).
-    bool polling = true;
+    // The tick and close state the window shares with every live screen (polls
+    // are held off while the data log dialog runs; a failed read marks the close).
+    LiveScreen& live() { return live_; }
+    const LiveScreen& live() const { return live_; }
+    bool closePending() const { return live_.closePending(); }
     // A plot is open: the page's values freeze.
     bool plotsOpen = false;
-    bool closePending() const { return closePending_; }
-    void requestClose() { closePending_ = true; }
 
     double elapsed() const { return elapsed_; }
     char station() const { return station_; }
@@ -93,8 +95,7 @@ private:
     TextPage page_;
     std::int64_t startMs_;
     double elapsed_ = 0;
-    bool firstTickSkipped_ = false;
-    bool closePending_ = false;
+    LiveScreen live_;
     char station_ = 'A';
     std::vector<FocusEntry> focusList_;
     int focusIndex_ = 0;

@@ -126,7 +126,8 @@ private:
 };
 
 MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared_ptr<MonitorPage> page, Slot slot)
-    : CommandFrame(parent), services_(services), page_(std::move(page)), slot_(slot)
+    : CommandFrame(parent), services_(services), page_(std::move(page)),
+      window_(services, *this, *this, slot, &page_->live())
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -151,8 +152,7 @@ MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared
         button->setText(id == cmdMultiPlot ? QStringLiteral("MultiPlot") : QStringLiteral("XYPlot"));
         button->installEventFilter(this);
     }
-    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLayoutOpen);
-    addAccelerator(QKeySequence(Qt::CTRL | Qt::Key_S), cmdLayoutSave);
+    window_.addLayoutShortcuts();
 
     const HostSettings& settings = services_.settings();
     scroller_ = new QScrollArea(this);
@@ -183,15 +183,8 @@ MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared
     resize(size);
     canvas_->setFocus();
 
-    entered_ = services_.registry().enter(slot_, *this);
-    services_.screensChanged();
+    window_.enter();
     refreshTitle();
-}
-
-MonitorFrame::~MonitorFrame()
-{
-    if (entered_)
-        services_.registry().leave(slot_, *this);
 }
 
 QWidget* MonitorFrame::canvas() const
@@ -261,11 +254,7 @@ bool MonitorFrame::key(int keyCode)
     case Qt::Key_Space: page_->toggleFocused(); break;
     case Qt::Key_Return:
     case Qt::Key_Enter: return true;  // the single plot is not available yet
-    case Qt::Key_Escape: {
-        QPointer<MonitorFrame> self(this);
-        QMetaObject::invokeMethod(this, [self] { if (self) self->QMainWindow::close(); }, Qt::QueuedConnection);
-        return true;
-    }
+    case Qt::Key_Escape: window_.closeSoon(); return true;
     default: return false;
     }
     refreshView();
@@ -277,42 +266,32 @@ void MonitorFrame::dispatch(int command)
     switch (command) {
     case cmdExit: QMainWindow::close(); return;
     case cmdDataLog: runDataLog(); return;
-    case cmdLayoutOpen:
-    case cmdLayoutSave: services_.forwardToMain(command); return;
     default: return;  // the blank item, and the plots while greyed
     }
 }
 
 void MonitorFrame::runDataLog()
 {
-    page_->polling = false;
-    {
-        TDatalog dialog(services_, page_->voltmeter(), this);
-        dialog.exec();
-    }
-    page_->polling = true;
+    const ScreenPollHold hold(page_->live());
+    TDatalog dialog(services_, page_->voltmeter(), this);
+    dialog.exec();
 }
 
 void MonitorFrame::tick()
 {
+    page_->tick(steadyMs());
     // A close requested (or a failed read) on an earlier tick closes now.
-    if (page_->closePending()) {
-        leaveRegistry();
-        closeAgreed_ = true;
-        QPointer<MonitorFrame> self(this);
-        QMetaObject::invokeMethod(this, [self] { if (self) self->QMainWindow::close(); }, Qt::QueuedConnection);
+    if (page_->live().closeDue()) {
+        window_.closeAfterTick();
         return;
     }
-    page_->tick(steadyMs());
     refreshTitle();
     refreshView();
 }
 
 void MonitorFrame::close()
 {
-    closeAgreed_ = true;
-    page_->polling = false;
-    QMainWindow::close();
+    window_.forceClose();
 }
 
 void MonitorFrame::refreshTitle()
@@ -324,27 +303,22 @@ void MonitorFrame::refreshTitle()
 
 ScreenRect MonitorFrame::geometry() const
 {
-    const QRect frame = frameGeometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
+    return window_.geometry();
 }
 
 void MonitorFrame::setGeometry(const ScreenRect& rect)
 {
-    move(rect.left, rect.top);
-    resize(rect.width, rect.height);
+    window_.setGeometry(rect);
 }
 
 void MonitorFrame::closeEvent(QCloseEvent* event)
 {
     // While polls are allowed and the session is online a close only marks
     // itself; the next tick closes. Offline no tick would ever come.
-    if (!closeAgreed_ && page_->polling && services_.session().identity.online) {
-        page_->requestClose();
+    if (!window_.closeGoesAhead()) {
         event->ignore();
         return;
     }
-    page_->polling = false;
-    leaveRegistry();
     event->accept();
     if (QWidget* main = parentWidget())
         main->raise();
@@ -371,15 +345,6 @@ void MonitorFrame::showHint(const QString& text, int x)
     hint_ = text;
     hintX_ = x;
     canvas_->update(hintArea.united(QRect(x, 3, 250, 18)));
-}
-
-void MonitorFrame::leaveRegistry()
-{
-    if (!entered_)
-        return;
-    entered_ = false;
-    services_.registry().leave(slot_, *this);
-    services_.screensChanged();
 }
 
 TMotionFrame::TMotionFrame(ShellServices& services, QWidget* parent)

@@ -16,6 +16,7 @@
 #include "services/text_page.h"
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
+#include "ui/screen_window.h"
 
 class QCloseEvent;
 class QScrollArea;
@@ -33,14 +34,10 @@ public:
     static constexpr int cmdDataLog = 119;
     static constexpr int cmdXyPlot = 121;
     static constexpr int cmdMultiPlot = 122;
-    static constexpr int cmdLayoutOpen = 52000;
-    static constexpr int cmdLayoutSave = 52682;
 
     // The client's page origin: 4 pixels in, 20 down (the top holds the button hints).
     static constexpr int originX = 4;
     static constexpr int originY = 20;
-
-    ~MonitorFrame() override;
 
     MonitorPage& page() { return *page_; }
     const MonitorPage& page() const { return *page_; }
@@ -82,14 +79,13 @@ protected:
 
 private:
     friend class MonitorCanvas;
-    void leaveRegistry();
     void showHint(const QString& text, int x);
     // The client's keys; true when taken.
     bool key(int key);
 
     ShellServices& services_;
     std::shared_ptr<MonitorPage> page_;
-    Slot slot_;
+    ScreenWindow window_;
     std::vector<RangeFrame> ranges_;
     QScrollArea* scroller_ = nullptr;
     MonitorCanvas* canvas_ = nullptr;
@@ -98,8 +94,6 @@ private:
     int hintX_ = 3;
     // What the view was last told to show, cell by cell, to find the changed cells.
     std::vector<PageCell> shown_;
-    bool entered_ = false;
-    bool closeAgreed_ = false;
 };
 
 // The motion data window over the motion-data groups; enters Slot::MotionData.

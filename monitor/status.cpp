@@ -114,25 +114,14 @@ std::string StatusMonitor::caption() const
 
 bool StatusMonitor::requestClose()
 {
-    if (active_) {
-        closePending_ = true;
-        return false;
-    }
-    polling_ = false;
-    return true;
+    return live_.requestClose();
 }
 
 void StatusMonitor::tick()
 {
     traceLine("status update_window a");
-    if (closePending_) {
-        active_ = false;
-        polling_ = false;
-        closeDue_ = true;
-        return;
-    }
     const ControllerSession& session = services_.session();
-    if (!polling_ || !session.identity.online)
+    if (live_.beginTick(session.identity.online) != LiveScreen::Tick::Poll)
         return;
     if (session.identity.stationId != station_) {
         // Only capture the new station; the next tick polls it. Its setup may
@@ -182,7 +171,7 @@ void StatusMonitor::apply(const StatusWords& words)
 void StatusMonitor::fail(LinkError error)
 {
     lastError_ = error;
-    closePending_ = true;
+    live_.closeOnNextTick();
     showLinkError(services_.host(), station_, error);
 }
 

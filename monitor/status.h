@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/link_error.h"
+#include "services/live_screen.h"
 #include "services/text_page.h"
 
 namespace kvx {
@@ -76,18 +77,18 @@ public:
     // The Reset command.
     void reset();
 
-    // A close request (Exit, Escape, the close box). False while the screen is
-    // live: the request then only marks the close for the next tick.
+    // The tick and close state the window shares with every live screen. A
+    // failed poll or reset marks the close; the next tick carries it out.
+    LiveScreen& live() { return live_; }
+    const LiveScreen& live() const { return live_; }
+    // A close request (Exit, Escape, the close box): false while the screen is
+    // live, which marks the close for the next tick.
     bool requestClose();
-    // Set by the tick that carries out a pending close: the window leaves the
-    // registry and closes now.
-    bool closeDue() const { return closeDue_; }
-    bool closePending() const { return closePending_; }
-    bool active() const { return active_; }
-
-    // Polls are allowed (cleared while a child window is created and after close).
-    void setPolling(bool on) { polling_ = on; }
-    bool polling() const { return polling_; }
+    bool closeDue() const { return live_.closeDue(); }
+    bool closePending() const { return live_.closePending(); }
+    bool active() const { return live_.active(); }
+    void setPolling(bool on) { live_.setPolling(on); }
+    bool polling() const { return live_.polling(); }
 
     // Rebuilds the rows from the setup and draws "--" and every name; every
     // state is unknown, so the next poll draws every state word.
@@ -114,10 +115,7 @@ private:
     std::vector<int> rows_;
     std::array<StatusState, pageRows> rowState_{};
     std::array<std::uint8_t, 8> raw_{};
-    bool polling_ = true;
-    bool active_ = true;
-    bool closePending_ = false;
-    bool closeDue_ = false;
+    LiveScreen live_;
     LinkError lastError_ = LinkError::None;
     int stateWordsDrawn_ = 0;
 };

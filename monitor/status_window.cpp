@@ -5,12 +5,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
-#include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "discovery/connect_window.h"
-#include "services/commands.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
@@ -43,7 +40,8 @@ protected:
 }  // namespace
 
 TKVXStatus::TKVXStatus(ShellServices& services, QWidget* parent)
-    : QWidget(parent, Qt::Window), services_(services), logic_(services)
+    : QWidget(parent, Qt::Window), services_(services), logic_(services),
+      window_(services, *this, *this, Slot::Status, &logic_.live())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("KVXH"));
@@ -73,11 +71,7 @@ TKVXStatus::TKVXStatus(ShellServices& services, QWidget* parent)
     layout->addWidget(scroller_);
     resize(naturalSize().width(), naturalSize().height() + menu->sizeHint().height());
 
-    // The main window's layout commands.
-    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    QObject::connect(open, &QShortcut::activated, this, [this] { services_.forwardToMain(mainwin::cmdOpenLayout); });
-    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    QObject::connect(save, &QShortcut::activated, this, [this] { services_.forwardToMain(mainwin::cmdSaveLayout); });
+    window_.addLayoutShortcuts();
 
     if (parent) {
         const QRect frame = parent->frameGeometry();
@@ -86,19 +80,11 @@ TKVXStatus::TKVXStatus(ShellServices& services, QWidget* parent)
 
     if (logic_.empty()) {
         // Nothing to show: the screen closes in its set-up.
-        forced_ = true;
-        QTimer::singleShot(0, this, [this] { QWidget::close(); });
+        window_.closeAfterTick();
         return;
     }
-    entered_ = services_.registry().enter(Slot::Status, *this);
-    services_.screensChanged();
+    window_.enter();
     refreshTitle();
-}
-
-TKVXStatus::~TKVXStatus()
-{
-    if (entered_)
-        services_.registry().leave(Slot::Status, *this);
 }
 
 QSize TKVXStatus::naturalSize() const
@@ -109,22 +95,11 @@ QSize TKVXStatus::naturalSize() const
             std::min(rows, StatusMonitor::pageRows) * cell.height() + margin};
 }
 
-void TKVXStatus::leaveRegistry()
-{
-    if (!entered_)
-        return;
-    entered_ = false;
-    services_.registry().leave(Slot::Status, *this);
-    services_.screensChanged();
-}
-
 void TKVXStatus::tick()
 {
     logic_.tick();
     if (logic_.closeDue()) {
-        leaveRegistry();
-        // Closed once the timer's handler has returned.
-        QTimer::singleShot(0, this, [this] { QWidget::close(); });
+        window_.closeAfterTick();
         return;
     }
     refreshTitle();
@@ -133,8 +108,7 @@ void TKVXStatus::tick()
 
 void TKVXStatus::close()
 {
-    forced_ = true;
-    QWidget::close();
+    window_.forceClose();
 }
 
 void TKVXStatus::refreshTitle()
@@ -146,14 +120,12 @@ void TKVXStatus::refreshTitle()
 
 ScreenRect TKVXStatus::geometry() const
 {
-    const QRect r = frameGeometry();
-    return {r.left(), r.top(), r.width(), r.height()};
+    return window_.geometry();
 }
 
 void TKVXStatus::setGeometry(const ScreenRect& rect)
 {
-    move(rect.left, rect.top);
-    resize(rect.width, rect.height);
+    window_.setGeometry(rect);
 }
 
 void TKVXStatus::command(int id)
@@ -162,9 +134,8 @@ void TKVXStatus::command(int id)
     case cmdExit: QWidget::close(); break;
     case cmdConnect:
         if (!services_.registry().isOpen(Slot::Connect)) {
-            logic_.setPolling(false);
+            const ScreenPollHold hold(logic_.live());
             openConnectWindow(services_, this);
-            logic_.setPolling(true);
         }
         break;
     case cmdReset:
@@ -187,12 +158,10 @@ void TKVXStatus::keyPressEvent(QKeyEvent* event)
 void TKVXStatus::closeEvent(QCloseEvent* event)
 {
     // A live screen closes only from a tick: the request marks the close.
-    if (!forced_ && !logic_.requestClose()) {
+    if (!window_.closeGoesAhead()) {
         event->ignore();
         return;
     }
-    logic_.setPolling(false);
-    leaveRegistry();
     event->accept();
 }
 

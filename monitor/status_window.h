@@ -8,6 +8,7 @@
 
 #include "monitor/status.h"
 #include "services/window_registry.h"
+#include "ui/screen_window.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -27,7 +28,6 @@ public:
 
     // Enters Slot::Status; a screen without status rows closes at once.
     TKVXStatus(ShellServices& services, QWidget* parent);
-    ~TKVXStatus() override;
 
     // Screen
     void tick() override;
@@ -50,15 +50,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void leaveRegistry();
-
     ShellServices& services_;
     StatusMonitor logic_;
+    ScreenWindow window_;
     QScrollArea* scroller_ = nullptr;
     QWidget* canvas_ = nullptr;
     TextPageView* view_ = nullptr;
-    bool entered_ = false;
-    bool forced_ = false;
 };
 
 // Main window command 10003: opens the status screen, or raises the open one.

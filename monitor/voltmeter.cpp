@@ -288,13 +288,13 @@ LinkError Voltmeter::readAll(VoltmeterReadings& r)
 
 Voltmeter::TickResult Voltmeter::tick()
 {
-    if (closePending) {
-        active = false;
-        return TickResult::Close;
-    }
     const ControllerSession& session = shell_.session();
-    if (!polling || !session.identity.online)
-        return TickResult::Idle;
+    switch (live_.beginTick(session.identity.online)) {
+    case LiveScreen::Tick::Close: return TickResult::Close;
+    case LiveScreen::Tick::Skipped:
+    case LiveScreen::Tick::Idle: return TickResult::Idle;
+    case LiveScreen::Tick::Poll: break;
+    }
     if (session.identity.stationId != station_) {
         relayout();
         return TickResult::Relayout;
@@ -302,7 +302,7 @@ Voltmeter::TickResult Voltmeter::tick()
     VoltmeterReadings readings;
     if (const LinkError error = readAll(readings); error != LinkError::None) {
         lastError_ = error;
-        closePending = true;
+        live_.closeOnNextTick();
         showLinkError(shell_.host(), station_, error);
         return TickResult::Failed;
     }
@@ -313,11 +313,7 @@ Voltmeter::TickResult Voltmeter::tick()
 
 bool Voltmeter::requestClose()
 {
-    if (active) {
-        closePending = true;
-        return false;
-    }
-    return true;
+    return live_.requestClose();
 }
 
 std::uint32_t Voltmeter::takeDirtyRows()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/link_error.h"
+#include "services/live_screen.h"
 #include "services/text_page.h"
 
 namespace kvx {
@@ -96,13 +97,12 @@ public:
     };
     TickResult tick();
 
-    // A close request: refused while active (the next tick closes). True when
+    // A close request: refused while live (the next tick closes). True when
     // the window may close at once.
     bool requestClose();
-
-    bool polling = true;   // cleared while a child window is created and after close
-    bool active = true;
-    bool closePending = false;
+    // The tick and close state the window shares with every live screen.
+    LiveScreen& live() { return live_; }
+    const LiveScreen& live() const { return live_; }
 
     // Row writes of value rows since the voltmeter was made.
     long rowDraws() const { return rowDraws_; }
@@ -110,6 +110,8 @@ public:
     std::uint32_t takeDirtyRows();
 
 private:
+    LiveScreen live_;
+
     LinkError readAll(VoltmeterReadings& readings);
     void drawValue(const VoltmeterValue& value);
     int rowOf(VoltmeterPanel panel, int channel) const;

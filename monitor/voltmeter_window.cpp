@@ -89,7 +89,8 @@ private:
 }  // namespace
 
 TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), shell_(shell), logic_(shell)
+    : QMainWindow(parent, Qt::Window), shell_(shell), logic_(shell),
+      window_(shell, *this, *this, Slot::Voltmeter, &logic_.live())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("KVXH");
@@ -98,10 +99,7 @@ TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
     connect(exitAction, &QAction::triggered, this, [this] { command(cmdExit); });
     auto* connectAction = menuBar()->addAction("&Connect");
     connect(connectAction, &QAction::triggered, this, [this] { command(cmdConnect); });
-    for (auto [key, id] : {std::pair{Qt::CTRL | Qt::Key_O, cmdLayoutOpen}, std::pair{Qt::CTRL | Qt::Key_S, cmdLayoutSave}}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this, id = id] { command(id); });
-    }
+    window_.addLayoutShortcuts();
 
     const HostSettings& settings = shell_.settings();
     scroller_ = new QScrollArea(this);
@@ -121,8 +119,7 @@ TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
         const QPoint corner = parent->frameGeometry().topLeft();
         move(corner.x() + 20, corner.y() + 75);
     }
-    entered_ = shell_.registry().enter(Slot::Voltmeter, *this);
-    shell_.screensChanged();
+    window_.enter();
 }
 
 // The client takes the layout's natural size: (columns + 2) by (rows + 2) characters.
@@ -143,14 +140,13 @@ void TVoltmeter::command(int id)
     case cmdConnect:
         if (shell_.registry().isOpen(Slot::Connect))
             return;
-        // No poll runs while the connect window is made. It belongs to the main
-        // window, so that it outlives this one.
-        logic_.polling = false;
-        openConnectWindow(shell_, parentWidget());
-        logic_.polling = true;
+        {
+            // No poll runs while the connect window is made. It belongs to the
+            // main window, so that it outlives this one.
+            const ScreenPollHold hold(logic_.live());
+            openConnectWindow(shell_, parentWidget());
+        }
         return;
-    case cmdLayoutOpen:
-    case cmdLayoutSave: shell_.forwardToMain(id); return;
     default: return;
     }
 }
@@ -158,15 +154,7 @@ void TVoltmeter::command(int id)
 void TVoltmeter::tick()
 {
     switch (logic_.tick()) {
-    case Voltmeter::TickResult::Close: {
-        leaveRegistry();
-        logic_.polling = false;
-        closeAgreed_ = true;
-        QPointer<TVoltmeter> self(this);
-        QMetaObject::invokeMethod(
-            this, [self] { if (self) self->QMainWindow::close(); }, Qt::QueuedConnection);
-        return;
-    }
+    case Voltmeter::TickResult::Close: window_.closeAfterTick(); return;
     case Voltmeter::TickResult::Relayout: applyLayout(); return;
     default: break;
     }
@@ -179,10 +167,7 @@ void TVoltmeter::tick()
 
 void TVoltmeter::close()
 {
-    logic_.active = false;
-    logic_.polling = false;
-    closeAgreed_ = true;
-    QMainWindow::close();
+    window_.forceClose();
 }
 
 void TVoltmeter::refreshTitle()
@@ -192,20 +177,18 @@ void TVoltmeter::refreshTitle()
 
 ScreenRect TVoltmeter::geometry() const
 {
-    const QRect frame = frameGeometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
+    return window_.geometry();
 }
 
 void TVoltmeter::setGeometry(const ScreenRect& rect)
 {
-    move(rect.left, rect.top);
-    resize(rect.width, rect.height);
+    window_.setGeometry(rect);
 }
 
 void TVoltmeter::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        QMetaObject::invokeMethod(this, [this] { QMainWindow::close(); }, Qt::QueuedConnection);
+        window_.closeSoon();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -214,22 +197,11 @@ void TVoltmeter::keyPressEvent(QKeyEvent* event)
 // A close request while the voltmeter is live only marks the close; the next tick closes.
 void TVoltmeter::closeEvent(QCloseEvent* event)
 {
-    if (!closeAgreed_ && !logic_.requestClose()) {
+    if (!window_.closeGoesAhead()) {
         event->ignore();
         return;
     }
-    logic_.polling = false;
     event->accept();
-    leaveRegistry();
-}
-
-void TVoltmeter::leaveRegistry()
-{
-    if (!entered_)
-        return;
-    entered_ = false;
-    shell_.registry().leave(Slot::Voltmeter, *this);
-    shell_.screensChanged();
 }
 
 void openVoltmeter(ShellServices& shell, QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include "monitor/voltmeter.h"
 #include "services/window_registry.h"
+#include "ui/screen_window.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -18,11 +19,9 @@ class ShellServices;
 
 class TVoltmeter : public QMainWindow, public Screen {
 public:
-    // Menu commands: 101 exit, 108 connect; accelerators 52000 and 52682 go to the main window.
+    // Menu commands: 101 exit, 108 connect; Ctrl+O and Ctrl+S go to the main window.
     static constexpr int cmdExit = 101;
     static constexpr int cmdConnect = 108;
-    static constexpr int cmdLayoutOpen = 52000;
-    static constexpr int cmdLayoutSave = 52682;
 
     // Enters the voltmeter slot of the registry.
     TVoltmeter(ShellServices& shell, QWidget* parent);
@@ -48,15 +47,13 @@ protected:
 
 private:
     void applyLayout();
-    void leaveRegistry();
 
     ShellServices& shell_;
     Voltmeter logic_;
+    ScreenWindow window_;
     QScrollArea* scroller_ = nullptr;
     QWidget* canvas_ = nullptr;
     QSize cell_;
-    bool closeAgreed_ = false;
-    bool entered_ = false;
 };
 
 // The main window's command 10002 for types other than 9 and 10: opens the

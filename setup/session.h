@@ -247,12 +247,31 @@ struct ControllerSession {
     bool fileNameKnown = false;
     bool fileModified = false;
 
-    // Cleared while a long transfer runs, so that timer polls start no traffic in between.
+    // Cleared while a long transfer runs or a box is up, so that timer polls
+    // start no traffic in between (see PollingHold).
     bool pollingEnabled = true;
 
     // The 16-bit identity word: type code in the high byte, type letter in the low.
     std::uint16_t identityWord() const;
     std::string typeName() const { return kvx::typeName(identity.typeCode); }
+};
+
+// Holds the main timer's polls off while it lives and restores the state it
+// found, so that nested holds (a box inside a transfer) never switch polls
+// back on early.
+class PollingHold {
+public:
+    explicit PollingHold(ControllerSession& session) : session_(session), was_(session.pollingEnabled)
+    {
+        session_.pollingEnabled = false;
+    }
+    ~PollingHold() { session_.pollingEnabled = was_; }
+    PollingHold(const PollingHold&) = delete;
+    PollingHold& operator=(const PollingHold&) = delete;
+
+private:
+    ControllerSession& session_;
+    bool was_;
 };
 
 // Sets type letter and type code from an identity word and puts the setup part

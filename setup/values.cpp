@@ -134,11 +134,10 @@ bool cellPairFits(std::int64_t first)
     return first >= 0 && first + 1 < static_cast<std::int64_t>(maxParams);
 }
 
-// Turns the flag and the cursor back on after a long transfer.
-bool finishTransfer(ControllerSession& s, Host& host, bool result)
+// Turns the wait cursor off after a long transfer.
+bool finishTransfer(Host& host, bool result)
 {
     host.waitCursor(false);
-    s.pollingEnabled = true;
     return result;
 }
 
@@ -381,11 +380,11 @@ bool readAll(Link& link, ControllerSession& session, Host& host)
 {
     if (!session.identity.online)
         return false;
-    session.pollingEnabled = false;
+    const PollingHold hold(session);
     for (int i = 0; i < paramLimit(session); ++i) {
         host.waitCursor(true);
         if (readParam(link, session, host, i, session.currentValues[i]) != LinkError::None)
-            return finishTransfer(session, host, false);
+            return finishTransfer(host, false);
     }
     if (session.velocityTablePresent)
         readTableColumns(link, session, host, 'V', paramLimit(session));
@@ -394,32 +393,32 @@ bool readAll(Link& link, ControllerSession& session, Host& host)
         readTableColumns(link, session, host, 'P', static_cast<int>(positionFirst));
     if (session.tablePresent)
         readStoredTable(link, session, host);
-    return finishTransfer(session, host, true);
+    return finishTransfer(host, true);
 }
 
 bool loadAll(Link& link, ControllerSession& session, Host& host)
 {
-    session.pollingEnabled = false;
+    const PollingHold hold(session);
     const int count = paramLimit(session);
     for (int i = 0; i < count; ++i) {
         host.waitCursor(true);
         if (skippedByLoad(session, i))
             continue;
         if (writeParam(link, session, host, i, session.pendingValues[i]) != LinkError::None)
-            return finishTransfer(session, host, false);
+            return finishTransfer(host, false);
     }
     bool complete = true;
     if (!loadTable(link, session, host, 'V', count, complete))
-        return finishTransfer(session, host, false);
+        return finishTransfer(host, false);
     const std::int64_t positionFirst = positionFirstCell(session);
     if (positionFirst < std::int64_t(maxParams) &&
         !loadTable(link, session, host, 'P', static_cast<int>(positionFirst), complete))
-        return finishTransfer(session, host, false);
+        return finishTransfer(host, false);
     if (!complete)
-        return finishTransfer(session, host, false);
+        return finishTransfer(host, false);
     if (session.identity.online)
         takeLoadedValues(session, host);
-    return finishTransfer(session, host, true);
+    return finishTransfer(host, true);
 }
 
 LinkError saveInController(Link& link, ControllerSession& session, Host& host, int index)

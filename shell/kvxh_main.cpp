@@ -7,11 +7,14 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "link/link.h"
 #include "link/serial_port.h"
+#include "link/timer_slack.h"
 #include "services/configuration.h"
 #include "setup/session.h"
 #include "shell/main_window.h"
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
         return failStart("Another copy of KVXH is running", 1);
     // A higher priority keeps the link's timing tight; without the right to it we run as we are.
     setpriority(PRIO_PROCESS, 0, -5);
+    kvx::useFineTimerSlack();
 
     // The simulated line: the device "sim" of any port, with real wire timing.
     kvx::sim::SimBus bus;
@@ -78,7 +82,14 @@ int main(int argc, char** argv)
     kvx::QtHost host;
     kvx::SerialPort port(settings.serial, kvx::sim::simOrPosixFactory(bus));
     kvx::Link link(port, settings.serial, session.identity, host);
-    kvx::TMainwin window(settings, session, port, link, host);
+    // The start-up benchmark asks to hear when the window is first painted.
+    std::function<void()> firstPainted;
+    if (std::getenv("KVXH_REPORT_FIRST_PAINT"))
+        firstPainted = [] {
+            std::fputs("first-paint\n", stdout);
+            std::fflush(stdout);
+        };
+    kvx::TMainwin window(settings, session, port, link, host, nullptr, std::move(firstPainted));
     host.setOwner(&window);
     window.show();
     // The window is painted first; opening the port may take a reply timeout or two.

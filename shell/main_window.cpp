@@ -80,7 +80,8 @@ constexpr LayoutScreen layoutScreens[] = {
 
 }  // namespace
 
-TLogo::TLogo(const std::filesystem::path& workingDirectory, QWidget* parent) : QWidget(parent)
+TLogo::TLogo(const std::filesystem::path& workingDirectory, QWidget* parent, std::function<void()> firstPainted)
+    : QWidget(parent), firstPainted_(std::move(firstPainted))
 {
     picture_.load(qtPath(workingDirectory / "logo.bmp"));
     if (picture_.isNull())
@@ -93,13 +94,8 @@ TLogo::TLogo(const std::filesystem::path& workingDirectory, QWidget* parent) : Q
 
 void TLogo::paintEvent(QPaintEvent*)
 {
-    // The start-up benchmark asks to hear when the window is first painted.
-    static bool reported = false;
-    if (!reported && std::getenv("KVXH_REPORT_FIRST_PAINT")) {
-        reported = true;
-        std::fputs("first-paint\n", stdout);
-        std::fflush(stdout);
-    }
+    if (firstPainted_)
+        std::exchange(firstPainted_, {})();
     QPainter painter(this);
     if (!picture_.isNull()) {
         QImage scaled = picture_;
@@ -112,14 +108,14 @@ void TLogo::paintEvent(QPaintEvent*)
 }
 
 TMainwin::TMainwin(HostSettings& settings, ControllerSession& session, SerialPort& port, Link& link, Host& host,
-                   QWidget* parent)
+                   QWidget* parent, std::function<void()> firstPainted)
     : CommandFrame(parent), settings_(settings), session_(session), port_(port), link_(link), host_(host)
 {
     setWindowTitle("KVXH");
     setWindowIcon(QIcon(":/kvxh_icon.svg"));
     for (const auto& accelerator : mainwin::mainAccelerators())
         addAccelerator(keySequenceFor(accelerator.key), accelerator.command);
-    setCentralWidget(new TLogo(settings_.workingDirectory, this));
+    setCentralWidget(new TLogo(settings_.workingDirectory, this, std::move(firstPainted)));
 
     settings_.keptText.clear();
     readConfiguration(settings_, session_.identity);
@@ -132,7 +128,13 @@ TMainwin::TMainwin(HostSettings& settings, ControllerSession& session, SerialPor
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
-TMainwin::~TMainwin() = default;
+TMainwin::~TMainwin()
+{
+    // Screens leave the registry as they go: they go while it still exists.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow())
+            delete child;
+}
 
 const std::set<int>& TMainwin::providedCommands()
 {
@@ -397,7 +399,7 @@ void TMainwin::about()
 void TMainwin::saveLayout()
 {
     host_.beep();
-    session_.pollingEnabled = false;
+    const PollingHold hold(session_);
     const auto file = chooseSaveFile(this, qt(layoutSaveTitle), layoutFilter, qtPath(settings_.workingDirectory));
     if (file) {
         std::vector<LayoutEntry> entries;
@@ -408,7 +410,6 @@ void TMainwin::saveLayout()
             }
         writeLayoutFile(file->toStdString(), entries);
     }
-    session_.pollingEnabled = true;
 }
 
 void TMainwin::openForLayout(Slot slot)
@@ -428,7 +429,7 @@ void TMainwin::openForLayout(Slot slot)
 void TMainwin::openLayout()
 {
     host_.beep();
-    session_.pollingEnabled = false;
+    const PollingHold hold(session_);
     const auto file = chooseOpenFile(this, qt(layoutOpenTitle), layoutFilter, qtPath(settings_.workingDirectory));
     if (file) {
         const auto enabled = [this](int command) {
@@ -448,7 +449,6 @@ void TMainwin::openLayout()
                     open->setGeometry({entry.left, entry.top, entry.width, entry.height});
             }
     }
-    session_.pollingEnabled = true;
 }
 
 }  // namespace kvx

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -28,8 +29,10 @@ struct ControllerSession;
 // in the lower-left corner.
 class TLogo : public QWidget {
 public:
-    // "logo.bmp" from the working directory, else our own logo.
-    explicit TLogo(const std::filesystem::path& workingDirectory, QWidget* parent = nullptr);
+    // "logo.bmp" from the working directory, else our own logo. `firstPainted`
+    // is called once, after the first paint (the start-up benchmark's clock).
+    explicit TLogo(const std::filesystem::path& workingDirectory, QWidget* parent = nullptr,
+                   std::function<void()> firstPainted = {});
     bool hasPicture() const { return !picture_.isNull(); }
 
 protected:
@@ -37,14 +40,16 @@ protected:
 
 private:
     QImage picture_;
+    std::function<void()> firstPainted_;
 };
 
 class TMainwin : public CommandFrame, public ShellServices {
     Q_OBJECT
 public:
     // Reads PELORIN.INI and loads the setup of the last controller.
+    // `firstPainted` is called once the logo has first been painted.
     TMainwin(HostSettings& settings, ControllerSession& session, SerialPort& port, Link& link, Host& host,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, std::function<void()> firstPainted = {});
     ~TMainwin() override;
 
     // The start sequence, once the window exists: place it, build the title,

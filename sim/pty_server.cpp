@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,9 +72,6 @@ bool PtyServer::open()
 
 void PtyServer::serve(const std::atomic<bool>& stop)
 {
-    // Answer bytes are due to the microsecond; the default 50 us timer slack
-    // of this thread would be added to each of them.
-    prctl(PR_SET_TIMERSLACK, 1000UL);
     while (!stop.load())
         step(std::chrono::milliseconds(50));
 }

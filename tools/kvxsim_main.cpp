@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "link/timer_slack.h"
 #include "sim/demo_bus.h"
 #include "sim/pty_server.h"
 
@@ -32,6 +33,7 @@ constexpr const char* usageText =
 
 int main(int argc, char** argv)
 {
+    kvx::useFineTimerSlack();
     kvx::sim::SimBus bus;
     std::string link;
     for (int i = 1; i < argc; ++i) {

@@ -284,7 +284,7 @@ TEST_F(MonitorWindowsTest, DataLogCommandRunsTheDialogWhileThePageDoesNotPoll)
         auto* dialog = dynamic_cast<TDatalog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         seen = true;
-        EXPECT_FALSE(frame->page().polling);
+        EXPECT_FALSE(frame->page().live().polling());
         shell.scriptedHost.expect("The log file " + (dir.path() / "BMotion.CSV").string() + " could not be created.",
                                   "Motion Data Log");
         dialog->startStopButton()->click();
@@ -294,7 +294,7 @@ TEST_F(MonitorWindowsTest, DataLogCommandRunsTheDialogWhileThePageDoesNotPoll)
     });
     frame->dispatch(MonitorFrame::cmdDataLog);
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(frame->page().polling);
+    EXPECT_TRUE(frame->page().live().polling());
     EXPECT_EQ(shell.scriptedHost.beeps, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 
 #include <vector>
 
@@ -77,8 +78,11 @@ TEST_F(VoltmeterWindowTest, OpensOnceWithItsMenuCaptionAndSize)
     const QSize cell = first->cellSize();
     EXPECT_EQ(first->canvas()->size(), QSize(74 * cell.width(), 18 * cell.height()));
 
-    first->command(TVoltmeter::cmdLayoutOpen);
-    first->command(TVoltmeter::cmdLayoutSave);
+    // Offscreen windows get no key path for shortcuts, so each one is fired by its key.
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::Key_S)})
+        for (auto* shortcut : first->findChildren<QShortcut*>())
+            if (shortcut->key() == key)
+                emit shortcut->activated();
     EXPECT_EQ(shell.forwarded, (std::vector<int>{52000, 52682}));
 }
 
@@ -120,7 +124,7 @@ TEST_F(VoltmeterWindowTest, CloseRequestWaitsForTheNextTick)
     settle();
     ASSERT_TRUE(open);
     EXPECT_EQ(window(), open.data());
-    EXPECT_TRUE(open->logic().closePending);
+    EXPECT_TRUE(open->logic().live().closePending());
 
     open->tick();
     EXPECT_EQ(window(), nullptr);

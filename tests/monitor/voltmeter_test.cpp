@@ -313,9 +313,9 @@ TEST_F(VoltmeterTest, FailedReadShowsTheErrorAndClosesOnTheNextTick)
     shell.scriptedHost.expect("KVX A: TIMEOUT", "KVX COMMUNICATIONS");
     EXPECT_EQ(voltmeter.tick(), Voltmeter::TickResult::Failed);
     EXPECT_EQ(voltmeter.lastError(), LinkError::Timeout);
-    EXPECT_TRUE(voltmeter.closePending);
+    EXPECT_TRUE(voltmeter.live().closePending());
     EXPECT_EQ(voltmeter.tick(), Voltmeter::TickResult::Close);
-    EXPECT_FALSE(voltmeter.active);
+    EXPECT_FALSE(voltmeter.live().active());
     EXPECT_EQ(shell.scriptedHost.shown.size(), 1u);
 }
 
@@ -325,7 +325,7 @@ TEST_F(VoltmeterTest, IdleWhileOfflineOrNotPollingAndCloseWaitsForATick)
     shell.controllerSession.identity.online = false;
     EXPECT_EQ(voltmeter.tick(), Voltmeter::TickResult::Idle);
     shell.controllerSession.identity.online = true;
-    voltmeter.polling = false;
+    voltmeter.live().setPolling(false);
     EXPECT_EQ(voltmeter.tick(), Voltmeter::TickResult::Idle);
     EXPECT_TRUE(reads.empty());
 

@@ -1,0 +1,65 @@
+// What every screen window does the same way, kept in one helper that the
+// window holds as a member: it takes the window's registry slot and gives it
+// back when the window is destroyed, however that happens (a Qt parent deletes
+// its child windows without a close event); its frame geometry is what layouts
+// save and restore, the same rectangle both ways; Ctrl+O and Ctrl+S go to the
+// main window's layout commands; a close that the screen's logic defers to its
+// next tick is carried out once the timer's handler has returned.
+#pragma once
+
+#include "services/window_registry.h"
+
+class QWidget;
+
+namespace kvx {
+
+class LiveScreen;
+class ShellServices;
+
+class ScreenWindow {
+public:
+    // `live`: the screen's tick state, or none for a screen the timer does not serve.
+    ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen, Slot slot, LiveScreen* live = nullptr);
+    ~ScreenWindow();
+    ScreenWindow(const ScreenWindow&) = delete;
+    ScreenWindow& operator=(const ScreenWindow&) = delete;
+
+    // Takes the slot (false when another screen holds it) and tells the main window.
+    bool enter();
+    bool entered() const { return entered_; }
+    // Gives the slot back now and tells the main window (its timer may stop).
+    void leave();
+
+    // Ctrl+O and Ctrl+S anywhere in the window go to the main window.
+    void addLayoutShortcuts();
+
+    // The frame's place and size on the desktop.
+    ScreenRect geometry() const;
+    void setGeometry(const ScreenRect& frame);
+
+    // A tick found the close due: the slot is given back now, the window closes
+    // after the tick.
+    void closeAfterTick();
+    // The main window's close: carried out at once, whatever the screen is doing.
+    void forceClose();
+    // Asks the window to close once the current event is handled (Escape).
+    void closeSoon();
+
+    // For the window's closeEvent: whether this close goes ahead now. A forced
+    // close always does; otherwise the live state decides (a live screen marks
+    // the close for its next tick and refuses). A close that goes ahead gives
+    // the slot back.
+    bool closeGoesAhead();
+    bool forced() const { return forced_; }
+
+private:
+    ShellServices& shell_;
+    QWidget& window_;
+    Screen& screen_;
+    Slot slot_;
+    LiveScreen* live_;
+    bool entered_ = false;
+    bool forced_ = false;
+};
+
+}  // namespace kvx
