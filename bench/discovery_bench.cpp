@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/quiet_host.h"
 #include "discovery/active_list.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -37,15 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t replyTimeoutMs = 60;
 constexpr std::uint32_t baud = 19200;
-
-class NoOpHost final : public Host {
-public:
-    Answer ask(std::string_view, std::string_view, Buttons, Icon, Modality) override { return Answer::Ok; }
-    void beep() override {}
-    void waitCursor(bool) override {}
-    void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return std::nullopt; }
-};
 
 class BenchShell final : public ShellServices {
 public:
@@ -73,7 +65,7 @@ public:
     void setOffline(bool) override {}
 
 private:
-    NoOpHost host_;
+    bench::QuietHost host_;
     HostSettings settings_;
     ControllerSession session_;
     SerialPort port_;

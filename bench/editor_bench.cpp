@@ -10,6 +10,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "bench/quiet_host.h"
 #include "editors/param_editor_window.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -25,15 +26,6 @@
 namespace {
 
 using namespace kvx;
-
-class QuietHost final : public Host {
-public:
-    Answer ask(std::string_view, std::string_view, Buttons, Icon, Modality) override { return Answer::No; }
-    void beep() override {}
-    void waitCursor(bool) override {}
-    void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return std::nullopt; }
-};
 
 class BenchShell final : public ShellServices {
 public:
@@ -54,7 +46,7 @@ public:
     sim::SimBus bus;
     HostSettings hostSettings;
     ControllerSession controllerSession;
-    QuietHost quietHost;
+    bench::QuietHost quietHost;
     SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
     Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
     WindowRegistry windows;

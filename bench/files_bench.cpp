@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/quiet_host.h"
 #include "editors/controller_file.h"
 #include "link/host.h"
 #include "setup/session.h"
@@ -20,15 +21,6 @@ namespace {
 
 using namespace kvx;
 using Clock = std::chrono::steady_clock;
-
-class QuietHost final : public Host {
-public:
-    Answer ask(std::string_view, std::string_view, Buttons, Icon, Modality) override { return Answer::Ok; }
-    void beep() override {}
-    void waitCursor(bool) override {}
-    void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return {}; }
-};
 
 const std::filesystem::path& workDirectory()
 {
@@ -95,7 +87,7 @@ void compareWithRawRead(benchmark::State& state, const std::filesystem::path& pa
 
 void readSetup(benchmark::State& state, const std::filesystem::path& path)
 {
-    QuietHost host;
+    bench::QuietHost host;
     ControllerSession session;
     compareWithRawRead(state, path, [&] {
         if (!readSetupFile(session, identityWordOf(path), path, SetupForm::Plain, host))
@@ -114,7 +106,7 @@ void BM_ReadSevenHundredParameters(benchmark::State& state)
 }
 
 // A session holding the 700-parameter setup, and a controller file of its values.
-ControllerSession& largeSession(QuietHost& host, const std::filesystem::path& file)
+ControllerSession& largeSession(bench::QuietHost& host, const std::filesystem::path& file)
 {
     static ControllerSession session;
     const auto setup = largeSetupFile();
@@ -126,7 +118,7 @@ ControllerSession& largeSession(QuietHost& host, const std::filesystem::path& fi
 
 void BM_ReadControllerFile(benchmark::State& state)
 {
-    QuietHost host;
+    bench::QuietHost host;
     const auto file = workDirectory() / "values.SEK";
     ControllerSession& session = largeSession(host, file);
     compareWithRawRead(state, file, [&] {
@@ -138,7 +130,7 @@ void BM_ReadControllerFile(benchmark::State& state)
 // Writing includes the temporary file's sync to disk, so it measures the disk as much as the writer.
 void BM_WriteControllerFile(benchmark::State& state)
 {
-    QuietHost host;
+    bench::QuietHost host;
     const auto file = workDirectory() / "written.SEK";
     ControllerSession& session = largeSession(host, file);
     for (auto _ : state)

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/quiet_host.h"
 #include "link/commands.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -45,15 +46,6 @@ constexpr double pauseAfterAddressSeconds = 0.001;  // nine-bit mode, delayMs(1)
 constexpr std::uint32_t replyTimeoutMs = 60;        // keeps opening (echo probe, flush) short
 
 enum class Transport { InProcess, Pty };
-
-class NoOpHost final : public Host {
-public:
-    Answer ask(std::string_view, std::string_view, Buttons, Icon, Modality) override { return Answer::Ok; }
-    void beep() override {}
-    void waitCursor(bool) override {}
-    void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return std::nullopt; }
-};
 
 // One controller at `station`, its memory filled with bytes 0x30..0x7C whose
 // XOR (the answer's check byte) over the reads of 2, 16 and 64 bytes is not
@@ -127,7 +119,7 @@ void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, s
     settings.replyTimeoutMs = replyTimeoutMs;
     settings.ports[0].devicePath = "sim";
     SessionIdentity session;
-    NoOpHost host;
+    bench::QuietHost host;
     SerialPort port(settings, sim::simOrPosixFactory(bus));
     Link link(port, settings, session, host);
     if (!port.openPort(baud, '1')) {
@@ -192,7 +184,7 @@ void overPty(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std
     settings.replyTimeoutMs = replyTimeoutMs;
     settings.ports[0].devicePath = rig.server().path();
     SessionIdentity session;
-    NoOpHost host;
+    bench::QuietHost host;
     SerialPort port(settings, posixDeviceFactory());
     Link link(port, settings, session, host);
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/quiet_host.h"
 #include "link/host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
@@ -33,18 +34,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietHost final : public kvx::Host {
-public:
-    kvx::Answer ask(std::string_view, std::string_view, kvx::Buttons, kvx::Icon, kvx::Modality) override
-    {
-        return kvx::Answer::Ok;
-    }
-    void beep() override {}
-    void waitCursor(bool) override {}
-    void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return std::nullopt; }
-};
 
 class BenchShell final : public kvx::ShellServices {
 public:
@@ -65,7 +54,7 @@ public:
     kvx::sim::SimBus bus;
     kvx::HostSettings hostSettings;
     kvx::ControllerSession controllerSession;
-    QuietHost quietHost;
+    kvx::bench::QuietHost quietHost;
     kvx::SerialPort serialPort{hostSettings.serial, kvx::sim::simOrPosixFactory(bus)};
     kvx::Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
     kvx::WindowRegistry windows;

@@ -16,53 +16,13 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
 namespace {
 
 // The main window as a screen sees it, over the simulated line on COM1.
-class FakeShell final : public ShellServices {
-public:
-    explicit FakeShell(sim::SimBus& bus) : port_(settings_.serial, sim::simOrPosixFactory(bus))
-    {
-        settings_.workingDirectory = KVX_DEMO_DIR;
-        settings_.serial.ports[0].devicePath = "sim";
-    }
-    bool open(std::uint32_t baud, ProtocolMode mode)
-    {
-        settings_.serial.baud = baud;
-        settings_.serial.protocolMode = mode;
-        return port_.openPort(baud, settings_.serial.port);
-    }
-
-    HostSettings& settings() override { return settings_; }
-    ControllerSession& session() override { return session_; }
-    SerialPort& port() override { return port_; }
-    Link& link() override { return link_; }
-    Host& host() override { return host_; }
-    WindowRegistry& registry() override { return registry_; }
-    void refreshTitle() override { ++titles; }
-    void rebuildMenu() override { ++menus; }
-    void screensChanged() override {}
-    int accessLevel() const override { return 0; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return offline_; }
-    void setOffline(bool offline) override { offline_ = offline; }
-
-    ScriptedHost host_;
-    int titles = 0;
-    int menus = 0;
-
-private:
-    HostSettings settings_;
-    ControllerSession session_;
-    SerialPort port_;
-    Link link_{port_, settings_.serial, session_.identity, host_};
-    WindowRegistry registry_;
-    bool offline_ = true;
-};
-
 std::string padded(std::string text)
 {
     text.resize(32, ' ');
@@ -71,8 +31,13 @@ std::string padded(std::string text)
 
 class ActiveListTest : public ::testing::Test {
 protected:
-    void SetUp() override { sim::populateDemoBus(bus); }
-    void TearDown() override { shell.host_.verifyAllShown(); }
+    void SetUp() override
+    {
+        shell.hostSettings.workingDirectory = KVX_DEMO_DIR;
+        shell.offlineFlag = true;
+        sim::populateDemoBus(bus);
+    }
+    void TearDown() override { shell.scriptedHost.verifyAllShown(); }
 
     // Leaves only the given stations answering.
     void onlyAnswering(std::string_view stations)
@@ -95,13 +60,13 @@ protected:
         return ids;
     }
 
-    sim::SimBus bus;
-    FakeShell shell{bus};
+    SimShell shell;
+    sim::SimBus& bus = shell.bus;
 };
 
 TEST_F(ActiveListTest, OneScanListsTheAnsweringStationsAndPreselectsTheSessionsOne)
 {
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     shell.session().identity.stationId = 'B';
     ActiveList list(shell, false);
     list.search();
@@ -113,7 +78,7 @@ TEST_F(ActiveListTest, OneScanListsTheAnsweringStationsAndPreselectsTheSessionsO
     EXPECT_EQ(list.selection(), 1);
     EXPECT_EQ(list.result(11).esNumber, 2044);
     EXPECT_FALSE(list.closeRequested());
-    EXPECT_EQ(shell.host_.beeps, 1);
+    EXPECT_EQ(shell.scriptedHost.beeps, 1);
 
     const TextPage& page = list.page();
     EXPECT_EQ(page.rowText(0), std::string(29, ' ') + "Searching: Done Protocol: SOH   Baud: 19200");
@@ -158,7 +123,7 @@ TEST_F(ActiveListTest, AStationAt38400IsFoundOnTheThirdScan)
 {
     onlyAnswering("B");
     bus.find('B')->setBaud(38400);
-    ASSERT_TRUE(shell.open(9600, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(9600, ProtocolMode::Soh));
     ActiveList list(shell, false);
     list.search();
     runSearch(list);
@@ -168,7 +133,7 @@ TEST_F(ActiveListTest, AStationAt38400IsFoundOnTheThirdScan)
     EXPECT_EQ(shell.settings().serial.baud, 38400u);
     EXPECT_EQ(bus.hostLine().baud, 38400u);
     EXPECT_EQ(shell.settings().serial.protocolMode, ProtocolMode::Soh);
-    EXPECT_EQ(shell.host_.beeps, 3);  // one per scan
+    EXPECT_EQ(shell.scriptedHost.beeps, 3);  // one per scan
     EXPECT_EQ(list.page().rowText(0).substr(29), "Searching: Done Protocol: SOH   Baud: 38400");
     // Not opened at start: a lone station is selected, not connected.
     EXPECT_FALSE(list.closeRequested());
@@ -178,7 +143,7 @@ TEST_F(ActiveListTest, AStationAt38400IsFoundOnTheThirdScan)
 TEST_F(ActiveListTest, AFruitlessSearchTriesFourRatesInEachFramingAndKeepsTheLast)
 {
     onlyAnswering("");
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ActiveList list(shell, false);
     list.search();
     std::vector<std::pair<std::uint32_t, ProtocolMode>> scans;
@@ -195,13 +160,13 @@ TEST_F(ActiveListTest, AFruitlessSearchTriesFourRatesInEachFramingAndKeepsTheLas
         {38400, ProtocolMode::NineBit}, {57600, ProtocolMode::NineBit},
     };
     EXPECT_EQ(scans, expected);
-    EXPECT_EQ(shell.host_.beeps, 8);
+    EXPECT_EQ(shell.scriptedHost.beeps, 8);
     EXPECT_TRUE(list.found().empty());
     EXPECT_EQ(list.selection(), -1);
     EXPECT_EQ(shell.settings().serial.baud, 57600u);
     EXPECT_EQ(shell.settings().serial.protocolMode, ProtocolMode::NineBit);
     EXPECT_EQ(list.page().rowText(0).substr(29), "Searching: Done Protocol: 9 BIT Baud: 57600");
-    EXPECT_TRUE(shell.host_.shown.empty());  // the search shows no link errors
+    EXPECT_TRUE(shell.scriptedHost.shown.empty());  // the search shows no link errors
 
     // A new search starts from the rate and framing the last one left.
     list.search();
@@ -212,7 +177,7 @@ TEST_F(ActiveListTest, AFruitlessSearchTriesFourRatesInEachFramingAndKeepsTheLas
 TEST_F(ActiveListTest, ANineBitStationIsFoundAfterTheFramingSwitch)
 {
     onlyAnswering("D");
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ActiveList list(shell, false);
     list.search();
     runSearch(list);
@@ -225,7 +190,7 @@ TEST_F(ActiveListTest, ANineBitStationIsFoundAfterTheFramingSwitch)
 TEST_F(ActiveListTest, OpenedAtStartItConnectsToALoneStationAndReadsItsValues)
 {
     onlyAnswering("B");
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ControllerSession& session = shell.session();
     session.pendingValues[0] = ValueCell::fromInt(0x5A5A);
     ActiveList list(shell, true);
@@ -242,13 +207,13 @@ TEST_F(ActiveListTest, OpenedAtStartItConnectsToALoneStationAndReadsItsValues)
     EXPECT_EQ(session.currentValues[static_cast<std::size_t>(session.stationIdParam)].asInt(), 'B');
     EXPECT_EQ(session.pendingValues, session.currentValues);
     EXPECT_EQ(session.currentValues[0].asInt(), 0x0015);  // read from the controller
-    EXPECT_GT(shell.menus, 0);
-    EXPECT_GT(shell.titles, 0);
+    EXPECT_GT(shell.menuRebuilds, 0);
+    EXPECT_GT(shell.titleRefreshes, 0);
 }
 
 TEST_F(ActiveListTest, SeveralFoundAreNotConnectedByThemselves)
 {
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ActiveList list(shell, true);
     list.search();
     runSearch(list);
@@ -259,7 +224,7 @@ TEST_F(ActiveListTest, SeveralFoundAreNotConnectedByThemselves)
 
 TEST_F(ActiveListTest, AKeyConnectsToAFoundStationAndReadsAllValues)
 {
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ActiveList list(shell, false);
     list.search();
     runSearch(list);
@@ -287,7 +252,7 @@ TEST_F(ActiveListTest, AKeyConnectsToAFoundStationAndReadsAllValues)
 TEST_F(ActiveListTest, ConnectWhenTheSetupIsMissingClosesOffline)
 {
     onlyAnswering("E");
-    ASSERT_TRUE(shell.open(9600, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(9600, ProtocolMode::Soh));
     const TempDir empty;
     shell.settings().workingDirectory = empty.path();
     ActiveList list(shell, false);
@@ -296,7 +261,7 @@ TEST_F(ActiveListTest, ConnectWhenTheSetupIsMissingClosesOffline)
     ASSERT_EQ(foundIds(list), "E");
     ControllerSession& session = shell.session();
     // Without its setup file the reader offers to browse; the user declines.
-    shell.host_.expect("SEJA1530v107.set NOT FOUND. Would you like to browse for this file?", "KVX SETUP",
+    shell.scriptedHost.expect("SEJA1530v107.set NOT FOUND. Would you like to browse for this file?", "KVX SETUP",
                        Answer::No);
     list.connectSelected();
     EXPECT_TRUE(list.closeRequested());
@@ -305,7 +270,7 @@ TEST_F(ActiveListTest, ConnectWhenTheSetupIsMissingClosesOffline)
 
 TEST_F(ActiveListTest, CloseIsRefusedWhileScanningAndTheScanStopsAtTheNextTick)
 {
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ActiveList list(shell, true);
     list.search();
     for (int i = 0; i < 11; ++i)  // up to A, found
@@ -315,7 +280,7 @@ TEST_F(ActiveListTest, CloseIsRefusedWhileScanningAndTheScanStopsAtTheNextTick)
     // Connecting is refused with a beep while the scan runs.
     list.connectSelected();
     EXPECT_FALSE(list.closeRequested());
-    EXPECT_EQ(shell.host_.beeps, 1);
+    EXPECT_EQ(shell.scriptedHost.beeps, 1);
 
     list.tick();  // B, then the stop
     EXPECT_FALSE(list.scanning());
@@ -329,9 +294,9 @@ TEST_F(ActiveListTest, CloseIsRefusedWhileScanningAndTheScanStopsAtTheNextTick)
     // S during a scan stops it as well, with a beep.
     list.search();
     list.tick();
-    const int beeps = shell.host_.beeps;
+    const int beeps = shell.scriptedHost.beeps;
     list.search();
-    EXPECT_EQ(shell.host_.beeps, beeps + 1);
+    EXPECT_EQ(shell.scriptedHost.beeps, beeps + 1);
     list.tick();
     EXPECT_FALSE(list.scanning());
     EXPECT_EQ(list.scansStarted(), 2);
@@ -339,13 +304,13 @@ TEST_F(ActiveListTest, CloseIsRefusedWhileScanningAndTheScanStopsAtTheNextTick)
 
 TEST_F(ActiveListTest, ARightClickShowsWhatTheStationSays)
 {
-    ASSERT_TRUE(shell.open(19200, ProtocolMode::Soh));
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ActiveList list(shell, false);
-    shell.host_.expect("Id: B  Type: SEK-B\nVersion: ES2044 v2.05    \nDate: 30 Jun 2021\nDesc: " +
+    shell.scriptedHost.expect("Id: B  Type: SEK-B\nVersion: ES2044 v2.05    \nDate: 30 Jun 2021\nDesc: " +
                            padded("Pump pressure and flow"),
                        "KVX Stats");
     list.statsAt(1, 12);
-    shell.host_.expect("KVX not online", "KVX Stats");
+    shell.scriptedHost.expect("KVX not online", "KVX Stats");
     list.statsAt(1, 14);  // D: nine-bit, silent here
 }
 

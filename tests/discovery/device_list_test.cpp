@@ -16,40 +16,11 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
 namespace {
-
-class FakeShell final : public ShellServices {
-public:
-    explicit FakeShell(sim::SimBus& bus) : port_(settings_.serial, sim::simOrPosixFactory(bus)) {}
-
-    HostSettings& settings() override { return settings_; }
-    ControllerSession& session() override { return session_; }
-    SerialPort& port() override { return port_; }
-    Link& link() override { return link_; }
-    Host& host() override { return host_; }
-    WindowRegistry& registry() override { return registry_; }
-    void refreshTitle() override { ++titles; }
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return 0; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return offline_; }
-    void setOffline(bool offline) override { offline_ = offline; }
-
-    ScriptedHost host_;
-    int titles = 0;
-
-private:
-    HostSettings settings_;
-    ControllerSession session_;
-    SerialPort port_;
-    Link link_{port_, settings_.serial, session_.identity, host_};
-    WindowRegistry registry_;
-    bool offline_ = false;
-};
 
 // An open editor that records being closed.
 struct Editor final : Screen {
@@ -72,11 +43,10 @@ protected:
         session.identity = {'C', 'A', 9, 2044, 140, true};
         session.currentValues[0] = ValueCell::fromInt(77);
     }
-    void TearDown() override { shell.host_.verifyAllShown(); }
+    void TearDown() override { shell.scriptedHost.verifyAllShown(); }
 
     TempDir dir;
-    sim::SimBus bus;
-    FakeShell shell{bus};
+    SimShell shell;
 };
 
 TEST_F(DeviceListTest, ListsTheTypeNamesAndPreselectsTheLastOfTheSessionsType)
@@ -101,7 +71,7 @@ TEST_F(DeviceListTest, WithoutTypeNamesItShowsNoneAndPickingChangesNothing)
     EXPECT_TRUE(shell.session().identity.online);
     EXPECT_FALSE(shell.offline());
     EXPECT_EQ(shell.session().identity.typeCode, 9);
-    EXPECT_EQ(shell.host_.beeps, 0);
+    EXPECT_EQ(shell.scriptedHost.beeps, 0);
 }
 
 TEST_F(DeviceListTest, PickingATypeGoesOfflineWithItsNewestSetup)
@@ -113,7 +83,7 @@ TEST_F(DeviceListTest, PickingATypeGoesOfflineWithItsNewestSetup)
 
     const ControllerSession& session = shell.session();
     EXPECT_TRUE(faultMask.closed);
-    EXPECT_EQ(shell.host_.beeps, 1);
+    EXPECT_EQ(shell.scriptedHost.beeps, 1);
     EXPECT_FALSE(session.identity.online);
     EXPECT_TRUE(shell.offline());
     EXPECT_EQ(session.identity.typeCode, 2);
@@ -123,7 +93,7 @@ TEST_F(DeviceListTest, PickingATypeGoesOfflineWithItsNewestSetup)
     EXPECT_EQ(session.setupEsNumber, 2044);
     EXPECT_EQ(session.currentValues[0].asInt(), 0);
     EXPECT_EQ(session.pendingValues, session.currentValues);
-    EXPECT_EQ(shell.titles, 1);
+    EXPECT_EQ(shell.titleRefreshes, 1);
 }
 
 TEST_F(DeviceListTest, PickingATypeWithoutOfflineSetupKeepsThePreviousSetup)
@@ -140,8 +110,8 @@ TEST_F(DeviceListTest, PickingATypeWithoutOfflineSetupKeepsThePreviousSetup)
     EXPECT_EQ(session.identity.firmwareVersion, 140);
     EXPECT_EQ(session.paramCount, paramsBefore);
     EXPECT_EQ(session.currentValues[0].asInt(), 77);
-    EXPECT_EQ(shell.titles, 0);
-    EXPECT_TRUE(shell.host_.shown.empty());
+    EXPECT_EQ(shell.titleRefreshes, 0);
+    EXPECT_TRUE(shell.scriptedHost.shown.empty());
 
     EXPECT_FALSE(list.pick(4));
     EXPECT_FALSE(list.pick(-1));

@@ -17,36 +17,13 @@
 #include "setup/password_hash.h"
 #include "setup/session.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
 namespace {
 
 // Only what the access windows ask of the main window.
-class AccessShell final : public ShellServices {
-public:
-    HostSettings& settings() override { return settings_; }
-    ControllerSession& session() override { return session_; }
-    SerialPort& port() override { std::abort(); }
-    Link& link() override { std::abort(); }
-    Host& host() override { return host_; }
-    WindowRegistry& registry() override { return registry_; }
-    void refreshTitle() override {}
-    void rebuildMenu() override { ++menus; }
-    void screensChanged() override {}
-    int accessLevel() const override { return level; }
-    void setAccessLevel(int value) override { level = value; }
-    bool offline() const override { return true; }
-    void setOffline(bool) override {}
-
-    ScriptedHost host_;
-    HostSettings settings_;
-    ControllerSession session_;
-    WindowRegistry registry_;
-    int menus = 0;
-    int level = 2;
-};
-
 TEST(PasswordDialog, TakesTheEntryOnceWhenItEnds)
 {
     TPassword dialog;
@@ -63,8 +40,10 @@ class SecurityWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        shell.settings_.workingDirectory = dir.path();
-        ControllerSession& s = shell.session_;
+        shell.level = 2;
+        shell.offlineFlag = true;
+        shell.hostSettings.workingDirectory = dir.path();
+        ControllerSession& s = shell.controllerSession;
         s.identity.typeCode = 1;  // TOV, no table: 8 rows
         s.identity.typeLetter = 'A';
         s.identity.esNumber = 1021;
@@ -75,20 +54,20 @@ protected:
     }
     void TearDown() override
     {
-        if (shell.registry_.isOpen(Slot::Security))
+        if (shell.windows.isOpen(Slot::Security))
             window->QWidget::close();
-        shell.host_.verifyAllShown();
+        shell.scriptedHost.verifyAllShown();
     }
 
     TempDir dir;
-    AccessShell shell;
+    SimShell shell;
     TSecurityFrame* window = nullptr;
 };
 
 TEST_F(SecurityWindowTest, SaveChangesRewritesTheSetupAndRebuildsTheMenu)
 {
     ASSERT_EQ(window->screens().size(), 8u);
-    EXPECT_TRUE(shell.registry_.isOpen(Slot::Security));
+    EXPECT_TRUE(shell.windows.isOpen(Slot::Security));
     EXPECT_TRUE(window->windowTitle().startsWith("Security For TOV"));
     const auto row = static_cast<std::size_t>(std::find(window->screens().begin(), window->screens().end(), 6)
                                               - window->screens().begin());
@@ -97,49 +76,49 @@ TEST_F(SecurityWindowTest, SaveChangesRewritesTheSetupAndRebuildsTheMenu)
     EXPECT_TRUE(window->modified());
     window->dispatch(cmdSecuritySave);
     EXPECT_FALSE(window->modified());
-    EXPECT_EQ(shell.menus, 1);
-    EXPECT_EQ(shell.session_.screenLevels[6].openLevel, 1);
+    EXPECT_EQ(shell.menuRebuilds, 1);
+    EXPECT_EQ(shell.controllerSession.screenLevels[6].openLevel, 1);
     EXPECT_NE(dir.read("TOVA1021v123.ini").find("\nS;S;6;1;2;\n"), std::string::npos);
 }
 
 TEST_F(SecurityWindowTest, ClosingWithChangesAsksFirst)
 {
     window->editLevelBox(0)->setCurrentIndex(1);
-    shell.host_.expect("Would you like to save your security changes before exiting?", "load changes", Answer::No);
+    shell.scriptedHost.expect("Would you like to save your security changes before exiting?", "load changes", Answer::No);
     window->QWidget::close();
-    EXPECT_FALSE(shell.registry_.isOpen(Slot::Security));
+    EXPECT_FALSE(shell.windows.isOpen(Slot::Security));
     EXPECT_EQ(dir.read("TOVA1021v123.ini"), "J;1021;x\nS;S;6;2;2;\nP;-1;8000;1\n");
 }
 
 TEST_F(SecurityWindowTest, OpeningTwiceBeeps)
 {
     openSecurityWindow(shell, nullptr);
-    EXPECT_EQ(shell.host_.beeps, 1);
+    EXPECT_EQ(shell.scriptedHost.beeps, 1);
 }
 
 TEST_F(SecurityWindowTest, PasswordChangeChecksThenStoresTheHash)
 {
-    TPasswordChange dialog(shell.session_, shell.host_, [] { return true; });
+    TPasswordChange dialog(shell.controllerSession, shell.scriptedHost, [] { return true; });
     dialog.newPasswordEdit(1)->setText("NewPass");
     dialog.confirmationEdit(1)->setText("newpass");
-    shell.host_.expect("Your new Level 1 password and confirmation password do not match.  The password has not "
+    shell.scriptedHost.expect("Your new Level 1 password and confirmation password do not match.  The password has not "
                        "been changed.",
                        "Invaid Password");
     dialog.changePassword(1);
-    EXPECT_TRUE(shell.session_.levelPasswords[0].empty());
+    EXPECT_TRUE(shell.controllerSession.levelPasswords[0].empty());
 
     dialog.confirmationEdit(1)->setText("NewPass");
-    shell.host_.expect("Your new Level 1 password has been accepted.", "New Level 1 Password");
+    shell.scriptedHost.expect("Your new Level 1 password has been accepted.", "New Level 1 Password");
     dialog.changePassword(1);
-    EXPECT_TRUE(passwordMatches("newpass", shell.session_.levelPasswords[0]));
+    EXPECT_TRUE(passwordMatches("newpass", shell.controllerSession.levelPasswords[0]));
 }
 
 TEST_F(SecurityWindowTest, FailedSaveOfAPasswordIsReported)
 {
-    TPasswordChange dialog(shell.session_, shell.host_, [] { return false; });
+    TPasswordChange dialog(shell.controllerSession, shell.scriptedHost, [] { return false; });
     dialog.newPasswordEdit(2)->setText("abc");
     dialog.confirmationEdit(2)->setText("abc");
-    shell.host_.expect(setupNotSavedText, "New Level 2 Password");
+    shell.scriptedHost.expect(setupNotSavedText, "New Level 2 Password");
     dialog.changePassword(2);
 }
 

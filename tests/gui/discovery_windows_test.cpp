@@ -19,59 +19,26 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/scripted_host.h"
+#include "support/sim_shell.h"
 
 namespace kvx::test {
 namespace {
-
-class FakeShell final : public ShellServices {
-public:
-    explicit FakeShell(sim::SimBus& bus) : port_(settings_.serial, sim::simOrPosixFactory(bus))
-    {
-        settings_.workingDirectory = KVX_DEMO_DIR;
-        settings_.serial.ports[0].devicePath = "sim";
-    }
-    bool open() { return port_.openPort(settings_.serial.baud, settings_.serial.port); }
-
-    HostSettings& settings() override { return settings_; }
-    ControllerSession& session() override { return session_; }
-    SerialPort& port() override { return port_; }
-    Link& link() override { return link_; }
-    Host& host() override { return host_; }
-    WindowRegistry& registry() override { return registry_; }
-    void refreshTitle() override { ++titles; }
-    void rebuildMenu() override { ++menus; }
-    void screensChanged() override {}
-    int accessLevel() const override { return 0; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return offline_; }
-    void setOffline(bool offline) override { offline_ = offline; }
-
-    ScriptedHost host_;
-    int titles = 0;
-    int menus = 0;
-
-private:
-    HostSettings settings_;
-    ControllerSession session_;
-    SerialPort port_;
-    Link link_{port_, settings_.serial, session_.identity, host_};
-    WindowRegistry registry_;
-    bool offline_ = true;
-};
 
 class DiscoveryWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        shell.hostSettings.workingDirectory = KVX_DEMO_DIR;
+        shell.offlineFlag = true;
         sim::populateDemoBus(bus);
-        ASSERT_TRUE(shell.open());
+        ASSERT_TRUE(shell.openSimLine());
     }
-    void TearDown() override { shell.host_.verifyAllShown(); }
+    void TearDown() override { shell.scriptedHost.verifyAllShown(); }
 
     TActiveList* activeList() { return dynamic_cast<TActiveList*>(shell.registry().at(Slot::ActiveList)); }
 
-    sim::SimBus bus;
-    FakeShell shell{bus};
+    SimShell shell;
+    sim::SimBus& bus = shell.bus;
 };
 
 TEST_F(DiscoveryWindowsTest, TheActiveListSearchesAtOnceShowsTheStationsAndConnectsByKey)

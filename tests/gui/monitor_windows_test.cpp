@@ -25,6 +25,7 @@
 #include "monitor/motion_window.h"
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
+#include "support/gui_support.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
@@ -55,11 +56,6 @@ protected:
         ASSERT_TRUE(readSetupFile(shell.controllerSession, word, std::filesystem::path(KVX_DEMO_DIR) / file,
                                   SetupForm::Plain, shell.scriptedHost));
         shell.controllerSession.identity = identity;
-    }
-    static void settle()
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     TMotionFrame* window() { return dynamic_cast<TMotionFrame*>(shell.windows.at(Slot::MotionData)); }
     const MonitorItem& item(int index) const

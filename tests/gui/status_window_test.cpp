@@ -17,17 +17,12 @@
 #include "link/link_error.h"
 #include "monitor/status_window.h"
 #include "services/commands.h"
+#include "support/gui_support.h"
 #include "support/sim_shell.h"
 #include "ui/text_page_view.h"
 
 namespace kvx::test {
 namespace {
-
-class StatusShell final : public SimShell {
-public:
-    void forwardToMain(int command) override { forwarded.push_back(command); }
-    std::vector<int> forwarded;
-};
 
 class StatusWindowTest : public ::testing::Test {
 protected:
@@ -52,11 +47,6 @@ protected:
         shell.scriptedHost.verifyAllShown();
     }
 
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     TKVXStatus* window() { return dynamic_cast<TKVXStatus*>(shell.windows.at(Slot::Status)); }
     void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -64,7 +54,7 @@ protected:
         QCoreApplication::sendEvent(target, &event);
     }
 
-    StatusShell shell;
+    SimShell shell;
     sim::SimController* controller = nullptr;
 };
 
@@ -146,9 +136,7 @@ TEST_F(StatusWindowTest, LayoutAcceleratorsGoToTheMainWindow)
     for (const auto& [key, command] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_O), mainwin::cmdOpenLayout},
                                        std::pair{QKeySequence(Qt::CTRL | Qt::Key_S), mainwin::cmdSaveLayout}}) {
         shell.forwarded.clear();
-        for (auto* shortcut : window()->findChildren<QShortcut*>())
-            if (shortcut->key() == key)
-                emit shortcut->activated();
+        fireShortcut(*window(), key);
         EXPECT_EQ(shell.forwarded, std::vector<int>{command}) << key.toString().toStdString();
     }
 }

@@ -13,16 +13,11 @@
 #include <vector>
 
 #include "monitor/voltmeter_window.h"
+#include "support/gui_support.h"
 #include "support/sim_shell.h"
 
 namespace kvx::test {
 namespace {
-
-class ForwardingShell final : public SimShell {
-public:
-    void forwardToMain(int command) override { forwarded.push_back(command); }
-    std::vector<int> forwarded;
-};
 
 class VoltmeterWindowTest : public ::testing::Test {
 protected:
@@ -46,13 +41,8 @@ protected:
     }
 
     TVoltmeter* window() { return dynamic_cast<TVoltmeter*>(shell.windows.at(Slot::Voltmeter)); }
-    static void settle()
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
-    ForwardingShell shell;
+    SimShell shell;
     sim::SimController* controller = nullptr;
 };
 
@@ -80,9 +70,7 @@ TEST_F(VoltmeterWindowTest, OpensOnceWithItsMenuCaptionAndSize)
 
     // Offscreen windows get no key path for shortcuts, so each one is fired by its key.
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::Key_S)})
-        for (auto* shortcut : first->findChildren<QShortcut*>())
-            if (shortcut->key() == key)
-                emit shortcut->activated();
+        fireShortcut(*first, key);
     EXPECT_EQ(shell.forwarded, (std::vector<int>{52000, 52682}));
 }
 

@@ -1,9 +1,14 @@
-// The main window's services for screen tests: a simulated bus, the settings,
-// session, port and link over it, a scripted host and a registry, with counters
-// of what the screen asked the main window to do.
+// The main window's services for every test of a screen or its logic: a
+// simulated bus, the settings, session, port and link over it, a scripted host
+// and a registry, with counters of what the screen asked the main window to
+// do. The tests' one stand-in for the main window.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "link/link.h"
+#include "link/protocol_mode.h"
 #include "link/serial_port.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
@@ -30,6 +35,16 @@ public:
     void setAccessLevel(int value) override { level = value; }
     bool offline() const override { return offlineFlag; }
     void setOffline(bool offline) override { offlineFlag = offline; }
+    void forwardToMain(int command) override { forwarded.push_back(command); }
+
+    // Opens COM1 on the simulated line at `baud` in `mode`.
+    bool openSimLine(std::uint32_t baud = 19200, ProtocolMode mode = ProtocolMode::Soh)
+    {
+        hostSettings.serial.ports[0].devicePath = "sim";
+        hostSettings.serial.baud = baud;
+        hostSettings.serial.protocolMode = mode;
+        return serialPort.openPort(baud, hostSettings.serial.port);
+    }
 
     sim::SimBus bus;
     HostSettings hostSettings;
@@ -43,6 +58,7 @@ public:
     int screenChanges = 0;
     int level = 0;
     bool offlineFlag = false;
+    std::vector<int> forwarded;  // commands handed to the main window
 };
 
 }  // namespace kvx::test
