@@ -62,7 +62,8 @@ std::string columnName(std::string_view label)
 }  // namespace
 
 DataLog::DataLog(ShellServices& services, bool voltmeterGroups, Clock clock)
-    : services_(services), voltmeter_(voltmeterGroups), clock_(clock ? std::move(clock) : Clock(steadyMs))
+    : services_(services), entry_(services, *this, Slot::DataLog), voltmeter_(voltmeterGroups),
+      clock_(clock ? std::move(clock) : Clock(steadyMs))
 {
     std::string name(1, services_.session().identity.stationId);
     name += voltmeter_ ? "VoltMeter.CSV" : "Motion.CSV";
@@ -71,7 +72,6 @@ DataLog::DataLog(ShellServices& services, bool voltmeterGroups, Clock clock)
 
 DataLog::~DataLog()
 {
-    services_.registry().leave(Slot::DataLog, *this);
     if (file_)
         std::fclose(file_);
 }
@@ -114,16 +114,14 @@ bool DataLog::startStop(int secondsToLog)
     }
     nextSecond_ = now + 1000;
     running_ = true;
-    services_.registry().enter(Slot::DataLog, *this);
-    services_.screensChanged();
+    entry_.enter();
     return true;
 }
 
 void DataLog::stop()
 {
     running_ = false;
-    services_.registry().leave(Slot::DataLog, *this);
-    services_.screensChanged();
+    entry_.leave();
 }
 
 void DataLog::tick()
@@ -223,8 +221,7 @@ void DataLog::finish()
     finishedReported_ = true;
     finished_ = true;
     running_ = false;
-    services_.registry().leave(Slot::DataLog, *this);
-    services_.screensChanged();
+    entry_.leave();
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;

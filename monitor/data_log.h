@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "services/registry_entry.h"
 #include "services/window_registry.h"
 
 namespace kvx {
@@ -60,6 +61,7 @@ private:
     void stop();
 
     ShellServices& services_;
+    RegistryEntry entry_;
     bool voltmeter_;
     Clock clock_;
     std::filesystem::path fileName_;

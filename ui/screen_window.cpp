@@ -15,32 +15,8 @@
 namespace kvx {
 
 ScreenWindow::ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen, Slot slot, LiveScreen* live)
-    : shell_(shell), window_(window), screen_(screen), slot_(slot), live_(live)
+    : shell_(shell), window_(window), entry_(shell, screen, slot), live_(live)
 {
-}
-
-ScreenWindow::~ScreenWindow()
-{
-    leave();
-}
-
-bool ScreenWindow::enter()
-{
-    if (entered_)
-        return true;
-    entered_ = shell_.registry().enter(slot_, screen_);
-    if (entered_)
-        shell_.screensChanged();
-    return entered_;
-}
-
-void ScreenWindow::leave()
-{
-    if (!entered_)
-        return;
-    entered_ = false;
-    shell_.registry().leave(slot_, screen_);
-    shell_.screensChanged();
 }
 
 void ScreenWindow::addLayoutShortcuts()

@@ -7,6 +7,7 @@
 // next tick is carried out once the timer's handler has returned.
 #pragma once
 
+#include "services/registry_entry.h"
 #include "services/window_registry.h"
 
 class QWidget;
@@ -20,15 +21,14 @@ class ScreenWindow {
 public:
     // `live`: the screen's tick state, or none for a screen the timer does not serve.
     ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen, Slot slot, LiveScreen* live = nullptr);
-    ~ScreenWindow();
     ScreenWindow(const ScreenWindow&) = delete;
     ScreenWindow& operator=(const ScreenWindow&) = delete;
 
     // Takes the slot (false when another screen holds it) and tells the main window.
-    bool enter();
-    bool entered() const { return entered_; }
+    bool enter() { return entry_.enter(); }
+    bool entered() const { return entry_.entered(); }
     // Gives the slot back now and tells the main window (its timer may stop).
-    void leave();
+    void leave() { entry_.leave(); }
 
     // Ctrl+O and Ctrl+S anywhere in the window go to the main window.
     void addLayoutShortcuts();
@@ -55,10 +55,8 @@ public:
 private:
     ShellServices& shell_;
     QWidget& window_;
-    Screen& screen_;
-    Slot slot_;
+    RegistryEntry entry_;
     LiveScreen* live_;
-    bool entered_ = false;
     bool forced_ = false;
 };
 
