@@ -51,15 +51,6 @@ const TypeNameEntry* typeNameEntry(const UserNames& names, char letter)
     return found == names.typeNames.end() ? nullptr : &*found;
 }
 
-void adoptIntoSession(ControllerSession& session, const DeviceIdentity& identity)
-{
-    session.device = identity;
-    session.identity.stationId = identity.stationId;
-    session.identity.typeLetter = identity.typeLetter;
-    session.identity.typeCode = identity.typeCode;
-    session.identity.esNumber = identity.esNumber;
-}
-
 }  // namespace
 
 ConnectLogic::ConnectLogic(ShellServices& shell) : shell_(shell)
@@ -156,7 +147,7 @@ ConnectOutcome ConnectLogic::offline()
         return ConnectOutcome::Stay;
     shell_.setOffline(false);
     ControllerSession& session = shell_.session();
-    adoptIntoSession(session, identity_);
+    adoptIdentity(session, identity_);
     session.identity.online = false;
     if (session.identity.typeCode != typeCodeNone) {
         const std::string base =
@@ -180,6 +171,8 @@ bool ConnectLogic::loadOfflineSetup(int version)
         return false;
     std::fill(session.currentValues.begin(), session.currentValues.end(), ValueCell{});
     session.pendingValues = session.currentValues;
+    // The new setup's station id cells hold the station picked.
+    adoptIdentity(session, identity_);
     shell_.setOffline(true);
     shell_.refreshTitle();
     shell_.rebuildMenu();

@@ -77,23 +77,6 @@ bool loadMatchingSetup(ControllerSession& session, UserNames& names, const std::
     return true;
 }
 
-// The session takes the identity, whatever the check found.
-void adoptIdentity(ControllerSession& session, const DeviceIdentity& record)
-{
-    session.device = record;
-    session.identity.stationId = record.stationId;
-    session.identity.typeLetter = record.typeLetter;
-    session.identity.typeCode = record.typeCode;
-    session.identity.esNumber = record.esNumber;
-    const int param = session.stationIdParam;
-    if (param >= 0 && param < static_cast<int>(maxParams)) {
-        for (auto* cells : {&session.pendingValues, &session.currentValues}) {
-            (*cells)[param].setByte(0, static_cast<std::uint8_t>(session.identity.stationId));
-            (*cells)[param].setByte(1, 0);
-        }
-    }
-    session.fileNameKnown = false;
-}
 
 const StationEntry* stationNamed(const UserNames& names, char station)
 {
@@ -137,6 +120,23 @@ std::string captionBody(const ControllerSession& session, std::string_view prefi
 }
 
 }  // namespace
+
+void adoptIdentity(ControllerSession& session, const DeviceIdentity& record)
+{
+    session.device = record;
+    session.identity.stationId = record.stationId;
+    session.identity.typeLetter = record.typeLetter;
+    session.identity.typeCode = record.typeCode;
+    session.identity.esNumber = record.esNumber;
+    const int param = session.stationIdParam;
+    if (param >= 0 && param < static_cast<int>(maxParams)) {
+        for (auto* cells : {&session.pendingValues, &session.currentValues}) {
+            (*cells)[param].setByte(0, static_cast<std::uint8_t>(session.identity.stationId));
+            (*cells)[param].setByte(1, 0);
+        }
+    }
+    session.fileNameKnown = false;
+}
 
 bool EsFilter::accepts(std::uint16_t esNumber) const
 {

@@ -32,6 +32,12 @@ struct EsFilter {
 inline constexpr std::uint16_t buildEsNumbers[] = {0};
 inline constexpr EsFilter buildEsFilter{buildEsNumbers, EsFilter::anyLength};
 
+// The session takes a controller's identity: the record, the station, type
+// letter, type code and ES number, the station id cells of the loaded setup
+// (pending and current) hold the station, and captions stop naming a file.
+// Every way of picking a controller (connect, offline, the device list) ends here.
+void adoptIdentity(ControllerSession& session, const DeviceIdentity& record);
+
 // Identifies `station` into `record`, checks its ES number against `filter`,
 // reads its setup from `workingDirectory` and compares the setup's ES number
 // with the controller's. Online only when all of that succeeded. Whatever the

@@ -268,6 +268,11 @@ TEST_F(ConnectTest, OfflineLoadsTheNewestOfflineSetupWithClearedValues)
     EXPECT_EQ(session.currentValues[0].bits, 0u);
     EXPECT_EQ(session.pendingValues, session.currentValues);
     EXPECT_GE(shell.menuRebuilds, 1);
+    // The offline set belongs to the station picked, as a connected one would:
+    // a controller file saved from it names that station.
+    ASSERT_GE(session.stationIdParam, 0);
+    EXPECT_EQ(session.pendingValues[session.stationIdParam].byte(0), 'B');
+    EXPECT_FALSE(session.fileNameKnown);
 }
 
 TEST_F(ConnectTest, OfflineWithoutASetupOrTypeGoesToTheDeviceList)
