@@ -50,6 +50,7 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
         closePort(openPort_);
     lostPort_ = '0';
     lastError_.clear();
+    latencyAdvice_.clear();
     openPort_ = port;
     const PortMapping* mapping = settings_.mapping(port);
     if (!mapping) {
@@ -71,6 +72,7 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
         openPort_ = '0';
         return false;
     }
+    latencyAdvice_ = device_->latencyAdvice();
 
     // A two-wire line returns every byte we send: find out whether this one
     // does. Whatever waited in the input queue goes first (dropped at once
@@ -115,6 +117,7 @@ void SerialPort::closePort(char port)
         device_->close();
     device_.reset();
     openPort_ = '0';
+    latencyAdvice_.clear();
 }
 
 bool SerialPort::setAddressParity(bool mark)
