@@ -1,10 +1,12 @@
-# Installing: the programs in bin/, the manual and the sample projects in
-# share/kvxh/ (where the programs look for them, relative to bin/), the desktop
+# Installing: the programs in bin/, the manual (with the pictures it shows)
+# and the sample projects in share/kvxh/ (where the programs look for them, relative to bin/), the desktop
 # entry, and the icon in the hicolor theme (the SVG, and PNGs rendered from it
 # at build time). CPack makes a Debian package of the same files.
 
 install(TARGETS kvxh kvxtool kvxsim kvxcnvt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY docs/ DESTINATION ${KVX_DATA_INSTALL_DIR}/docs)
+# The manual shows the toolbar pictures and the logo from ../resources.
+install(DIRECTORY resources/ DESTINATION ${KVX_DATA_INSTALL_DIR}/resources FILES_MATCHING PATTERN "*.svg")
 install(DIRECTORY demo/ DESTINATION ${KVX_DATA_INSTALL_DIR}/demo)
 install(FILES packaging/kvxh.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
@@ -34,10 +36,11 @@ set(CPACK_PACKAGE_VENDOR "KVXH")
 set(CPACK_PACKAGE_CONTACT "KVXH maintainers <kvxh@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Host program for KVX valve and motion controllers")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "KVXH finds KVX valve and motion controllers on a serial line (RS-485 or RS-232), connects "
-    "to them, edits, loads and saves their parameters and watches them live. The package also "
-    "holds kvxtool (the controllers from the command line), kvxsim (simulated controllers on a "
-    "pseudo-terminal), kvxcnvt (setup file conversion), the manual and sample projects.")
+    "KVXH finds KVX valve and motion controllers on a serial line (RS-485 or\n"
+    "RS-232), connects to them, edits, loads and saves their parameters and\n"
+    "watches them live. The package also holds kvxtool (the controllers from the\n"
+    "command line), kvxsim (simulated controllers on a pseudo-terminal), kvxcnvt\n"
+    "(setup file conversion), the manual and the sample projects.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

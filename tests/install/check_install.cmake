@@ -49,10 +49,20 @@ elseif(STEP STREQUAL "files")
     endif()
   endforeach()
 
+  # Every picture and style sheet the installed manual refers to is installed beside it.
+  file(READ "${STAGE}/share/kvxh/docs/manual.html" manual)
+  string(REGEX MATCHALL "(src|href)=\"[^\"#:]+\"" references "${manual}")
+  foreach(reference IN LISTS references)
+    string(REGEX REPLACE "^(src|href)=\"([^\"]+)\"$" "\\2" target "${reference}")
+    if(NOT EXISTS "${STAGE}/share/kvxh/docs/${target}")
+      fail("the installed manual refers to ${target}, which is not installed")
+    endif()
+  endforeach()
+
   # Everything installed lies in the folders above: no libraries, tests or build files.
   file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
   foreach(file IN LISTS installed)
-    if(NOT file MATCHES "^(bin/kvx(h|tool|sim|cnvt)|share/kvxh/(docs|demo)/.+|share/applications/kvxh\\.desktop|share/icons/hicolor/[^/]+/apps/kvxh\\.(png|svg))$")
+    if(NOT file MATCHES "^(bin/kvx(h|tool|sim|cnvt)|share/kvxh/(docs|demo)/.+|share/kvxh/resources/[^/]+\\.svg|share/applications/kvxh\\.desktop|share/icons/hicolor/[^/]+/apps/kvxh\\.(png|svg))$")
       fail("installed where nothing belongs: ${file}")
     endif()
   endforeach()
