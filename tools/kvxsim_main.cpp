@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     std::cout << server.path() << std::endl;
     server.serve(stopRequested);
     if (server.hungUp())
-        std::cerr << "kvxsim: the adapter was pulled after " << *options.unplugAfterAnswers << " answers\n";
+        std::cerr << "kvxsim: the adapter was pulled (--unplug-after " << *options.unplugAfterAnswers << ")\n";
     if (!options.link.empty() && std::filesystem::is_symlink(options.link)) {
         std::error_code ignored;
         std::filesystem::remove(options.link, ignored);

@@ -12,6 +12,16 @@ function(fail)
   message(FATAL_ERROR "${text}")
 endfunction()
 
+# Runs an installed program; fails unless it succeeds with output matching `pattern`.
+function(expect_installed_run pattern program)
+  execute_process(COMMAND "${STAGE}/bin/${program}" ${ARGN}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR NOT output MATCHES "${pattern}")
+    string(JOIN " " command ${program} ${ARGN})
+    fail("the installed ${command} failed (${result}):\n${output}${errors}")
+  endif()
+endfunction()
+
 if(STEP STREQUAL "stage")
   file(REMOVE_RECURSE "${STAGE}")
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"
@@ -37,10 +47,7 @@ elseif(STEP STREQUAL "files")
     endif()
   endforeach()
   foreach(program kvxh kvxtool kvxsim kvxcnvt)
-    execute_process(COMMAND "${STAGE}/bin/${program}" --help RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-    if(NOT result EQUAL 0)
-      fail("the installed ${program} --help failed: ${result}")
-    endif()
+    expect_installed_run("^[Uu]sage" ${program} --help)
   endforeach()
   foreach(size 16 48 256)
     file(READ "${STAGE}/share/icons/hicolor/${size}x${size}/apps/kvxh.png" signature LIMIT 8 HEX)
@@ -67,16 +74,9 @@ elseif(STEP STREQUAL "files")
     endif()
   endforeach()
 
-  # The installed kvxtool finds the sample projects beside itself; kvxh starts far enough to say its version.
-  execute_process(COMMAND "${STAGE}/bin/kvxtool" --sim identify B
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "^Id: B  Type: SEK-B")
-    fail("the installed kvxtool --sim failed (${result}):\n${output}${errors}")
-  endif()
-  execute_process(COMMAND "${STAGE}/bin/kvxh" --version RESULT_VARIABLE result OUTPUT_VARIABLE output)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "^kvxh ")
-    fail("the installed kvxh --version failed (${result}): ${output}")
-  endif()
+  # The installed kvxtool finds the sample projects beside itself.
+  expect_installed_run("^Id: B  Type: SEK-B" kvxtool --sim identify B)
+  expect_installed_run("^kvxh " kvxh --version)
 
 elseif(STEP STREQUAL "desktop")
   set(entry "${STAGE}/share/applications/kvxh.desktop")
