@@ -2,18 +2,17 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <functional>
 
 #include "link/host.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "ui/manual.h"
 #include "ui/screen_font.h"
 #include "ui/text_page_view.h"
 
@@ -147,10 +146,7 @@ void TActiveList::afterAction()
 
 void TActiveList::openHelp()
 {
-    const QUrl manual = QUrl::fromLocalFile(QStringLiteral(KVX_DOCS_DIR "/manual.html"));
-    if (!QDesktopServices::openUrl(manual))
-        services_.host().ask("The manual could not be opened in a browser:\n" + manual.toString().toStdString(),
-                             "Help", Buttons::Ok, Icon::Warning);
+    openManual(services_.host());
 }
 
 void TActiveList::keyPressEvent(QKeyEvent* event)

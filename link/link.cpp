@@ -5,6 +5,7 @@
 #include "link/serial_port.h"
 #include "link/serial_settings.h"
 #include "link/session_identity.h"
+#include "link/wire_trace.h"
 
 namespace kvx {
 
@@ -46,6 +47,8 @@ std::span<const std::uint8_t> Link::buildFrame()
 
 bool Link::sendFrame(std::span<const std::uint8_t> frame)
 {
+    if (wireTrace_)
+        wireTrace_->frameSent(requestStation(), frame);
     if (mode() == ProtocolMode::Soh)
         return port_.writeBytes(frame);
     // Nine-bit mode: the station byte alone with the ninth bit set, then the
@@ -57,7 +60,22 @@ bool Link::sendFrame(std::span<const std::uint8_t> frame)
     return port_.writeBytes(frame.subspan(1));
 }
 
+// The station byte follows the leading 0x01 in SOH mode and leads the frame in nine-bit mode.
+char Link::requestStation() const
+{
+    return static_cast<char>(request.bytes[mode() == ProtocolMode::Soh ? 1 : 0]);
+}
+
 LinkError Link::receive(std::uint8_t answerLength)
+{
+    receivedCount_ = 0;
+    const LinkError error = collectAnswer(answerLength);
+    if (wireTrace_)
+        wireTrace_->answerReceived(requestStation(), std::span(received_.data(), receivedCount_), error);
+    return error;
+}
+
+LinkError Link::collectAnswer(std::uint8_t answerLength)
 {
     const bool sohMode = mode() == ProtocolMode::Soh;
     bool sohPending = false;
@@ -65,6 +83,8 @@ LinkError Link::receive(std::uint8_t answerLength)
         std::uint8_t byte = 0;
         if (!port_.readByte(byte))
             return LinkError::Timeout;
+        if (receivedCount_ < received_.size())
+            received_[receivedCount_++] = byte;
         // A single 0x01 starts the controller's answer and is dropped; a
         // doubled one is one data byte 0x01.
         if (sohMode && byte == soh && !sohPending) {

@@ -13,6 +13,7 @@ namespace kvx {
 
 class Host;
 class SerialPort;
+class WireTrace;
 struct SerialSettings;
 struct SessionIdentity;
 
@@ -49,16 +50,27 @@ public:
     SessionIdentity& session() { return session_; }
     Host& host() { return host_; }
 
+    // Where every frame sent and every answer byte received is reported;
+    // nullptr (the default) traces nothing. The trace must outlive its use here.
+    void setWireTrace(WireTrace* trace) { wireTrace_ = trace; }
+
 private:
     std::span<const std::uint8_t> buildFrame();
     bool sendFrame(std::span<const std::uint8_t> frame);
     LinkError receive(std::uint8_t answerLength);
+    LinkError collectAnswer(std::uint8_t answerLength);
+    char requestStation() const;
 
     SerialPort& port_;
     SerialSettings& settings_;
     SessionIdentity& session_;
     Host& host_;
     std::array<std::uint8_t, 256> frame_{};
+    WireTrace* wireTrace_ = nullptr;
+    // The answer's bytes as they came off the line, for the wire trace: at
+    // most a start byte and every data byte doubled.
+    std::array<std::uint8_t, 2 * 256> received_{};
+    std::size_t receivedCount_ = 0;
 };
 
 // Shows "KVX B: TIMEOUT"-style texts in a task-modal error box captioned

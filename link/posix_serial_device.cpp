@@ -204,6 +204,7 @@ bool PosixSerialDevice::open(const std::string& path)
 {
     close();
     error_.clear();
+    latencyAdvice_.clear();
     path_ = path;
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
@@ -214,7 +215,28 @@ bool PosixSerialDevice::open(const std::string& path)
     }
     int dtr = TIOCM_DTR;
     ::ioctl(fd_, TIOCMBIS, &dtr);  // pseudo-terminals have no modem lines
+    requestLowLatency();
+    checkLatencyTimer();
     return true;
+}
+
+// Lets the driver hand on received bytes at once instead of batching them.
+// Pseudo-terminals and some drivers have no such setting; a refusal leaves
+// the driver as it was.
+void PosixSerialDevice::requestLowLatency()
+{
+    serial_struct serial{};
+    if (::ioctl(fd_, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY))
+        return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ::ioctl(fd_, TIOCSSERIAL, &serial);
+}
+
+// After the low-latency request, which some drivers turn into a 1 ms timer.
+void PosixSerialDevice::checkLatencyTimer()
+{
+    if (const auto timer = findLatencyTimer(sysfsRoot_, path_))
+        latencyAdvice_ = kvx::latencyAdvice(path_, *timer);
 }
 
 bool PosixSerialDevice::lockExclusively()
@@ -448,9 +470,11 @@ std::chrono::nanoseconds PosixSerialDevice::byteTime() const
     return std::chrono::nanoseconds((bits * 1'000'000'000ULL + baud - 1) / baud);
 }
 
-DeviceFactory posixDeviceFactory()
+DeviceFactory posixDeviceFactory(const std::filesystem::path& sysfsRoot)
 {
-    return [](const std::string&) -> std::unique_ptr<SerialDevice> { return std::make_unique<PosixSerialDevice>(); };
+    return [sysfsRoot](const std::string&) -> std::unique_ptr<SerialDevice> {
+        return std::make_unique<PosixSerialDevice>(sysfsRoot);
+    };
 }
 
 }  // namespace kvx

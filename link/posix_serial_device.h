@@ -6,21 +6,29 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "link/serial_device.h"
+#include "link/usb_latency.h"
 
 namespace kvx {
 
 class PosixSerialDevice final : public SerialDevice {
 public:
-    PosixSerialDevice() = default;
+    // `sysfsRoot` is where the adapter's latency timer is looked up.
+    explicit PosixSerialDevice(std::filesystem::path sysfsRoot = defaultSysfsRoot)
+        : sysfsRoot_(std::move(sysfsRoot))
+    {
+    }
     ~PosixSerialDevice() override;
     PosixSerialDevice(const PosixSerialDevice&) = delete;
     PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
 
     // Exclusive: TIOCEXCL and an flock on the device, so no two programs share it.
     // Failures say why: missing device, permission (the dialout group), busy.
+    // Asks the driver for low latency where it offers that (a refusal is no
+    // failure) and notes a USB adapter whose latency timer is above 1 ms.
     bool open(const std::string& path) override;
     void close() override;
     // Mark and space parity use CMSPAR; the settings are read back, and a
@@ -34,6 +42,7 @@ public:
     void setRts(bool on) override;
     void discardInput() override;
     std::string errorText() const override { return error_; }
+    std::string latencyAdvice() const override { return latencyAdvice_; }
 
     int fd() const { return fd_; }
 
@@ -41,14 +50,18 @@ private:
     bool fail(const std::string& what);
     bool lockExclusively();
     bool makeRaw();
+    void requestLowLatency();
+    void checkLatencyTimer();
     bool waitTransmitterEmpty(std::size_t byteCount, std::chrono::steady_clock::time_point writeStart);
     bool drainOutputQueue(std::chrono::steady_clock::time_point deadline);
     bool waitShiftRegisterEmpty(std::chrono::steady_clock::time_point deadline);
     ReadStatus fillReadAhead(std::chrono::steady_clock::time_point deadline);
     std::chrono::nanoseconds byteTime() const;
 
+    std::filesystem::path sysfsRoot_;
     int fd_ = -1;
     std::string path_;
+    std::string latencyAdvice_;
     LineSettings line_;
     std::string error_;
     // Bytes read from the device ahead of the caller; discardInput drops them too.
@@ -58,6 +71,6 @@ private:
 };
 
 // Makes a PosixSerialDevice for any path.
-DeviceFactory posixDeviceFactory();
+DeviceFactory posixDeviceFactory(const std::filesystem::path& sysfsRoot = defaultSysfsRoot);
 
 }  // namespace kvx

@@ -44,6 +44,9 @@ public:
     virtual void discardInput() = 0;
     // Why the last operation failed, in words for the user.
     virtual std::string errorText() const = 0;
+    // What the user could do to make this open device answer faster (a USB
+    // adapter's latency timer), or empty.
+    virtual std::string latencyAdvice() const { return {}; }
 };
 
 // Makes the device behind a configured path ("sim" or a tty path).

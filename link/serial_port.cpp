@@ -46,6 +46,7 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
         closePort(openPort_);
     lostPort_ = '0';
     lastError_.clear();
+    latencyAdvice_.clear();
     openPort_ = port;
     const PortMapping* mapping = settings_.mapping(port);
     if (!mapping) {
@@ -67,6 +68,7 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
         openPort_ = '0';
         return false;
     }
+    latencyAdvice_ = device_->latencyAdvice();
 
     // A two-wire line returns every byte we send: find out whether this one
     // does. Whatever waited in the input queue goes first (dropped at once
@@ -111,6 +113,7 @@ void SerialPort::closePort(char port)
         device_->close();
     device_.reset();
     openPort_ = '0';
+    latencyAdvice_.clear();
 }
 
 bool SerialPort::setAddressParity(bool mark)

@@ -54,6 +54,9 @@ public:
     bool echoOn() const { return echoOn_; }
     // Why the last open failed, or why the device was lost, in words.
     const std::string& lastError() const { return lastError_; }
+    // How the open device could answer faster (a USB adapter's latency timer
+    // above 1 ms, with the command that lowers it), or empty.
+    const std::string& latencyAdvice() const { return latencyAdvice_; }
     const SerialSettings& settings() const { return settings_; }
 
 private:
@@ -75,6 +78,7 @@ private:
     bool echoOn_ = false;
     std::array<std::uint8_t, echoCapacity> echoBuffer_{};
     std::string lastError_;
+    std::string latencyAdvice_;
 };
 
 }  // namespace kvx

@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libqt6svg6 libsodium-dev
-  poppler-utils
+  poppler-utils desktop-file-utils
 )
 
 install_missing_packages() {

@@ -16,6 +16,7 @@
 #include "link/serial_port.h"
 #include "link/timer_slack.h"
 #include "services/configuration.h"
+#include "services/program_files.h"
 #include "setup/session.h"
 #include "shell/main_window.h"
 #include "shell/start_up.h"
@@ -60,7 +61,10 @@ int main(int argc, char** argv)
 
     if (options.demo) {
         std::string error;
-        if (!kvx::prepareDemoDirectory(options.workingDirectory, KVX_DEMO_DIR, error))
+        const std::filesystem::path samples = kvx::sampleProjectsDirectory();
+        if (samples.empty())
+            error = "The sample projects are not installed beside this program.";
+        if (samples.empty() || !kvx::prepareDemoDirectory(options.workingDirectory, samples, error))
             return failStart(QString::fromStdString("The demo directory cannot be prepared:\n" + error), 2);
     }
     kvx::InstanceLock lock;

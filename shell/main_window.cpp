@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -14,7 +13,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QThread>
-#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +42,7 @@
 #include "shell/serial_settings_dialog.h"
 #include "ui/desktop_programs.h"
 #include "ui/dialogs.h"
+#include "ui/manual.h"
 #include "ui/qt_host.h"
 
 namespace kvx {
@@ -109,7 +108,8 @@ void TLogo::paintEvent(QPaintEvent*)
 
 TMainwin::TMainwin(HostSettings& settings, ControllerSession& session, SerialPort& port, Link& link, Host& host,
                    QWidget* parent, std::function<void()> firstPainted)
-    : CommandFrame(parent), settings_(settings), session_(session), port_(port), link_(link), host_(host)
+    : CommandFrame(parent), settings_(settings), session_(session), port_(port), link_(link), host_(host),
+      debugWireTrace_([](std::string_view line) { traceLine(line); })
 {
     setWindowTitle("KVXH");
     setWindowIcon(QIcon(":/kvxh_icon.svg"));
@@ -120,6 +120,7 @@ TMainwin::TMainwin(HostSettings& settings, ControllerSession& session, SerialPor
     settings_.keptText.clear();
     readConfiguration(settings_, session_.identity);
     configureTrace(settings_.workingDirectory, settings_.traceOn);
+    link_.setWireTrace(settings_.traceOn ? &debugWireTrace_ : nullptr);
     readSetup(session_, session_.identityWord(), settings_.workingDirectory, host_);
     session_.fileModified = false;
     rebuildMenu();
@@ -134,6 +135,7 @@ TMainwin::~TMainwin()
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isWindow())
             delete child;
+    link_.setWireTrace(nullptr);
 }
 
 const std::set<int>& TMainwin::providedCommands()
@@ -378,11 +380,7 @@ void TMainwin::makeSetFile()
 
 void TMainwin::openHelp(const char* anchor)
 {
-    QUrl manual = QUrl::fromLocalFile(KVX_DOCS_DIR "/manual.html");
-    manual.setFragment(anchor);
-    if (!QDesktopServices::openUrl(manual))
-        host_.ask("The manual could not be opened in a browser:\n" + manual.toString().toStdString(), "Help",
-                  Buttons::Ok, Icon::Warning);
+    openManual(host_, anchor);
 }
 
 void TMainwin::about()

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "link/wire_trace.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
@@ -114,6 +115,8 @@ private:
     bool closing_ = false;
     bool activeListAtStart_ = false;
     int posted_ = 0;
+    // With the debug trace on, every frame and answer goes to DEBUG.TXT too.
+    WireTraceWriter debugWireTrace_;
 };
 
 }  // namespace kvx

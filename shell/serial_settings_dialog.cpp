@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,18 @@ constexpr DirectionItem directionItems[] = {
     {DirectionControl::KernelRs485, "Kernel RS-485"},
     {DirectionControl::None, "None (adapter switches)"},
 };
+
+// The open port's USB adapter is slow to hand on what it receives; the
+// command in the note can be selected and copied.
+QLabel* latencyNote(const std::string& advice)
+{
+    auto* note = new QLabel(QString::fromStdString(advice));
+    note->setObjectName(QStringLiteral("latency"));
+    note->setWordWrap(true);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note->setFrameShape(QFrame::StyledPanel);
+    return note;
+}
 
 }  // namespace
 
@@ -101,6 +114,8 @@ TSerial::TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, st
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(protocol);
+    if (!port_.latencyAdvice().empty())
+        layout->addWidget(latencyNote(port_.latencyAdvice()));
     layout->addWidget(buttons);
 
     showPortMapping();

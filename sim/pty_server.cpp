@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,10 +36,16 @@ std::uint32_t baudOf(speed_t speed)
 
 PtyServer::~PtyServer()
 {
+    hangUp();
+}
+
+void PtyServer::hangUp()
+{
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)
         ::close(master_);
+    slave_ = master_ = -1;
 }
 
 bool PtyServer::open()
@@ -72,12 +80,18 @@ bool PtyServer::open()
 
 void PtyServer::serve(const std::atomic<bool>& stop)
 {
-    while (!stop.load())
+    while (!stop.load() && !hungUp())
         step(std::chrono::milliseconds(50));
 }
 
 void PtyServer::step(std::chrono::milliseconds maxWait)
 {
+    if (master_ < 0)
+        return;
+    if (unplugDue()) {
+        finishUnplugging();
+        return;
+    }
     // Wake exactly when the next answer byte is due: a wait rounded up to whole
     // milliseconds would hand answers to the host up to 1 ms late.
     std::chrono::nanoseconds wait = maxWait;
@@ -89,6 +103,36 @@ void PtyServer::step(std::chrono::milliseconds maxWait)
     if (ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN))
         takeHostBytes();
     sendDueBytes();
+}
+
+bool PtyServer::unplugDue() const
+{
+    if (!unplugAfter_)
+        return false;
+    std::size_t answered = 0;
+    for (const auto& controller : bus_.controllers())
+        answered += controller.requestsAnswered;
+    return answered >= *unplugAfter_;
+}
+
+// Takes no more requests; once the last answer has left and the host has read
+// it (a hang-up drops what the host has not read yet), the line hangs up.
+void PtyServer::finishUnplugging()
+{
+    constexpr auto readAllowance = std::chrono::seconds(1);
+    constexpr auto pollStep = std::chrono::milliseconds(2);
+    bus_.unplugged = true;
+    if (!unplugStarted_)
+        unplugStarted_ = Clock::now();
+    sendDueBytes();
+    int unread = 0;
+    if (::ioctl(slave_, TIOCINQ, &unread) != 0)
+        unread = 0;
+    const bool answerOut = !bus_.nextArrival() && unread == 0;
+    if (answerOut || Clock::now() - *unplugStarted_ > readAllowance)
+        hangUp();
+    else
+        std::this_thread::sleep_for(pollStep);
 }
 
 // The host sets the line through the slave; the master sees the same settings.

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "sim/sim_bus.h"
@@ -23,7 +25,13 @@ public:
     const std::string& path() const { return path_; }
     const std::string& errorText() const { return error_; }
 
-    // Serves until `stop` is set.
+    // Pulls the adapter once the controllers have sent `answers` answers in
+    // all: the last of them still reaches the host, then the pseudo-terminal
+    // hangs up, as a USB adapter does when it is pulled out.
+    void unplugAfter(std::size_t answers) { unplugAfter_ = answers; }
+    bool hungUp() const { return master_ < 0 && !path_.empty(); }
+
+    // Serves until `stop` is set or the line has hung up.
     void serve(const std::atomic<bool>& stop);
     // Waits at most `maxWait` for bytes from the host, feeds them to the bus
     // and sends back every answer byte that is due.
@@ -33,12 +41,17 @@ private:
     void takeHostBytes();
     void sendDueBytes();
     void followHostLine();
+    bool unplugDue() const;
+    void finishUnplugging();
+    void hangUp();
 
     SimBus& bus_;
     int master_ = -1;
     int slave_ = -1;  // held open so the line survives the host closing it
     std::string path_;
     std::string error_;
+    std::optional<std::size_t> unplugAfter_;
+    std::optional<Clock::time_point> unplugStarted_;
 };
 
 }  // namespace kvx::sim

@@ -19,8 +19,10 @@
 #include "link/link.h"
 #include "link/posix_serial_device.h"
 #include "link/serial_port.h"
+#include "link/wire_trace.h"
 #include "services/companion.h"
 #include "services/configuration.h"
+#include "services/program_files.h"
 #include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/values.h"
@@ -49,6 +51,8 @@ constexpr const char* usageText =
     "  --direction rts|rs485|none\n"
     "                   how the two-wire transceiver is switched (default rts)\n"
     "  --type NAME      controller type to address (SZZ uses wide addresses)\n"
+    "  --trace          write every frame sent and every byte received, in hex with a\n"
+    "                   timestamp and the station, to standard error\n"
     "  --dir DIR        working directory: its PELORIN.INI gives the defaults, its setup\n"
     "                   files describe the controllers (default: the current directory;\n"
     "                   with --sim, the sample projects)\n"
@@ -75,6 +79,7 @@ struct Options {
     std::optional<std::string> device;
     bool sim = false;
     bool simTiming = false;
+    bool trace = false;
     std::optional<std::uint32_t> baud;
     std::optional<ProtocolMode> mode;
     std::optional<std::uint32_t> timeoutMs;
@@ -136,6 +141,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.sim = true;
         } else if (arg == "--sim-timing") {
             options.sim = options.simTiming = true;
+        } else if (arg == "--trace") {
+            options.trace = true;
         } else if (arg == "--port") {
             const auto v = value();
             if (!v || v->empty())
@@ -192,11 +199,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
 // Everything a command needs: the settings, the port, the link.
 class Session {
 public:
-    Session(const Options& options, std::ostream& err, sim::SimBus* injectedBus)
-        : errors_(err), host_(err), port_(settings_.serial, makeFactory(options, injectedBus)),
-          link_(port_, settings_.serial, session_.identity, host_)
+    Session(const Options& options, std::ostream& err, sim::SimBus* injectedBus,
+            const std::filesystem::path& sysfsRoot)
+        : errors_(err), host_(err), port_(settings_.serial, makeFactory(options, injectedBus, sysfsRoot)),
+          link_(port_, settings_.serial, session_.identity, host_),
+          trace_([&err](std::string_view line) { err << line << '\n'; })
     {
-        settings_.workingDirectory = options.directory.value_or(options.sim ? KVX_DEMO_DIR : ".");
+        if (options.trace)
+            link_.setWireTrace(&trace_);
+        settings_.workingDirectory = options.directory.value_or(options.sim ? sampleProjectsDirectory() : ".");
         SessionIdentity lastController;
         readConfiguration(settings_, lastController);
         SerialSettings& serial = settings_.serial;
@@ -223,8 +234,11 @@ public:
 
     bool open(std::ostream& err)
     {
-        if (port_.openPort(settings_.serial.baud, '1'))
+        if (port_.openPort(settings_.serial.baud, '1')) {
+            if (!port_.latencyAdvice().empty())
+                err << port_.latencyAdvice() << '\n';
             return true;
+        }
         err << "CANNOT INITIALIZE SERIAL PORT\n" << port_.lastError() << '\n';
         return false;
     }
@@ -238,10 +252,10 @@ public:
     ProtocolMode mode() const { return settings_.serial.protocolMode; }
 
 private:
-    DeviceFactory makeFactory(const Options& options, sim::SimBus* injectedBus)
+    DeviceFactory makeFactory(const Options& options, sim::SimBus* injectedBus, const std::filesystem::path& sysfsRoot)
     {
         if (!options.sim)
-            return posixDeviceFactory();
+            return posixDeviceFactory(sysfsRoot);
         if (!injectedBus) {
             bus_ = std::make_unique<sim::SimBus>();
             sim::populateDemoBus(*bus_);
@@ -257,6 +271,7 @@ private:
     ConsoleHost host_;
     SerialPort port_;
     Link link_;
+    WireTraceWriter trace_;
 };
 
 // Opens the port once the command's arguments are known to be good.
@@ -561,7 +576,8 @@ const std::map<std::string, Command>& commands()
 
 }  // namespace
 
-int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, sim::SimBus* simBus)
+int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, sim::SimBus* simBus,
+               const std::filesystem::path& sysfsRoot)
 {
     if (std::find(args.begin(), args.end(), "--help") != args.end()) {
         out << usageText;
@@ -587,8 +603,12 @@ int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ost
             << "\n\n" << usageText;
         return static_cast<int>(ExitStatus::Usage);
     }
+    if (options.sim && !options.directory && sampleProjectsDirectory().empty()) {
+        err << "kvxtool: the sample projects that --sim uses are not installed beside this program\n";
+        return static_cast<int>(ExitStatus::PortFailed);
+    }
     try {
-        Session session(options, err, simBus);
+        Session session(options, err, simBus, sysfsRoot);
         return commands().at(options.command[0])(session, options.command, out);
     } catch (const PortUnavailable&) {
         return static_cast<int>(ExitStatus::PortFailed);

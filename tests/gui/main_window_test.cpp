@@ -8,11 +8,13 @@
 #include <chrono>
 #include <thread>
 
+#include "link/identify.h"
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "services/commands.h"
 #include "services/configuration.h"
 #include "setup/session.h"
+#include "setup/trace.h"
 #include "shell/main_window.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
@@ -206,6 +208,26 @@ TEST_F(MainWindowTest, CloseClosesTheScreensWritesTheConfigurationAndReleasesThe
     EXPECT_NE(written.find("J;2044;B;SEK;B;205\n"), std::string::npos) << written;
     EXPECT_NE(written.find("P;1;sim;none\n"), std::string::npos) << written;
     EXPECT_NE(written.find("W;40;60;625;381;1\n"), std::string::npos) << written;
+}
+
+TEST_F(MainWindowTest, TraceSwitchWritesTheWireTraceToTheDebugFile)
+{
+    for (const bool on : {false, true}) {
+        writeSimConfiguration(on ? "E;1\n" : "");
+        window().start();
+        DeviceIdentity record;
+        ASSERT_EQ(identifyController(link, 'B', record), LinkError::None);
+        const std::string trace = dir.read(traceFileName);
+        if (on) {
+            EXPECT_NE(trace.find(" B > 01 42 "), std::string::npos) << trace;
+            EXPECT_NE(trace.find(" B < 01 "), std::string::npos) << trace;
+        } else {
+            EXPECT_EQ(trace, "");
+        }
+        window_.reset();
+        configureTrace({}, false);
+        std::filesystem::remove(dir / "SEKB2044v205.ini");
+    }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "shell/serial_settings_dialog.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "link/posix_serial_device.h"
 #include "shell/serial_settings_rules.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/fake_sysfs.h"
 #include "support/temp_dir.h"
 
 namespace kvx {
@@ -100,6 +107,38 @@ TEST_F(SerialDialogTest, OpensShowingTheStoredSettings)
     EXPECT_EQ(combo("port")->currentText(), "None");
     EXPECT_FALSE(combo("device")->isEnabled());
     EXPECT_FALSE(combo("direction")->isEnabled());
+}
+
+TEST_F(SerialDialogTest, SlowUsbAdapterIsNotedWithTheCommandThatLowersItsTimer)
+{
+    open();
+    EXPECT_EQ(dialog->findChild<QLabel*>("latency"), nullptr) << "the simulated line needs no note";
+
+    // COM2 on a pseudo-terminal whose (fake) sysfs entry shows a 16 ms latency timer.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    test::FakeSysfs sysfs(std::filesystem::path(slave).filename().string());
+    sysfs.setPortTimer("16\n");
+    SerialSettings usbSettings;
+    usbSettings.ports[1].devicePath = slave;
+    usbSettings.replyTimeoutMs = 60;
+    SerialPort usbPort(usbSettings, posixDeviceFactory(sysfs.root()));
+    ASSERT_TRUE(usbPort.openPort(19200, '2')) << usbPort.lastError();
+    dialog = std::make_unique<TSerial>(usbSettings, usbPort, 3, [] {});
+    const auto* note = control<QLabel>("latency");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().startsWith("The USB adapter behind " + QString::fromStdString(slave) +
+                                        " holds received bytes back for 16 ms"))
+        << note->text().toStdString();
+    EXPECT_TRUE(note->text().endsWith(QString::fromStdString(
+        "echo 1 | sudo tee " + (sysfs.root() / "class/tty" / std::filesystem::path(slave).filename() /
+                                "device/latency_timer").string())));
+    dialog.reset();
+    usbPort.closePort('2');
+    ::close(master);
 }
 
 TEST_F(SerialDialogTest, AStoredBaudNotInTheListStaysUntilTheUserPicks)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "link/serial_port.h"
 #include "sim/demo_bus.h"
 #include "sim/pty_server.h"
+#include "support/fake_sysfs.h"
 #include "support/scripted_host.h"
 #include "tools/kvxtool_cli.h"
 
@@ -86,6 +88,21 @@ TEST_F(PtyEndToEndTest, NineBitModeRefusesToOpenOnALineWithoutParity)
     EXPECT_FALSE(port.openPort(19200, '1'));
     EXPECT_NE(port.lastError().find("parity"), std::string::npos) << port.lastError();
     EXPECT_EQ(port.openPortChar(), '0');
+}
+
+TEST_F(PtyEndToEndTest, KvxtoolSaysOnceHowToLowerASlowAdaptersLatencyTimer)
+{
+    FakeSysfs sysfs(std::filesystem::path(server.path()).filename().string());
+    sysfs.setPortTimer("16\n");
+    std::ostringstream out, err;
+    const int status =
+        runKvxtool({"--port", server.path(), "--timeout", "100", "identify", "B"}, out, err, nullptr, sysfs.root());
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str().substr(0, 18), "Id: B  Type: SEK-B");
+    const std::string command = "echo 1 | sudo tee " + (sysfs.root() / "class/tty").string();
+    EXPECT_EQ(err.str().find("holds received bytes back for 16 ms"), err.str().rfind("holds received bytes back"))
+        << err.str();
+    EXPECT_NE(err.str().find(command), std::string::npos) << err.str();
 }
 
 TEST(KvxsimProgramTest, KvxtoolIdentifiesAStationThroughKvxsim)

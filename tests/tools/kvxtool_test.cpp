@@ -2,6 +2,7 @@
 // reached the controllers.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "sim/demo_bus.h"
@@ -177,6 +178,30 @@ TEST_F(KvxtoolTest, ParamsOfAStationWithoutSetupFileIsNotOnline)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("SEKB2044v205.set NOT FOUND. Would you like to browse for this file?"), std::string::npos)
         << r.err;
+}
+
+TEST_F(KvxtoolTest, TraceWritesEveryFrameAndAnswerToStandardError)
+{
+    const auto r = run({"--trace", "read", "B", "100", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // One frame and one answer, with the bytes that were on the line; the port's
+    // echo probe (0x04) is no frame.
+    auto wireHex = [this](sim::WireEvent::Kind kind) {
+        std::string hex;
+        for (const auto& e : bus.wire())
+            if (e.kind == kind)
+                hex += {' ', "0123456789ABCDEF"[e.byte >> 4], "0123456789ABCDEF"[e.byte & 0x0F]};
+        return hex;
+    };
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} B ([<>])((?: [0-9A-F]{2})*)\n)");
+    std::string tracedSent = " 04", tracedHeard;
+    int lines = 0;
+    for (std::sregex_iterator it(r.err.begin(), r.err.end(), line), end; it != end; ++it, ++lines)
+        ((*it)[1] == ">" ? tracedSent : tracedHeard) += (*it)[2];
+    EXPECT_EQ(lines, 2) << r.err;
+    EXPECT_EQ(tracedSent, wireHex(sim::WireEvent::Kind::Host));
+    EXPECT_EQ(tracedHeard, wireHex(sim::WireEvent::Kind::Line));
+    EXPECT_EQ(tracedSent, " 04 01 42 34 00 01 01 04 72") << "the address byte 0x01 goes out doubled";
 }
 
 TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)

@@ -1,0 +1,119 @@
+// kvxsim with a fault on its command line, and kvxtool reporting it over the
+// pseudo-terminal, as a user rehearsing a bad line would see it.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/kvxtool_cli.h"
+
+extern char** environ;
+
+namespace kvx::test {
+namespace {
+
+// kvxsim started with its arguments; the device path is its first line. The
+// process is ended by its id when the object goes.
+class KvxsimProcess {
+public:
+    explicit KvxsimProcess(const std::vector<std::string>& args)
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<std::string> argv = {KVXSIM_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (auto& arg : argv)
+            pointers.push_back(arg.data());
+        pointers.push_back(nullptr);
+        if (posix_spawn(&pid_, KVXSIM_PATH, &actions, nullptr, pointers.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        output_ = ::fdopen(pipeFds[0], "r");
+        char line[256] = {};
+        if (pid_ > 0 && output_ && std::fgets(line, sizeof line, output_))
+            path_ = std::string(line).substr(0, std::string(line).find_last_not_of("\r\n") + 1);
+    }
+    ~KvxsimProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_)
+            std::fclose(output_);
+    }
+    KvxsimProcess(const KvxsimProcess&) = delete;
+    KvxsimProcess& operator=(const KvxsimProcess&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+    std::string path_;
+};
+
+TEST(KvxsimFaultsTest, KvxtoolReportsEachFaultInTheErrorBoxWords)
+{
+    struct Case {
+        std::vector<std::string> faults;
+        std::vector<std::string> command;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--bad-check", "B"}, {"identify", "B"}, "KVX B: LRC CHECKSUM ERROR\n"},
+        {{"--silent", "AB"}, {"identify", "B"}, "KVX B: TIMEOUT\n"},
+        {{"--truncate", "*"}, {"read", "A", "8100", "2"}, "KVX A: TIMEOUT\n"},
+        {{"--nak", "B"}, {"write", "B", "8100", "7E"}, "KVX B: ACK NOT RECEIVED\n"},
+        {{"--single-soh", "A"}, {"read", "A", "8100", "16"}, "KVX A: TIMEOUT\n"},
+        {{"--listen-baud", "B=9600"}, {"identify", "B"}, "KVX B: TIMEOUT\n"},
+        {{"--listen-mode", "B=9bit"}, {"identify", "B"}, "KVX B: TIMEOUT\n"},
+    };
+    for (const auto& c : cases) {
+        KvxsimProcess kvxsim(c.faults);
+        ASSERT_FALSE(kvxsim.path().empty()) << c.faults[0];
+        std::vector<std::string> args = {"--port", kvxsim.path(), "--timeout", "60"};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        std::ostringstream out, err;
+        EXPECT_EQ(runKvxtool(args, out, err), 1) << c.faults[0] << ": " << out.str();
+        EXPECT_EQ(err.str(), c.error) << c.faults[0];
+    }
+}
+
+TEST(KvxsimFaultsTest, StrayBytesCostTheNextRequestARetryOnly)
+{
+    KvxsimProcess kvxsim({"--stray", "B=55,AA"});
+    ASSERT_FALSE(kvxsim.path().empty());
+    std::ostringstream out, err;
+    EXPECT_EQ(runKvxtool({"--port", kvxsim.path(), "--timeout", "60", "read", "B", "0", "200"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(out.str().substr(0, 7), "000000:");
+}
+
+TEST(KvxsimFaultsTest, PulledAdapterEndsTheRequestsThatFollow)
+{
+    KvxsimProcess kvxsim({"--unplug-after", "1"});
+    ASSERT_FALSE(kvxsim.path().empty());
+    std::ostringstream out, err;
+    // 128 bytes take two requests: the first is answered, then the line is gone.
+    EXPECT_EQ(runKvxtool({"--port", kvxsim.path(), "--timeout", "60", "read", "B", "0", "128"}, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "KVX B: TRANSMIT ERROR\n");
+}
+
+}  // namespace
+}  // namespace kvx::test
