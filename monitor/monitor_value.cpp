@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "link/controller_types.h"
+#include "setup/printf_format.h"
 #include "setup/text_file.h"
 
 namespace kvx {
@@ -77,81 +78,29 @@ std::uint32_t logicalMonitorValue(const MonitorItem& item, std::uint32_t raw)
     return raw & item.mask;
 }
 
-bool checkedMonitorFormat(std::string_view format, bool floating)
-{
-    if (format.empty() || format.size() > decltype(MonitorItem::format)::capacity)
-        return false;
-    int conversions = 0;
-    std::size_t i = 0;
-    auto number = [&] {
-        int value = 0;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9' && value <= 100)
-            value = value * 10 + (format[i++] - '0');
-        return value;
-    };
-    while (i < format.size()) {
-        const auto c = static_cast<unsigned char>(format[i]);
-        if (c < 0x20 || c > 0x7E)
-            return false;
-        if (c != '%') {
-            ++i;
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            i += 2;
-            continue;
-        }
-        if (++conversions > 1)
-            return false;
-        ++i;
-        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-            ++i;
-        if (number() > 40)
-            return false;
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            if (number() > 20)
-                return false;
-        }
-        if (!floating) {
-            if (format.substr(i, 2) == "hh")
-                i += 2;
-            else if (i < format.size() && format[i] == 'h')
-                ++i;
-        }
-        if (i >= format.size())
-            return false;
-        const std::string_view allowed = floating ? "fFeEgGaA" : "diuoxX";
-        if (allowed.find(format[i]) == std::string_view::npos)
-            return false;
-        ++i;
-    }
-    return conversions == 1;
-}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 
 std::string formatMonitorFloat(std::string_view format, double value)
 {
-    if (!checkedMonitorFormat(format, true))
+    const auto fmt = checkedPrintfFormat(format, FormatKind::Float, decltype(MonitorItem::format)::capacity);
+    if (!fmt)
         return {};
-    const std::string fmt(format);
     std::array<char, maxMonitorText + 1> text{};
     CLocaleScope cLocale;
-    std::snprintf(text.data(), text.size(), fmt.c_str(), value);
+    std::snprintf(text.data(), text.size(), fmt->c_str(), value);
     return text.data();
 }
 
 std::string formatMonitorInt(std::string_view format, int value)
 {
-    if (!checkedMonitorFormat(format, false))
+    const auto fmt = checkedPrintfFormat(format, FormatKind::Integer, decltype(MonitorItem::format)::capacity);
+    if (!fmt)
         return {};
-    const std::string fmt(format);
     std::array<char, maxMonitorText + 1> text{};
     CLocaleScope cLocale;
-    std::snprintf(text.data(), text.size(), fmt.c_str(), value);
+    std::snprintf(text.data(), text.size(), fmt->c_str(), value);
     return text.data();
 }
 

@@ -39,12 +39,8 @@ double scaledMonitorValue(const MonitorItem& item, std::uint32_t raw, std::uint8
 // A logical item's value: "L" raw AND mask; "l" (raw > 19999 ? 1 : 0) AND mask.
 std::uint32_t logicalMonitorValue(const MonitorItem& item, std::uint32_t raw);
 
-// Whether a format is of the checked form: one conversion of the kind the item
-// prints (f e g a for F items, d i u o x for H and I), flags, width at most 40,
-// precision at most 20, an h or hh modifier on integers, printable text, "%%".
-bool checkedMonitorFormat(std::string_view format, bool floating);
 // The number through the format, at most 19 characters; empty when the format
-// is not of the checked form. Always with "." as the decimal point.
+// is not safe (checkedPrintfFormat). Always with "." as the decimal point.
 std::string formatMonitorFloat(std::string_view format, double value);
 std::string formatMonitorInt(std::string_view format, int value);
 

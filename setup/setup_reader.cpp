@@ -20,6 +20,7 @@
 
 #include "link/host.h"
 #include "setup/password_hash.h"
+#include "setup/printf_format.h"
 #include "setup/session.h"
 #include "setup/setup_scrambling.h"
 
@@ -30,8 +31,6 @@ namespace {
 constexpr const char* setupCaption = "KVX SETUP";
 constexpr std::size_t pieceCapacity = setupLineLength + 1;  // a piece and its terminator
 constexpr std::size_t formatSlot = decltype(MonitorItem::format)::capacity;
-constexpr int maxFormatWidth = 40;
-constexpr int maxFormatPrecision = 20;
 
 // ---------------------------------------------------------------------------
 // Field texts and their clean-up
@@ -316,85 +315,6 @@ private:
     bool ok_ = true;
     int converted_ = 0;
 };
-
-// ---------------------------------------------------------------------------
-// Monitor item formats
-
-enum class ShownAs { Float, Integer };
-
-// The length modifier at the start of a conversion's rest: h, hh or l before
-// an integer conversion, l before a floating one; empty when there is none.
-std::string_view lengthModifier(std::string_view rest, ShownAs shownAs)
-{
-    if (shownAs == ShownAs::Integer && rest.substr(0, 2) == "hh")
-        return rest.substr(0, 2);
-    if (!rest.empty() && (rest[0] == 'l' || (shownAs == ShownAs::Integer && rest[0] == 'h')))
-        return rest.substr(0, 1);
-    return {};
-}
-
-// A printf format from a monitor item, checked: exactly one conversion of the
-// kind the item prints (f, e, g, a for F items; d, i, u, o, x for H and I
-// items, which print an int) with printable text around it and "%%" for a
-// percent sign; flags, a width of at most 40 and a precision of at most 20;
-// no '*' and no 'n'; fitting the 7-character slot. An 'l' before an integer
-// conversion is dropped (the value is passed as an int). Nothing when unsafe.
-std::optional<std::string> checkedFormat(std::string_view format, ShownAs shownAs)
-{
-    if (format.empty() || format.size() > formatSlot)
-        return std::nullopt;
-    std::string out;
-    int conversions = 0;
-    std::size_t i = 0;
-    auto number = [&](int& value) {
-        value = 0;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            value = value * 10 + (format[i++] - '0');
-    };
-    while (i < format.size()) {
-        const char c = format[i];
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-            return std::nullopt;
-        if (c != '%') {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            out += "%%";
-            i += 2;
-            continue;
-        }
-        if (++conversions > 1)
-            return std::nullopt;
-        const std::size_t start = i++;
-        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-            ++i;
-        int width = 0;
-        number(width);
-        int precision = 0;
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            number(precision);
-        }
-        if (width > maxFormatWidth || precision > maxFormatPrecision)
-            return std::nullopt;
-        out.append(format.substr(start, i - start));
-        const std::string_view length = lengthModifier(format.substr(i), shownAs);
-        i += length.size();
-        if (length != "l" || shownAs == ShownAs::Float)
-            out.append(length);
-        if (i >= format.size())
-            return std::nullopt;
-        const std::string_view allowed = shownAs == ShownAs::Float ? "fFeEgGaA" : "diuoxX";
-        if (allowed.find(format[i]) == std::string_view::npos)
-            return std::nullopt;
-        out += format[i++];
-    }
-    if (conversions != 1)
-        return std::nullopt;
-    return out;
-}
 
 // ---------------------------------------------------------------------------
 // Reading the file in pieces
@@ -1224,7 +1144,7 @@ private:
                                  .real(item.min)
                                  .converted();
             noteShort(read, 9, "", false);
-            storeFormat(item, texts.format.view(), read >= 6, ShownAs::Float, "%.2f");
+            storeFormat(item, texts.format.view(), read >= 6, FormatKind::Float, "%.2f");
             break;
         }
         case 'H':
@@ -1235,7 +1155,7 @@ private:
                                  .real(item.min)
                                  .converted();
             noteShort(read, 6, "", false);
-            storeFormat(item, texts.format.view(), read >= 6, ShownAs::Integer, "%d");
+            storeFormat(item, texts.format.view(), read >= 6, FormatKind::Integer, "%d");
             break;
         }
         case 'L':
@@ -1267,14 +1187,14 @@ private:
         group.items[static_cast<std::size_t>(group.itemCount++)] = item;
     }
 
-    void storeFormat(MonitorItem& item, std::string_view format, bool wasRead, ShownAs shownAs, const char* fallback)
+    void storeFormat(MonitorItem& item, std::string_view format, bool wasRead, FormatKind shownAs, const char* fallback)
     {
-        if (auto checked = checkedFormat(format, shownAs)) {
+        if (auto checked = checkedPrintfFormat(format, shownAs, formatSlot)) {
             item.format = *checked;
             return;
         }
         if (wasRead)
-            noteHere("format \"", format, "\" is not one ", shownAs == ShownAs::Float ? "floating" : "integer",
+            noteHere("format \"", format, "\" is not one ", shownAs == FormatKind::Float ? "floating" : "integer",
                      " conversion that fits ", formatSlot, " characters; \"", fallback, "\" used");
         item.format = fallback;
     }

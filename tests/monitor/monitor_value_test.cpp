@@ -111,8 +111,11 @@ TEST(MonitorValue, OnlyCheckedFormatsAreUsedAndTextIsBounded)
     EXPECT_EQ(formatMonitorInt("%x%%", 255), "ff%");
     EXPECT_EQ(formatMonitorInt("%40d", 1).size(), maxMonitorText);
     EXPECT_EQ(formatMonitorFloat("%40.20f", 1.5).size(), maxMonitorText);
-    for (const char* bad : {"%s", "%n", "%d%d", "%*d", "%f", "abc", "%", "%99d", "%ld"})
+    for (const char* bad : {"%s", "%n", "%d%d", "%*d", "%f", "abc", "%", "%99d"})
         EXPECT_EQ(formatMonitorInt(bad, 1), "") << bad;
+    // What the setup reader accepts is printed: an 'l' length is taken as the value's own.
+    EXPECT_EQ(formatMonitorInt("%ld", 7), "7");
+    EXPECT_EQ(formatMonitorFloat("%7.1lf", 2.5), "    2.5");
     for (const char* bad : {"%d", "%s", "%.99f", "%Lf"})
         EXPECT_EQ(formatMonitorFloat(bad, 1.0), "") << bad;
 }
