@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <sstream>
+#include <vector>
 
 #include "access/access_rules.h"
 #include "access/security_rewrite.h"
@@ -128,7 +130,20 @@ TEST_F(SecurityRewrite, ScrambledFileIsRewrittenScrambledWithAValidCheck)
 
     std::string error;
     ASSERT_TRUE(saveChanges(*inUse, &error)) << error;
-    EXPECT_EQ(dir.read("TOVA1021v123.set").find("S;"), std::string::npos);  // nothing written plain
+    // Every line is written scrambled: none is a plain S line, and once
+    // unscrambled the password line holds a hash, never the password.
+    std::vector<std::string> passwordLines;
+    std::istringstream lines(dir.read("TOVA1021v123.set"));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("S;S;") || line.starts_with("S;P;")) << line;
+        std::uint8_t sum = 0;
+        unscrambleLine(line.data(), line.size(), sum);
+        if (line.starts_with("S;P;"))
+            passwordLines.push_back(line);
+    }
+    ASSERT_EQ(passwordLines.size(), 1u);
+    EXPECT_EQ(passwordLines[0], "S;P;1;" + session.levelPasswords[0] + ";");
+    EXPECT_TRUE(isStoredHash(session.levelPasswords[0]));
 
     session = ControllerSession{};
     SetUp();
