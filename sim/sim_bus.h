@@ -44,6 +44,9 @@ public:
     std::chrono::microseconds turnaround{0};
     // The adapter was pulled: reads report it gone and writes fail.
     bool unplugged = false;
+    // Every answer reaches the host twice, whole (an echoing converter or a
+    // repeater on the line).
+    bool repeatAnswers = false;
 
     // Host side.
     void setHostLine(const LineSettings& line) { hostLine_ = line; }

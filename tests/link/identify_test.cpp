@@ -1,6 +1,8 @@
 // Identification of both generations and the type-10 layout, and version numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/identify.h"
 #include "sim/demo_bus.h"
 #include "support/link_fixture.h"
@@ -124,6 +126,22 @@ TEST_F(IdentifyTest, OlderControllerIsReadWithShortAddresses)
     EXPECT_EQ(record.date, "14 Mar.1999");
     EXPECT_EQ(record.version, "ES01021 v1.23   ");
     EXPECT_EQ(session.firmwareVersion, 123);
+}
+
+// The session addressing an SZZ (wide reads even in SOH mode) does not change
+// how another station is asked: an older controller gets the '4' form it knows.
+TEST_F(IdentifyTest, OlderControllerIsIdentifiedWhileTheSessionAddressesAnSzz)
+{
+    auto& c = controller(ProtocolMode::Soh, sim::Generation::Older);
+    sim::setOlderIdentity(c, "TOV", 'A', "14 Mar.1999", "ES01021 v1.23", "Actuator");
+    session.typeCode = 9;
+    session.typeLetter = 'A';
+    ASSERT_EQ(identifyController(link, 'B', record), LinkError::None);
+    EXPECT_EQ(record.typeCode, 1);
+    EXPECT_EQ(record.esNumber, 1021);
+    const Bytes older = {0x01, 'B', '4', 0x00, 0x7F, 0x10};
+    const Bytes wire = sent();
+    EXPECT_NE(std::search(wire.begin(), wire.end(), older.begin(), older.end()), wire.end());
 }
 
 TEST_F(IdentifyTest, OlderControllerWithoutIdentificationBlockKeepsTheSessionType)
