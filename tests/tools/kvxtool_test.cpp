@@ -2,6 +2,7 @@
 // reached the controllers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "sim/demo_bus.h"
@@ -103,6 +104,8 @@ TEST_F(KvxtoolTest, BadArgumentsGetUsageNeverAWrite)
         {"write", "A", "8100", "100"},
         {"write", "A", "18100", "1"},
         {"write", "A", "8100", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"read", "C", "FFFFFFF0", "32"},  // past the last address: it would wrap to 0
+        {"--type", "szz", "write", "C", "FFFFFFFF", "1", "2"},
         {"store", "A", "255"},
         {"code", "A", "01"},
         {"--baud", "fast", "scan"},
@@ -177,6 +180,22 @@ TEST_F(KvxtoolTest, ParamsOfAStationWithoutSetupFileIsNotOnline)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("SEKB2044v205.set NOT FOUND. Would you like to browse for this file?"), std::string::npos)
         << r.err;
+}
+
+TEST_F(KvxtoolTest, AWorkingDirectoryThatIsNotThereStopsBeforeTheLine)
+{
+    TempDir dir;
+    const std::string missing = (dir / "no-such-folder").string();
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"identify", "B"},
+                                                     std::vector<std::string>{"set-secret", "level2", "--clear"}}) {
+        std::vector<std::string> args = {"--dir", missing};
+        args.insert(args.end(), command.begin(), command.end());
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "kvxtool: --dir " + missing + ": there is no such folder\n");
+    }
+    EXPECT_TRUE(bus.hostBytes().empty());
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)
