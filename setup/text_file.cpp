@@ -187,6 +187,44 @@ bool replaceFile(const std::filesystem::path& path, std::string_view text, std::
     return true;
 }
 
+std::FILE* openForWriting(const std::filesystem::path& path, WriteMode mode, std::string* error)
+{
+    const ReplaceTarget resolved = replaceTarget(path);
+    if (!resolved.refusal.empty()) {
+        if (error)
+            *error = resolved.refusal;
+        return nullptr;
+    }
+    // The name was resolved to a regular file or none: a link or a pipe put
+    // there since is not followed, and not waited on.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+        | (mode == WriteMode::Append ? O_APPEND : 0);
+    const int fd = ::open(resolved.path.c_str(), flags, 0666);
+    if (fd < 0) {
+        failed(error, path);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = path.string() + ": not a regular file (a device, a pipe or a folder)";
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode == WriteMode::Truncate && ::ftruncate(fd, 0) != 0) {
+        failed(error, path);
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, mode == WriteMode::Append ? "a" : "w");
+    if (!file) {
+        failed(error, path);
+        ::close(fd);
+    }
+    return file;
+}
+
 TextFileRead readTextFile(const std::filesystem::path& path, std::size_t limit, std::string& content)
 {
     content.clear();

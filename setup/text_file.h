@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ __attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, con
 // On failure nothing is written: the old file is as it was, no temporary file
 // is left, and `error` (when given) says why, as "<path>: <reason>".
 bool replaceFile(const std::filesystem::path& target, std::string_view text, std::string* error = nullptr);
+
+// Opens a file to write it in place, for the files that grow while the
+// program runs (the debug trace, data logs): under the rules of replaceFile
+// (a regular file, made when missing; links only within one owner), never
+// waiting on a pipe. Truncate empties the file, Append writes at its end.
+// Nothing, with `error` saying why as "<path>: <reason>", when refused.
+enum class WriteMode { Truncate, Append };
+std::FILE* openForWriting(const std::filesystem::path& path, WriteMode mode, std::string* error = nullptr);
 
 // Why a file could not be read.
 enum class ReadFailure { None, Missing, NotRegular, TooLarge, Unreadable };
