@@ -3,9 +3,7 @@
 // write leaving the old file untouched.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
-#include <csignal>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/setup_scrambling.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -170,16 +169,12 @@ TEST_F(SecurityRewrite, FailedWriteLeavesTheOldFile)
     const auto path = dir.write("TOVA1021v123.ini", setupText);
     ASSERT_TRUE(read(path, SetupForm::Plain));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool written = saveChanges({path, SetupForm::Plain}, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = false;
+    {
+        const FileSizeLimit fullDisk(16);
+        written = saveChanges({path, SetupForm::Plain}, &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());

@@ -1,23 +1,23 @@
 #include "editors/controller_file.h"
 
 #include <cfloat>
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "setup/session.h"
 #include "setup/trace.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
 namespace kvx {
 namespace {
 
+using test::FileSizeLimit;
 using test::ScriptedHost;
 using test::TempDir;
 
@@ -576,28 +576,6 @@ TEST_F(ControllerFileTest, OpenChangesNothingUnlessTheWholeFileWasRead)
     EXPECT_FALSE(session.fileModified);
     host.verifyAllShown();
 }
-
-// Lets no file of this process grow past `bytes` while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(ControllerFileTest, SaveThatFailsSaysSoAndKeepsTheOldFile)
 {

@@ -2,10 +2,7 @@
 // level, unavailable commands, the timer, and the close sequence.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +18,7 @@
 #include "shell/main_window.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -242,15 +240,10 @@ TEST_F(MainWindowTest, AConfigurationThatCannotBeWrittenAtExitSaysWhy)
     host.expect("PELORIN.INI could not be written: the settings of this session are lost.\n"
                     + (dir / "PELORIN.INI").string() + ": File too large",
                 "KVXH");
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    window().close();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit fullDisk(16);
+        window().close();
+    }
     EXPECT_EQ(dir.read("PELORIN.INI").substr(0, 19), "J;2044;B;SEK;B;205\n");
     EXPECT_EQ(host.shown.back().icon, Icon::Error);
     host.verifyAllShown();

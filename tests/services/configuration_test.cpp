@@ -1,14 +1,13 @@
 #include "services/configuration.h"
 
 #include <cctype>
-#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace kvx {
@@ -486,19 +485,13 @@ protected:
 
 TEST_F(FailedWrite, WriteErrorLeavesTheOldFileAndNoTemporary)
 {
-    // Limit the size of files this process may write: the temporary is
-    // created, but writing it fails half way.
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The temporary is created, but writing it fails half way.
     std::string error;
-    const bool written =
-        writeConfiguration(settings, controller, std::nullopt, ConfigurationWrite::KnownController, &error);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = false;
+    {
+        const test::FileSizeLimit fullDisk(16);
+        written = writeConfiguration(settings, controller, std::nullopt, ConfigurationWrite::KnownController, &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
