@@ -160,6 +160,20 @@ TEST_F(TransactTest, BadAnswersGiveTheirErrorCodes)
     }
 }
 
+// A station byte sent without its ninth bit would address nobody (or, after a
+// data byte of the same value, the wrong station): a refused parity change
+// stops the frame before anything is sent.
+TEST_F(TransactTest, NineBitFrameIsNotSentWhenTheAddressParityIsRefused)
+{
+    bus.add('A', 19200, ProtocolMode::NineBit, sim::Generation::Newer);
+    openLine(ProtocolMode::NineBit);
+    bus.parityStuck = true;
+    Bytes data(4);
+    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Transmit);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(port.isOpen()) << "a refused setting is no vanished device";
+}
+
 TEST_F(TransactTest, EmptyRequestIsRefusedWithoutTouchingThePort)
 {
     bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
