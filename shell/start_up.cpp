@@ -132,8 +132,9 @@ bool prepareDemoDirectory(const std::filesystem::path& directory, const std::fil
     HostSettings settings;
     settings.workingDirectory = directory;
     settings.serial.ports[0] = {"sim", DirectionControl::None};
-    if (!writeConfiguration(settings, demoController(), std::nullopt)) {
-        error = (directory / configurationFileName).string() + ": cannot be written";
+    if (std::string reason; !writeConfiguration(settings, demoController(), std::nullopt,
+                                                ConfigurationWrite::KnownController, &reason)) {
+        error = reason.empty() ? (directory / configurationFileName).string() + ": cannot be written" : reason;
         return false;
     }
     return true;

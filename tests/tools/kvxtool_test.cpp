@@ -142,6 +142,12 @@ TEST_F(KvxtoolTest, ParamsListsEveryRowAsTheEditorFormatsIt)
                             "\nPressure Loop\n", "\nParameter2\n", "\nFault 2: Over Pressure\n",
                             "  Total Volume                                5021.5    l\n"})
         EXPECT_NE(r.out.find(row), std::string::npos) << row << "\nin\n" << r.out;
+
+    // A line that delivers every answer twice gives the same listing.
+    bus.repeatAnswers = true;
+    const auto repeated = run({"params", "B"});
+    EXPECT_EQ(repeated.status, 0) << repeated.err;
+    EXPECT_EQ(repeated.out, r.out);
 }
 
 TEST_F(KvxtoolTest, SaveThenLoadCommissionsASecondController)
