@@ -1,7 +1,8 @@
 // The command set: reading and writing controller memory, command codes and
 // store selections, in the layout of the current framing and controller type.
-// Every operation refuses with PortNotOpen when no port is open; none shows a
-// message (callers use showLinkError).
+// Every operation refuses with PortNotOpen when no port is open (Disconnected
+// while the device that was open has gone away); none shows a message
+// (callers use showLinkError).
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,8 @@ bool writeAll(int fd, std::string_view text)
         const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = EIO;  // the reason given when nothing more could be written
         if (written <= 0)
             return false;
         done += static_cast<std::size_t>(written);
