@@ -3,8 +3,6 @@
 #include <sodium.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "setup/password_hash.h"
@@ -31,26 +29,10 @@ struct WipedText {
 
 bool readWholeFile(const std::filesystem::path& path, std::string& content, std::string* error)
 {
-    std::error_code code;
-    const auto size = std::filesystem::file_size(path, code);
-    if (code || size > maxSetupFileSize) {
-        if (error)
-            *error = code ? code.message() : "the file is too large";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "the file cannot be opened";
-        return false;
-    }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error)
-            *error = "the file cannot be read";
-        return false;
-    }
-    return true;
+    const TextFileRead read = readTextFile(path, maxSetupFileSize, content);
+    if (!read && error)
+        *error = read.reason;
+    return static_cast<bool>(read);
 }
 
 // The screen number of a screen security line "S;S;n;...", or -1.

@@ -25,6 +25,9 @@ namespace {
 
 constexpr std::size_t valueLineLimit = 79;
 constexpr std::size_t tableLineLimit = 59;
+// A full file (700 parameters, their table cells and 4500 table values) is
+// well below 1 MiB; anything larger is no controller file.
+constexpr std::size_t maxControllerFileSize = 4u << 20;
 constexpr std::int32_t lastShortLayoutFirmware = 105;
 constexpr const char* readCaption = "ReadFile";
 constexpr const char* writeCaption = "WriteFile";
@@ -145,31 +148,35 @@ struct ValueLayout {
 
 // ---------------------------------------------------------------- reading --
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// The lines of a file read whole.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
 
-// The next line without its line end (LF or CR LF), cut to `limit`
-// characters; the rest of a longer line is skipped. False at end of file.
-bool readLine(std::FILE* file, std::size_t limit, std::string& line)
-{
-    line.clear();
-    int c = 0;
-    bool any = false;
-    while ((c = getc_unlocked(file)) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        if (line.size() <= limit)
-            line.push_back(static_cast<char>(c));
+    // The next line without its line end (LF or CR LF), cut to `limit`
+    // characters; the rest of a longer line is skipped. False at the end.
+    bool next(std::size_t limit, std::string& line)
+    {
+        line.clear();
+        if (at_ >= text_.size())
+            return false;
+        const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+        line.assign(text_.substr(at_, std::min(end - at_, limit + 1)));
+        at_ = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > limit)
+            line.resize(limit);
+        return true;
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (line.size() > limit)
-        line.resize(limit);
-    return any;
-}
+    // Where the next line starts, to come back to it.
+    std::size_t position() const { return at_; }
+    void rewind(std::size_t position) { at_ = position; }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
 
 // A number at the start of the text as strtod reads it ("%lf"): leading
 // blanks, then the number; nothing when there is none or it is not finite.
@@ -244,9 +251,30 @@ ValueLayout valueLayout(const ControllerSession& session, const Header& header, 
     ValueLayout layout;
     layout.paramCount = usableParamCount(session, cellCount);
     const bool shortLayout = session.identity.typeCode == typeCodeSzz && header.layoutFlag == 0;
-    layout.lineCount = shortLayout ? layout.paramCount - std::min<std::size_t>(layout.paramCount, 2) : layout.paramCount;
     layout.remapped = shortLayout && session.identity.firmwareVersion > lastShortLayoutFirmware;
+    // The older layout has two parameters fewer than a newer controller's
+    // setup. On an older controller the setup has the older layout itself, and
+    // a file holds a line for each of its parameters (as the writer writes it).
+    layout.lineCount =
+        layout.remapped ? layout.paramCount - std::min<std::size_t>(layout.paramCount, 2) : layout.paramCount;
     return layout;
+}
+
+bool isSectionHeading(const std::string& line)
+{
+    const std::string_view name = std::string_view(line).substr(0, line.find(','));
+    return name == "VelocityTable" || name == "PositionTable" || name == "Table";
+}
+
+// A file that ends (or reaches its table sections) before every parameter
+// has its line: the parameters without one would keep values the file does
+// not hold, and Load All would send them. Asks before going on.
+bool acceptShortFile(const std::filesystem::path& path, std::size_t missing, Host& host)
+{
+    const std::string text =
+        message("%d parameter lines are missing from %s.\nThe parameters without a line keep their present values.",
+                static_cast<int>(missing), path.c_str());
+    return host.ask(text, readCaption, Buttons::OkCancel, Icon::Warning) == Answer::Ok;
 }
 
 bool refuseLine(std::size_t lineNumber, const std::string& line, Host& host)
@@ -257,11 +285,16 @@ bool refuseLine(std::size_t lineNumber, const std::string& line, Host& host)
     return false;
 }
 
-bool readValueLines(std::FILE* file, const ControllerSession& session, const ValueLayout& layout,
-                    std::span<ValueCell> values, Host& host)
+bool readValueLines(Lines& lines, const std::filesystem::path& path, const ControllerSession& session,
+                    const ValueLayout& layout, std::span<ValueCell> values, Host& host)
 {
     std::string line;
-    for (std::size_t i = 0; i < layout.lineCount && readLine(file, valueLineLimit, line); ++i) {
+    for (std::size_t i = 0; i < layout.lineCount; ++i) {
+        const std::size_t start = lines.position();
+        if (!lines.next(valueLineLimit, line) || isSectionHeading(line)) {
+            lines.rewind(start);
+            return acceptShortFile(path, layout.lineCount - i, host);
+        }
         const auto value = leadingNumber(line.c_str());
         if (!value)
             return refuseLine(i, line, host);
@@ -272,7 +305,7 @@ bool readValueLines(std::FILE* file, const ControllerSession& session, const Val
     return true;
 }
 
-void readTableSection(std::FILE* file, ControllerSession& session, std::size_t paramCount,
+void readTableSection(Lines& lines, ControllerSession& session, std::size_t paramCount,
                       std::span<ValueCell> values)
 {
     const std::size_t cellEnd = std::min(values.size(), maxParams);
@@ -282,7 +315,7 @@ void readTableSection(std::FILE* file, ControllerSession& session, std::size_t p
     std::size_t stored = 0;
     char state = '\0';
     std::string line;
-    while (readLine(file, tableLineLimit, line)) {
+    while (lines.next(tableLineLimit, line)) {
         line.resize(std::min(line.find(','), line.size()));
         if (line == "VelocityTable" || line == "PositionTable" || line == "Table") {
             state = line[0];
@@ -391,11 +424,11 @@ std::string withControllerFileExtension(std::string_view name, std::uint8_t type
 // ---------------------------------------------------------------- files --
 
 bool writeControllerFile(const ControllerSession& session, const std::filesystem::path& path,
-                         std::span<const ValueCell> values)
+                         std::span<const ValueCell> values, std::string* error)
 {
     if (path.empty())
         return false;
-    return replaceFile(path, controllerFileText(session, values));
+    return replaceFile(path, controllerFileText(session, values), error);
 }
 
 bool readControllerFile(ControllerSession& session, const std::filesystem::path& path, char expectedTypeLetter,
@@ -403,13 +436,14 @@ bool readControllerFile(ControllerSession& session, const std::filesystem::path&
 {
     if (path.empty())
         return false;
-    const FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    std::string text;
+    if (!readTextFile(path, maxControllerFileSize, text)) {
         host.ask("Cannot open file", readCaption, Buttons::Ok, Icon::None);
         return false;
     }
+    Lines lines(text);
     std::string line;
-    const auto header = readLine(file.get(), valueLineLimit, line) ? parseHeader(line) : std::nullopt;
+    const auto header = lines.next(valueLineLimit, line) ? parseHeader(line) : std::nullopt;
     if (!header) {
         host.ask(message("Error reading %s", path.c_str()), readCaption, Buttons::Ok, Icon::None);
         return false;
@@ -418,9 +452,9 @@ bool readControllerFile(ControllerSession& session, const std::filesystem::path&
         return false;
     presetStationId(session, values);
     const ValueLayout layout = valueLayout(session, *header, values.size());
-    if (!readValueLines(file.get(), session, layout, values, host))
+    if (!readValueLines(lines, path, session, layout, values, host))
         return false;
-    readTableSection(file.get(), session, layout.paramCount, values);
+    readTableSection(lines, session, layout.paramCount, values);
     return true;
 }
 
@@ -441,14 +475,25 @@ bool openControllerFile(ControllerSession& session, const std::filesystem::path&
 
 bool saveControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host)
 {
-    if (!writeControllerFile(session, path, session.pendingValues)) {
-        host.ask(message("Cannot write file %s", path.c_str()), writeCaption, Buttons::Ok, Icon::Error);
+    std::string error;
+    if (!writeControllerFile(session, path, session.pendingValues, &error)) {
+        host.ask("Cannot write file " + (error.empty() ? path.string() : error), writeCaption, Buttons::Ok,
+                 Icon::Error);
         return false;
     }
     session.fileName = path.string();
     session.fileNameKnown = true;
     session.fileModified = false;
     return true;
+}
+
+bool confirmReplacing(const std::filesystem::path& path, Host& host)
+{
+    std::error_code code;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, code)))
+        return true;
+    return host.ask(message("%s already exists.\nDo you want to replace it?", path.c_str()), "Save KVX File",
+                    Buttons::YesNo, Icon::Warning) == Answer::Yes;
 }
 
 bool deleteControllerFile(const std::filesystem::path& path, Host& host)

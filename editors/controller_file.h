@@ -40,11 +40,11 @@ std::string withControllerFileExtension(std::string_view name, std::uint8_t type
 // `pendingValues`, the command-line tool `currentValues`), the table sections
 // and the stored table. The file is written beside the target under a temporary
 // name and renamed over it, keeping an existing file's permissions. False, with
-// no message, when the path is empty or the file cannot be written; the old
-// file is then as it was. While the debug trace is on, every W parameter adds a
-// trace line.
+// no message, when the path is empty or the file cannot be written (`error`
+// then says why, as "<path>: <reason>"); the old file is then as it was. While
+// the debug trace is on, every W parameter adds a trace line.
 bool writeControllerFile(const ControllerSession& session, const std::filesystem::path& path,
-                         std::span<const ValueCell> values);
+                         std::span<const ValueCell> values, std::string* error = nullptr);
 
 // Reads a controller file into `values` (at most 700 cells) and, when the whole
 // file was accepted, the table section into the cells after the parameters and
@@ -61,6 +61,15 @@ bool writeControllerFile(const ControllerSession& session, const std::filesystem
 // I, L and U keep the number as a float, clamped to the float range. A value
 // line without a number, or with NaN or infinity, is refused as undecodable. In
 // the table section a line without a finite number is passed over.
+//
+// A file that ends, or reaches its table sections, before every parameter has
+// its line says how many lines are missing ("ReadFile", OK and Cancel): the
+// parameters without a line keep their values, and Cancel refuses the file.
+// A type-9 file with layout flag 0 holds the older layout: on firmware above
+// 1.05 two lines fewer than the setup has, mapped to the newer places; on
+// older firmware a line for every parameter, in order.
+//
+// Only a regular file of at most 4 MiB is read; anything else cannot be opened.
 bool readControllerFile(ControllerSession& session, const std::filesystem::path& path, char expectedTypeLetter,
                         std::span<ValueCell> values, Host& host);
 
@@ -72,9 +81,14 @@ bool openControllerFile(ControllerSession& session, const std::filesystem::path&
 
 // Save: writes `pendingValues` to `path`. On success the session's file name
 // becomes `path`, file-name-known is set and file-modified cleared. On failure
-// shows "Cannot write file <path>" captioned "WriteFile" and leaves the session
+// shows "Cannot write file <path>: <reason>" captioned "WriteFile" and leaves the session
 // as it was. (Save As passes withControllerFileExtension of the chosen name.)
 bool saveControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host);
+
+// Save As, when it added the extension to the typed name: asks "<path>
+// already exists.\nDo you want to replace it?" (caption "Save KVX File", Yes
+// and No) when that file exists. True when there is no such file or on Yes.
+bool confirmReplacing(const std::filesystem::path& path, Host& host);
 
 // Delete: beeps and asks "Are You Sure?" captioned "DELETE <path>" (OK,
 // Cancel); deletes that one file on OK. True when the file was deleted.

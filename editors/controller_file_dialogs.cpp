@@ -116,6 +116,10 @@ bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
     if (!chosen)
         return false;
     const std::string path = withControllerFileExtension(*chosen, type);
+    // The dialog asked about the name as typed; the name with the extension
+    // added may be another file that exists.
+    if (path != *chosen && !confirmReplacing(path, shell.host()))
+        return false;
     lastPath = path;
     return withoutPolling(session, [&] { return saveControllerFile(session, path, shell.host()); });
 }

@@ -42,6 +42,13 @@ private:
     std::size_t size_ = 0;
 };
 
+// Why a request cannot go out: the port is closed, or the device that was
+// open has gone away (a USB adapter pulled out) and is not back yet.
+LinkError portRefusal(Link& link)
+{
+    return link.port().deviceVanished() ? LinkError::Disconnected : LinkError::PortNotOpen;
+}
+
 bool nineBit(Link& link)
 {
     return link.mode() == ProtocolMode::NineBit;
@@ -64,8 +71,10 @@ int attemptCount(Attempts attempts)
 
 LinkError readAnswer(Link& link, std::span<std::uint8_t> destination, Attempts attempts)
 {
-    const auto count = static_cast<std::uint8_t>(destination.size());
-    const LinkError error = link.transact(static_cast<std::uint8_t>(count + 1), attemptCount(attempts));
+    // A read of 255 bytes answers 256 (with the check byte), which the
+    // answer buffer holds; the length must not wrap in a byte.
+    const std::size_t count = destination.size();
+    const LinkError error = link.transact(count + 1, attemptCount(attempts));
     if (error == LinkError::None)
         std::copy_n(link.answer.bytes.begin(), count, destination.begin());
     return error;
@@ -94,7 +103,7 @@ LinkError readBlock(Link& link, char station, std::uint32_t address, std::span<s
                     Attempts attempts)
 {
     if (!link.port().readyForRequest())
-        return LinkError::PortNotOpen;
+        return portRefusal(link);
     if (!validCount(destination.size()))
         return LinkError::EmptyRequest;
     const auto count = static_cast<std::uint8_t>(destination.size());
@@ -111,10 +120,18 @@ LinkError readBlock(Link& link, char station, std::uint32_t address, std::span<s
 LinkError readBlock16(Link& link, char station, std::uint16_t address, std::span<std::uint8_t> destination,
                       Attempts attempts)
 {
-    if (nineBit(link) || wideInSoh(link))
+    if (wideInSoh(link))
+        return readBlock(link, station, address, destination, attempts);
+    return readBlock16Older(link, station, address, destination, attempts);
+}
+
+LinkError readBlock16Older(Link& link, char station, std::uint16_t address, std::span<std::uint8_t> destination,
+                           Attempts attempts)
+{
+    if (nineBit(link))
         return readBlock(link, station, address, destination, attempts);
     if (!link.port().readyForRequest())
-        return LinkError::PortNotOpen;
+        return portRefusal(link);
     if (!validCount(destination.size()))
         return LinkError::EmptyRequest;
     RequestWriter request(link);
@@ -127,7 +144,7 @@ LinkError readBlock16(Link& link, char station, std::uint16_t address, std::span
 LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source)
 {
     if (!link.port().readyForRequest())
-        return LinkError::PortNotOpen;
+        return portRefusal(link);
     if (source.empty() || source.size() > maxWriteData)
         return LinkError::EmptyRequest;
     const auto count = static_cast<std::uint8_t>(source.size());
@@ -146,7 +163,7 @@ LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<
 LinkError sendCode(Link& link, char station, char code)
 {
     if (!link.port().readyForRequest())
-        return LinkError::PortNotOpen;
+        return portRefusal(link);
     RequestWriter request(link);
     if (!nineBit(link))
         request.add(soh);
@@ -157,7 +174,7 @@ LinkError sendCode(Link& link, char station, char code)
 LinkError storeSelection(Link& link, char station, std::uint8_t selector)
 {
     if (!link.port().readyForRequest())
-        return LinkError::PortNotOpen;
+        return portRefusal(link);
     RequestWriter request(link);
     if (nineBit(link))
         request.add(station).add('S');

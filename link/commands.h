@@ -1,7 +1,8 @@
 // The command set: reading and writing controller memory, command codes and
 // store selections, in the layout of the current framing and controller type.
-// Every operation refuses with PortNotOpen when no port is open; none shows a
-// message (callers use showLinkError).
+// Every operation refuses with PortNotOpen when no port is open (Disconnected
+// while the device that was open has gone away); none shows a message
+// (callers use showLinkError).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,12 @@ enum class Attempts { Three, Single };
 // On success the bytes are in `destination`, which is untouched otherwise.
 LinkError readBlock16(Link& link, char station, std::uint16_t address, std::span<std::uint8_t> destination,
                       Attempts attempts = Attempts::Three);
+// Reads count bytes from a 16-bit address in the form an older-generation
+// controller understands, whichever controller the session addresses: '4' in
+// SOH mode, the wide command in nine-bit mode. Identification and scans use it,
+// so that a station is asked in its own generation's form.
+LinkError readBlock16Older(Link& link, char station, std::uint16_t address, std::span<std::uint8_t> destination,
+                           Attempts attempts = Attempts::Three);
 // Reads from a wide address (32-bit in SOH mode, 24-bit in nine-bit mode).
 LinkError readBlock(Link& link, char station, std::uint32_t address, std::span<std::uint8_t> destination,
                     Attempts attempts = Attempts::Three);

@@ -139,14 +139,14 @@ LinkError identifyNewer(Link& link, char station, DeviceIdentity& r)
 LinkError identifyOlder(Link& link, char station, DeviceIdentity& r)
 {
     std::array<std::uint8_t, 16> f{};
-    if (const auto error = readBlock16(link, station, oldDateAddress, f, Attempts::Single); error != LinkError::None)
+    if (const auto error = readBlock16Older(link, station, oldDateAddress, f, Attempts::Single); error != LinkError::None)
         return error;
     if (f[11] != '.')
         return LinkError::None;  // no identification block: the record stays as it was filled
     r.date = textOf(std::span<const std::uint8_t>(f).subspan(5, 11));
 
     std::array<std::uint8_t, 48> g{};
-    if (readBlock16(link, station, oldVersionAddress, g) != LinkError::None)
+    if (readBlock16Older(link, station, oldVersionAddress, g) != LinkError::None)
         return finish(link, r);
     const std::span<const std::uint8_t> block(g);
     r.esNumber = isDigit(g[2]) ? decimalOf(block.subspan(2, 5)) : decimalOf(block.subspan(3, 5));
@@ -154,7 +154,7 @@ LinkError identifyOlder(Link& link, char station, DeviceIdentity& r)
     r.description = printableOf(block.subspan(16, 32));
 
     std::array<std::uint8_t, 4> h{};
-    if (readBlock16(link, station, oldTypeAddress, h) == LinkError::None) {
+    if (readBlock16Older(link, station, oldTypeAddress, h) == LinkError::None) {
         r.typeCode = typeCode(textOf(std::span<const std::uint8_t>(h).first(3)), link.mode());
         if (isUpper(h[3]))
             r.typeLetter = static_cast<char>(h[3]);

@@ -52,12 +52,12 @@ bool Link::sendFrame(std::span<const std::uint8_t> frame)
     if (mode() == ProtocolMode::Soh)
         return port_.writeBytes(frame);
     // Nine-bit mode: the station byte alone with the ninth bit set, then the
-    // rest with it clear.
-    port_.setAddressParity(true);
-    port_.writeByte(frame[0]);
+    // rest with it clear. Each step must succeed: a byte sent with the wrong
+    // ninth bit addresses the wrong station or none.
+    if (!port_.setAddressParity(true) || !port_.writeByte(frame[0]))
+        return false;
     delayMs(host_, 1);
-    port_.setAddressParity(false);
-    return port_.writeBytes(frame.subspan(1));
+    return port_.setAddressParity(false) && port_.writeBytes(frame.subspan(1));
 }
 
 // The station byte follows the leading 0x01 in SOH mode and leads the frame in nine-bit mode.
@@ -66,7 +66,12 @@ char Link::requestStation() const
     return static_cast<char>(request.bytes[mode() == ProtocolMode::Soh ? 1 : 0]);
 }
 
-LinkError Link::receive(std::uint8_t answerLength)
+LinkError Link::sendFailure()
+{
+    return port_.deviceVanished() ? LinkError::Disconnected : LinkError::Transmit;
+}
+
+LinkError Link::receive(std::size_t answerLength)
 {
     receivedCount_ = 0;
     const LinkError error = collectAnswer(answerLength);
@@ -75,7 +80,7 @@ LinkError Link::receive(std::uint8_t answerLength)
     return error;
 }
 
-LinkError Link::collectAnswer(std::uint8_t answerLength)
+LinkError Link::collectAnswer(std::size_t answerLength)
 {
     const bool sohMode = mode() == ProtocolMode::Soh;
     bool sohPending = false;
@@ -104,17 +109,19 @@ LinkError Link::collectAnswer(std::uint8_t answerLength)
     }
 }
 
-LinkError Link::transact(std::uint8_t answerLength, int attempts)
+LinkError Link::transact(std::size_t answerLength, int attempts)
 {
-    if (request.length == 0)
+    // An answer longer than the buffer is refused like an empty request: nothing is sent.
+    if (request.length == 0 || answerLength > answer.bytes.size())
         return LinkError::EmptyRequest;
     const auto frame = buildFrame();
     LinkError error = LinkError::None;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         answer.count = 0;
         error = LinkError::None;
+        port_.discardInput();
         if (!sendFrame(frame))
-            error = LinkError::Transmit;
+            error = sendFailure();
         else if (answerLength == 0)
             return LinkError::None;
         else

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -23,8 +24,9 @@ struct RequestBuffer {
 };
 
 struct AnswerBuffer {
+    // A read of 255 bytes answers 256: its data and the check byte.
     std::array<std::uint8_t, 256> bytes{};
-    std::uint8_t count = 0;
+    std::size_t count = 0;
 };
 
 // The link to the controllers: the port, the settings it runs with, the
@@ -35,9 +37,11 @@ public:
     Link(SerialPort& port, SerialSettings& settings, SessionIdentity& session, Host& host);
 
     // Sends the request in `request` (bytes 0..length-2; the check byte is
-    // added here) and collects an answer of `answerLength` bytes into
-    // `answer`, making up to `attempts` attempts.
-    LinkError transact(std::uint8_t answerLength, int attempts);
+    // added here) and collects an answer of `answerLength` bytes (at most 256)
+    // into `answer`, making up to `attempts` attempts. Whatever waited in the
+    // input before a request is dropped, so that a late or repeated answer is
+    // never taken for this one.
+    LinkError transact(std::size_t answerLength, int attempts);
 
     RequestBuffer request;
     AnswerBuffer answer;
@@ -57,9 +61,10 @@ public:
 private:
     std::span<const std::uint8_t> buildFrame();
     bool sendFrame(std::span<const std::uint8_t> frame);
-    LinkError receive(std::uint8_t answerLength);
-    LinkError collectAnswer(std::uint8_t answerLength);
+    LinkError receive(std::size_t answerLength);
+    LinkError collectAnswer(std::size_t answerLength);
     char requestStation() const;
+    LinkError sendFailure();
 
     SerialPort& port_;
     SerialSettings& settings_;

@@ -17,13 +17,15 @@ enum class LinkError : std::uint8_t {
     PortNotOpen = 5,
     EmptyRequest = 6,
     AckNotReceived = 7,    // an acknowledged command answered something other than 0x06
+    Disconnected = 8,      // the serial device went away (a USB adapter pulled out)
     UnknownType = 10,      // the controller names a type this program does not know
 };
 
-// "NO ERROR" ... "ACK NOT RECEIVED" for codes 0 to 7, empty for any other code.
+// "NO ERROR" ... "ACK NOT RECEIVED" for codes 0 to 7, "SERIAL PORT
+// DISCONNECTED" for 8, empty for any other code.
 std::string linkErrorText(LinkError code);
 
-// The text of the link error box: "KVX B: TIMEOUT" for codes 0 to 7,
+// The text of the link error box: "KVX B: TIMEOUT" for codes 0 to 8,
 // "UNKNOWN ERROR 10" (no station) for any other code.
 std::string linkErrorMessage(char stationId, LinkError code);
 

@@ -122,7 +122,10 @@ bool SerialPort::setAddressParity(bool mark)
         return false;
     line_.parity = mark ? Parity::Mark : Parity::Space;
     line_.checkParity = true;
-    return device_->applyLine(line_);
+    if (device_->applyLine(line_))
+        return true;
+    checkDevicePresent();
+    return false;
 }
 
 bool SerialPort::writeByte(std::uint8_t byte)
@@ -151,6 +154,7 @@ bool SerialPort::send(std::span<const std::uint8_t> bytes)
     if (!written) {
         if (device_ && device_->errorText().size())
             lastError_ = device_->errorText();
+        checkDevicePresent();
         return false;
     }
     if (echoOn_)
@@ -194,6 +198,21 @@ void SerialPort::flushInput()
         ++count;
     if (count == flushLimit && device_ && direction_ == DirectionControl::Rts)
         device_->setRts(false);
+}
+
+void SerialPort::discardInput()
+{
+    if (device_)
+        device_->discardInput();
+}
+
+// After a failed write or setting: a device that has gone away reports
+// itself gone on a read that does not wait; the port is then closed as lost.
+void SerialPort::checkDevicePresent()
+{
+    std::uint8_t ignored = 0;
+    if (device_ && device_->readByte(ignored, std::chrono::milliseconds(0)) == ReadStatus::Gone)
+        deviceLost();
 }
 
 void SerialPort::deviceLost()

@@ -43,6 +43,8 @@ public:
     std::size_t readBytes(std::span<std::uint8_t> bytes);
     // Reads and drops bytes until one reply timeout passes without a byte.
     void flushInput();
+    // Drops what has arrived and not been read, without waiting.
+    void discardInput();
 
     // Whether a request may go out: true while open, and after a device that
     // vanished (a USB adapter pulled out) could be opened again.
@@ -51,6 +53,9 @@ public:
     // '0' while closed, else the open port's character.
     char openPortChar() const { return openPort_; }
     bool isOpen() const { return openPort_ != '0'; }
+    // True while the device that was open has gone away (a USB adapter
+    // pulled out) and could not be opened again.
+    bool deviceVanished() const { return lostPort_ != '0'; }
     bool echoOn() const { return echoOn_; }
     // Why the last open failed, or why the device was lost, in words.
     const std::string& lastError() const { return lastError_; }
@@ -64,6 +69,7 @@ private:
     bool send(std::span<const std::uint8_t> bytes);
     void removeEcho(std::size_t count);
     void deviceLost();
+    void checkDevicePresent();
     std::chrono::milliseconds replyTimeout() const;
 
     SerialSettings& settings_;

@@ -99,7 +99,7 @@ bool DataLog::startStop(int secondsToLog)
     }
     const std::int64_t now = clock_();
     if (!file_) {
-        file_ = std::fopen(fileName_.c_str(), "w");
+        file_ = openForWriting(fileName_, WriteMode::Truncate);
         if (!file_) {
             services_.host().ask("The log file " + fileName_.string() + " could not be created.", "Motion Data Log",
                                  Buttons::Ok, Icon::Error);

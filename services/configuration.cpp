@@ -29,7 +29,7 @@ constexpr std::size_t linePieceLength = 99;
 // longer pieces than the rest.
 constexpr std::size_t portLinePieceLength = 299;
 constexpr std::size_t maxDevicePathLength = 255;
-// The file is a few KiB; reading stops after this much, whatever the file is.
+// The file is a few KiB; a larger one is not this program's.
 constexpr std::size_t maxBytesRead = 1u << 20;
 constexpr const char* defaultFontName = "Courier New";
 constexpr std::int32_t smallestFontSize = 3;
@@ -401,21 +401,22 @@ void readLine(std::string_view line, HostSettings& settings, SessionIdentity& co
     }
 }
 
-// The next piece of the file: up to and including a line feed, but at most 99
-// characters (longer for a port or secret line); a longer line comes in several pieces.
-bool readPiece(std::FILE* file, std::string& piece)
+// The next piece of the text from `at`: up to and including a line feed, but
+// at most 99 characters (longer for a port or secret line); a longer line
+// comes in several pieces. Empty at the end.
+std::string_view nextPiece(std::string_view text, std::size_t& at)
 {
-    piece.clear();
-    std::size_t limit = linePieceLength;
-    int c = 0;
-    while (piece.size() < limit && (c = std::getc(file)) != EOF) {
-        piece.push_back(static_cast<char>(c));
-        if (piece.size() == 1 && (c == 'P' || c == 'V'))
-            limit = portLinePieceLength;
-        if (c == '\n')
+    if (at >= text.size())
+        return {};
+    const std::size_t limit = (text[at] == 'P' || text[at] == 'V') ? portLinePieceLength : linePieceLength;
+    std::size_t end = at;
+    while (end < text.size() && end - at < limit) {
+        if (text[end++] == '\n')
             break;
     }
-    return !piece.empty();
+    const std::string_view piece = text.substr(at, end - at);
+    at = end;
+    return piece;
 }
 
 void setDefaults(HostSettings& settings, SessionIdentity& controller)
@@ -541,31 +542,38 @@ std::string configurationText(const HostSettings& settings, const SessionIdentit
 
 }  // namespace
 
-bool readConfiguration(HostSettings& settings, SessionIdentity& lastController)
+ConfigurationRead readConfiguration(HostSettings& settings, SessionIdentity& lastController)
 {
     setDefaults(settings, lastController);
     // Without a file there is nothing to write either: the ES number is still 0.
     const auto path = settings.workingDirectory / configurationFileName;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
-        return false;
-    std::string piece;
-    std::size_t bytesRead = 0;
-    while (bytesRead < maxBytesRead && readPiece(file, piece)) {
-        bytesRead += piece.size();
-        readLine(piece, settings, lastController);
+    std::string text;
+    const TextFileRead read = readTextFile(path, maxBytesRead, text);
+    if (read.failure == ReadFailure::Missing)
+        return {ConfigurationRead::Status::Missing, {}};
+    if (!read) {
+        settings.configurationUnreadable = read.reason;
+        return {ConfigurationRead::Status::Unreadable, read.reason};
     }
-    std::fclose(file);
-    return true;
+    std::size_t at = 0;
+    for (std::string_view piece = nextPiece(text, at); !piece.empty(); piece = nextPiece(text, at))
+        readLine(piece, settings, lastController);
+    return {};
 }
 
 bool writeConfiguration(const HostSettings& settings, const SessionIdentity& lastController,
-                        const std::optional<WindowPlacement>& window, ConfigurationWrite mode)
+                        const std::optional<WindowPlacement>& window, ConfigurationWrite mode, std::string* error)
 {
+    const auto path = settings.workingDirectory / configurationFileName;
+    if (!settings.configurationUnreadable.empty()) {
+        if (error)
+            *error = path.string() + ": it could not be read (" + settings.configurationUnreadable
+                + "), so it is left as it is";
+        return false;
+    }
     if (lastController.esNumber == 0 && mode != ConfigurationWrite::Always)
         return false;
-    return replaceFile(settings.workingDirectory / configurationFileName,
-                       configurationText(settings, lastController, window));
+    return replaceFile(path, configurationText(settings, lastController, window), error);
 }
 
 }  // namespace kvx

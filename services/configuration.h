@@ -82,13 +82,26 @@ struct HostSettings {
     // Whether the controller's ES number typed in decimal gives level 1 (line
     // "N;0" turns this built-in password off).
     bool esNumberGivesLevel1 = true;
+    // Why PELORIN.INI could not be read at start, empty when it was read or
+    // was not there. While it is set the file is never written over: the
+    // settings it holds would be replaced by defaults.
+    std::string configurationUnreadable;
+};
+
+struct ConfigurationRead {
+    enum class Status { Read, Missing, Unreadable };
+    Status status = Status::Read;
+    std::string reason;  // for Unreadable: why, in words
+
+    explicit operator bool() const { return status == Status::Read; }
 };
 
 // Reads PELORIN.INI from the settings' working directory into the settings and
 // the last controller's identity, after setting the defaults of both. A missing
 // or unreadable file leaves the defaults; a malformed line sets the fields before
-// its first bad field. False when there was no file to read.
-bool readConfiguration(HostSettings& settings, SessionIdentity& lastController);
+// its first bad field. Only a regular file of at most 1 MiB is read; anything
+// else at that name is unreadable, and is remembered as such in the settings.
+ConfigurationRead readConfiguration(HostSettings& settings, SessionIdentity& lastController);
 
 enum class ConfigurationWrite {
     KnownController,  // nothing is written while the ES number is 0
@@ -97,10 +110,12 @@ enum class ConfigurationWrite {
 
 // Writes PELORIN.INI through a temporary file renamed over the old one. Writes
 // nothing and returns false while the session's ES number is 0, unless `mode`
-// says Always. `window` is the main window's placement, written only while
-// that window exists.
+// says Always, and while the file that was there at start could not be read.
+// `window` is the main window's placement, written only while that window
+// exists. When the file was due and not written, `error` says why
+// ("<path>: No space left on device"); it stays empty when nothing was due.
 bool writeConfiguration(const HostSettings& settings, const SessionIdentity& lastController,
                         const std::optional<WindowPlacement>& window,
-                        ConfigurationWrite mode = ConfigurationWrite::KnownController);
+                        ConfigurationWrite mode = ConfigurationWrite::KnownController, std::string* error = nullptr);
 
 }  // namespace kvx

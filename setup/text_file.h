@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,9 +29,43 @@ __attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, con
 
 // Writes `text` to a temporary file beside `target`, syncs it and renames it
 // over the target. An existing file keeps its permissions (a new one gets
-// what the umask allows); a symbolic link stays a link and the file it points
-// to is replaced. On failure the old file is as it was, no temporary file is
-// left, and `error` (when given) says why.
+// what the umask allows). Only a regular file is replaced: a device, a pipe, a
+// socket or a folder is refused and left alone.
+//
+// A symbolic link stays a link and the regular file it points to is replaced,
+// wherever that file lives (inside the working directory or not), but only
+// when every link on the way belongs to the owner of that file (for a link to
+// a file not yet there: to the owner of the folder it would be made in). A
+// link that someone else planted towards another user's file, to have this
+// program write over it, is refused.
+//
+// On failure nothing is written: the old file is as it was, no temporary file
+// is left, and `error` (when given) says why, as "<path>: <reason>".
 bool replaceFile(const std::filesystem::path& target, std::string_view text, std::string* error = nullptr);
+
+// Opens a file to write it in place, for the files that grow while the
+// program runs (the debug trace, data logs): under the rules of replaceFile
+// (a regular file, made when missing; links only within one owner), never
+// waiting on a pipe. Truncate empties the file, Append writes at its end.
+// Nothing, with `error` saying why as "<path>: <reason>", when refused.
+enum class WriteMode { Truncate, Append };
+std::FILE* openForWriting(const std::filesystem::path& path, WriteMode mode, std::string* error = nullptr);
+
+// Why a file could not be read.
+enum class ReadFailure { None, Missing, NotRegular, TooLarge, Unreadable };
+
+struct TextFileRead {
+    ReadFailure failure = ReadFailure::None;
+    std::string reason;  // in words, e.g. "Permission denied"; empty on success
+
+    explicit operator bool() const { return failure == ReadFailure::None; }
+};
+
+// Reads a whole file of at most `limit` bytes into `content`. Only a regular
+// file is opened and read, so a pipe or a device can neither block the
+// program nor feed it without end; a file larger than `limit` is refused. On
+// failure `content` holds whatever was read before it (callers that keep
+// secrets in it wipe it as they always do).
+TextFileRead readTextFile(const std::filesystem::path& path, std::size_t limit, std::string& content);
 
 }  // namespace kvx

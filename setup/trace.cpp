@@ -1,5 +1,7 @@
 #include "setup/trace.h"
 
+#include "setup/text_file.h"
+
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -38,7 +40,7 @@ void rotateIfFull(const std::filesystem::path& file)
 
 void appendLine(const std::filesystem::path& file, std::string_view text)
 {
-    std::FILE* out = std::fopen(file.c_str(), "a");
+    std::FILE* out = openForWriting(file, WriteMode::Append);
     if (!out)
         return;
     std::fwrite(text.data(), 1, text.size(), out);

@@ -1,9 +1,7 @@
 #include "shell/layout_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "setup/text_file.h"
@@ -11,6 +9,9 @@
 namespace kvx {
 
 namespace {
+
+// A layout file is a few lines; anything far larger is not one.
+constexpr std::size_t maxLayoutFileSize = 1u << 20;
 
 bool isBlank(char c)
 {
@@ -86,14 +87,20 @@ bool writeLayoutFile(const std::filesystem::path& path, std::span<const LayoutEn
 std::vector<LayoutEntry> readLayoutFile(const std::filesystem::path& path)
 {
     std::vector<LayoutEntry> entries;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
-    if (!file)
+    std::string text;
+    if (!readTextFile(path, maxLayoutFileSize, text))
         return entries;
     // A longer line is read on as the next piece, as a fixed 80-byte buffer does.
-    char line[80];
-    while (std::fgets(line, sizeof line, file.get())) {
+    constexpr std::size_t pieceLength = 79;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && end - at < pieceLength)
+            if (text[end++] == '\n')
+                break;
+        const std::string piece = text.substr(at, end - at);
+        at = end;
         LayoutEntry entry;
-        if (parseLine(line, entry))
+        if (parseLine(piece.c_str(), entry))
             entries.push_back(entry);
     }
     return entries;

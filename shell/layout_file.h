@@ -43,7 +43,8 @@ bool writeLayoutFile(const std::filesystem::path& path, std::span<const LayoutEn
 // The lines of a layout file, read in pieces of at most 79 characters as a
 // kind character and four numbers separated by ";" (trailing text ignored).
 // Lines that do not read that way, or whose numbers do not fit an int, are
-// skipped; kinds are not checked here. Empty when the file cannot be read.
+// skipped; kinds are not checked here. Empty when the file cannot be read
+// (only a regular file of at most 1 MiB is read).
 std::vector<LayoutEntry> readLayoutFile(const std::filesystem::path& path);
 
 // What the program allows to open at the moment.

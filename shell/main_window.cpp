@@ -153,6 +153,10 @@ void TMainwin::start()
 {
     placeWindow();
     refreshTitle();
+    if (!settings_.configurationUnreadable.empty())
+        host_.ask(std::string(configurationFileName) + " cannot be read (" + settings_.configurationUnreadable
+                      + ").\nKVXH runs with its default settings and leaves the file as it is.",
+                  "KVXH", Buttons::Ok, Icon::Warning, Modality::Task);
     if (port_.openPort(settings_.serial.baud, settings_.serial.port)) {
         activeListAtStart_ = settings_.autoSearch != 0;
         post(settings_.autoSearch ? cmdActiveList : cmdConnect);
@@ -331,10 +335,24 @@ void TMainwin::closeEvent(QCloseEvent* event)
             QThread::msleep(5);
         }
         timer_.stop();
-        writeConfiguration(settings_, session_.identity, placement());
+        saveConfiguration();
         port_.closePort(port_.openPortChar());
     }
     event->accept();
+}
+
+// At exit: a file that could not be read at start was left alone, as the
+// user was told then; any other failure loses this session's settings, and
+// the user hears why.
+void TMainwin::saveConfiguration()
+{
+    std::string error;
+    if (writeConfiguration(settings_, session_.identity, placement(), ConfigurationWrite::KnownController, &error)
+        || error.empty() || !settings_.configurationUnreadable.empty())
+        return;
+    host_.ask(std::string(configurationFileName) + " could not be written: the settings of this session are lost.\n"
+                  + error,
+              "KVXH", Buttons::Ok, Icon::Error, Modality::Task);
 }
 
 void TMainwin::changeEvent(QEvent* event)

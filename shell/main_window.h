@@ -93,6 +93,7 @@ private:
     mainwin::MenuInputs menuInputs() const;
     std::optional<WindowPlacement> placement() const;
     void showPortError();
+    void saveConfiguration();
     void openCommunications();
     void makeSetFile();
     void openHelp(const char* anchor);

@@ -106,7 +106,9 @@ InstanceLock::~InstanceLock()
 InstanceLock::Result InstanceLock::acquire(const std::filesystem::path& directory)
 {
     const auto path = directory / lockFileName;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A link in the lock file's place is not followed: it could make the
+    // program create a file wherever it points.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd_ < 0)
         return Result::Unavailable;
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
@@ -132,8 +134,9 @@ bool prepareDemoDirectory(const std::filesystem::path& directory, const std::fil
     HostSettings settings;
     settings.workingDirectory = directory;
     settings.serial.ports[0] = {"sim", DirectionControl::None};
-    if (!writeConfiguration(settings, demoController(), std::nullopt)) {
-        error = (directory / configurationFileName).string() + ": cannot be written";
+    if (std::string reason; !writeConfiguration(settings, demoController(), std::nullopt,
+                                                ConfigurationWrite::KnownController, &reason)) {
+        error = reason.empty() ? (directory / configurationFileName).string() + ": cannot be written" : reason;
         return false;
     }
     return true;

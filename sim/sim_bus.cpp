@@ -62,8 +62,12 @@ Clock::time_point SimBus::hostSends(std::span<const std::uint8_t> bytes, Clock::
         if (echo)
             deliver(std::span<const std::uint8_t>(&byte, 1), byteStart);
         for (auto& controller : controllers_)
-            if (auto answer = controller.receive(byte, ninthBit, hostLine_))
-                deliver(*answer, end + (timingModel ? turnaround : std::chrono::microseconds(0)));
+            if (auto answer = controller.receive(byte, ninthBit, hostLine_)) {
+                const auto at = end + (timingModel ? turnaround : std::chrono::microseconds(0));
+                deliver(*answer, at);
+                if (repeatAnswers)
+                    deliver(*answer, at);
+            }
     }
     lineFreeAt_ = std::max(lineFreeAt_, end);
     return end;

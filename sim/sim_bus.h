@@ -44,6 +44,12 @@ public:
     std::chrono::microseconds turnaround{0};
     // The adapter was pulled: reads report it gone and writes fail.
     bool unplugged = false;
+    // Every answer reaches the host twice, whole (an echoing converter or a
+    // repeater on the line).
+    bool repeatAnswers = false;
+    // The adapter refuses to change its parity while it keeps sending (a
+    // driver that stops taking mark parity).
+    bool parityStuck = false;
 
     // Host side.
     void setHostLine(const LineSettings& line) { hostLine_ = line; }

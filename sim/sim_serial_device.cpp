@@ -30,6 +30,10 @@ bool SimSerialDevice::applyLine(const LineSettings& line)
         error_ = "The simulated line was disconnected.";
         return false;
     }
+    if (bus_.parityStuck && line.parity != bus_.hostLine().parity) {
+        error_ = "The simulated line did not take the parity.";
+        return false;
+    }
     bus_.setHostLine(line);
     return true;
 }

@@ -1,13 +1,7 @@
 // kvxcnvt FILE.ini: writes FILE.set beside it, the scrambled form of the setup
 // file that the program reads. The new file is written under a temporary name
 // and renamed, so a failed run never leaves a half-written FILE.set.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -36,47 +30,15 @@ bool endsWithIni(std::string_view name)
     return tail[0] == '.' && (tail[1] | 0x20) == 'i' && (tail[2] | 0x20) == 'n' && (tail[3] | 0x20) == 'i';
 }
 
-std::string systemError(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
 // The whole file, or an error text.
 bool readWhole(const std::string& path, std::string& content, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = systemError(path);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > maxSetupFileSize) {
-        ::close(fd);
-        error = path + ": not a setup file (a regular file of at most 16 MiB)";
-        return false;
-    }
-    content.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            error = systemError(path);
-            ::close(fd);
-            return false;
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(count));
-        if (content.size() > maxSetupFileSize) {
-            ::close(fd);
-            error = path + ": larger than 16 MiB";
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
+    const kvx::TextFileRead read = kvx::readTextFile(path, maxSetupFileSize, content);
+    if (!read)
+        error = path + ": " + (read.failure == kvx::ReadFailure::NotRegular || read.failure == kvx::ReadFailure::TooLarge
+                                   ? "not a setup file (a regular file of at most 16 MiB)"
+                                   : read.reason);
+    return static_cast<bool>(read);
 }
 
 }  // namespace

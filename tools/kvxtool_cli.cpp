@@ -209,7 +209,7 @@ public:
             link_.setWireTrace(&trace_);
         settings_.workingDirectory = options.directory.value_or(options.sim ? sampleProjectsDirectory() : ".");
         SessionIdentity lastController;
-        readConfiguration(settings_, lastController);
+        configuration_ = readConfiguration(settings_, lastController);
         SerialSettings& serial = settings_.serial;
         serial.port = '1';
         if (options.sim)
@@ -243,6 +243,9 @@ public:
         return false;
     }
 
+    // How PELORIN.INI was read: a file that is there but cannot be read
+    // stops every command (its defaults would name another device).
+    const ConfigurationRead& configuration() const { return configuration_; }
     Link& link() { return link_; }
     std::ostream& errors() { return errors_; }
     Host& host() { return host_; }
@@ -267,6 +270,7 @@ private:
     std::ostream& errors_;
     std::unique_ptr<sim::SimBus> bus_;
     HostSettings settings_;
+    ConfigurationRead configuration_;
     ControllerSession session_;
     ConsoleHost host_;
     SerialPort port_;
@@ -377,6 +381,10 @@ int scan(Session& session, const std::vector<std::string>& command, std::ostream
     return 0;
 }
 
+// One past the last address a request can name: a range beyond it would
+// wrap to address 0.
+constexpr std::uint64_t addressSpaceEnd = std::uint64_t(1) << 32;
+
 int read(Session& session, const std::vector<std::string>& command, std::ostream& out)
 {
     requireCount(command, 4);
@@ -385,6 +393,8 @@ int read(Session& session, const std::vector<std::string>& command, std::ostream
     const auto count = parseNumber(command[3], 10, 0x10000);
     if (!count || *count == 0)
         throw UsageError("kvxtool: read needs a byte count from 1 to 65536");
+    if (std::uint64_t(address) + *count > addressSpaceEnd)
+        throw UsageError("kvxtool: read would run past address FFFFFFFF");
     if (session.mode() == ProtocolMode::NineBit && std::uint64_t(address) + *count > 0x1000000)
         throw UsageError("kvxtool: nine-bit mode reaches addresses below 0x1000000 only");
     requirePort(session);
@@ -418,6 +428,8 @@ int write(Session& session, const std::vector<std::string>& command, std::ostrea
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 3; i < command.size(); ++i)
         bytes.push_back(static_cast<std::uint8_t>(requireHex(command, i, 0xFF, "hexadecimal bytes (00 to FF)")));
+    if (std::uint64_t(address) + bytes.size() > addressSpaceEnd)
+        throw UsageError("kvxtool: write would run past address FFFFFFFF");
     requirePort(session);
     const auto error = writeBlock(session.link(), station, address, bytes);
     if (error != LinkError::None)
@@ -527,8 +539,8 @@ int save(Session& session, const std::vector<std::string>& command, std::ostream
     if (!connectAndRead(session, station, session.errors()))
         return static_cast<int>(ExitStatus::LinkFailed);
     const ControllerSession& s = session.session();
-    if (!writeControllerFile(s, command[2], s.currentValues)) {
-        session.errors() << "Cannot write file " << command[2] << '\n';
+    if (std::string error; !writeControllerFile(s, command[2], s.currentValues, &error)) {
+        session.errors() << "Cannot write file " << error << '\n';
         return static_cast<int>(ExitStatus::LinkFailed);
     }
     out << "Saved " << s.paramCount << " parameters of KVX " << station << " to " << command[2] << ".\n";
@@ -593,6 +605,12 @@ int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << error << "\n\n" << usageText;
         return static_cast<int>(ExitStatus::Usage);
     }
+    // A working directory that is not there would leave every default in
+    // force, the serial device included.
+    if (std::error_code code; options.directory && !std::filesystem::is_directory(*options.directory, code)) {
+        err << "kvxtool: --dir " << options.directory->string() << ": there is no such folder\n";
+        return static_cast<int>(ExitStatus::Usage);
+    }
     if (!options.command.empty() && options.command[0] == "set-secret")
         return runSetSecret(std::vector<std::string>(options.command.begin() + 1, options.command.end()), std::cin,
                             out, err, options.directory.value_or("."));
@@ -609,6 +627,11 @@ int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     try {
         Session session(options, err, simBus, sysfsRoot);
+        if (session.configuration().status == ConfigurationRead::Status::Unreadable) {
+            err << "kvxtool: " << (session.settings().workingDirectory / configurationFileName).string()
+                << " cannot be read (" << session.configuration().reason << ")\n";
+            return static_cast<int>(ExitStatus::LinkFailed);
+        }
         return commands().at(options.command[0])(session, options.command, out);
     } catch (const PortUnavailable&) {
         return static_cast<int>(ExitStatus::PortFailed);

@@ -9,12 +9,13 @@
 
 #include "services/configuration.h"
 #include "setup/password_hash.h"
+#include "shell/start_up.h"
 
 namespace kvx {
 
 namespace {
 
-constexpr const char* usageText = "usage: kvxtool set-secret level2|level3 [--clear]\n";
+constexpr const char* setSecretUsage = "usage: kvxtool set-secret level2|level3 [--clear]\n";
 
 // The terminal's settings before echo went off, for the signal handler.
 termios savedTerminal{};
@@ -93,17 +94,31 @@ int runSetSecret(const std::vector<std::string>& args, std::istream& in, std::os
 {
     if (args.empty() || args.size() > 2 || (args[0] != "level2" && args[0] != "level3")
         || (args.size() == 2 && args[1] != "--clear")) {
-        err << usageText;
+        err << setSecretUsage;
         return 2;
     }
     const bool level2 = args[0] == "level2";
     const bool clear = args.size() == 2;
     const char* what = level2 ? "service level 2 code" : "level 3 password";
 
+    const std::string file = (workingDirectory / configurationFileName).string();
+    // A running kvxh writes its own copy of the settings when it ends, and
+    // would undo this change: the program's lock on the folder is taken for
+    // the whole change, or the change is refused.
+    InstanceLock lock;
+    if (lock.acquire(workingDirectory) == InstanceLock::Result::HeldByAnother) {
+        err << "set-secret: kvxh is running in " << workingDirectory.string()
+            << " and rewrites " << configurationFileName << " when it ends: close it first; nothing changed\n";
+        return 1;
+    }
     HostSettings settings;
     settings.workingDirectory = workingDirectory;
     SessionIdentity lastController;
-    readConfiguration(settings, lastController);
+    if (const ConfigurationRead read = readConfiguration(settings, lastController);
+        read.status == ConfigurationRead::Status::Unreadable) {
+        err << "set-secret: " << file << " cannot be read (" << read.reason << "); nothing changed\n";
+        return 1;
+    }
     std::string& target = level2 ? settings.level2CodeHash : settings.level3PasswordHash;
 
     if (clear) {
@@ -141,14 +156,12 @@ int runSetSecret(const std::vector<std::string>& args, std::istream& in, std::os
     }
     // An administrator's change is written even before any controller was
     // known (ES number 0); the placement read from the file is kept.
-    if (!writeConfiguration(settings, lastController, settings.placement, ConfigurationWrite::Always)) {
-        err << "set-secret: " << (workingDirectory / configurationFileName).string()
-            << " could not be written; nothing changed\n";
+    std::string error;
+    if (!writeConfiguration(settings, lastController, settings.placement, ConfigurationWrite::Always, &error)) {
+        err << "set-secret: " << file << " could not be written (" << error << "); nothing changed\n";
         return 1;
     }
-    out << "The " << what << (clear ? " was cleared" : " was stored") << " in "
-        << (workingDirectory / configurationFileName).string()
-        << ". A running kvxh rewrites that file when it ends: close it before changing secrets.\n";
+    out << "The " << what << (clear ? " was cleared" : " was stored") << " in " << file << ".\n";
     return 0;
 }
 

@@ -3,6 +3,11 @@
 // secrets kept hashed in PELORIN.INI with kvxtool set-secret.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <sstream>
 
 #include "access/access_rules.h"
@@ -10,6 +15,7 @@
 #include "services/configuration.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
+#include "shell/start_up.h"
 #include "support/temp_dir.h"
 #include "tools/set_secret.h"
 
@@ -211,6 +217,46 @@ TEST(SetSecret, StoresOnlyAHashThatTheSettingsReadBackAndClears)
     ASSERT_EQ(setSecret(dir, {"level3", "--clear"}, "").status, 0);
     ASSERT_TRUE(readConfiguration(settings, last));
     EXPECT_TRUE(settings.level3PasswordHash.empty());
+}
+
+// The secret would be lost (kvxh rewrites the file when it ends), or every
+// other setting would be (a file that cannot be read is not written over).
+TEST(SetSecret, RefusesBesideARunningKvxhAndOverAFileItCannotRead)
+{
+    TempDir dir;
+    const std::string before = "J;1021;A;TOV;A;123\nE;1\n";
+    const auto path = dir.write(configurationFileName, before);
+    {
+        InstanceLock kvxh;
+        ASSERT_EQ(kvxh.acquire(dir.path()), InstanceLock::Result::Acquired);
+        const SetSecretRun run = setSecret(dir, {"level2"}, "abc\nabc\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("kvxh is running in " + dir.path().string()), std::string::npos) << run.err;
+        EXPECT_EQ(dir.read(configurationFileName), before);
+    }
+
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // read at once, not waited on
+    SetSecretRun run = setSecret(dir, {"level2", "--clear"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot be read (not a regular file"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+
+    if (::geteuid() != 0) {  // root reads whatever the permissions say
+        std::filesystem::remove(path);
+        dir.write(configurationFileName, before);
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        run = setSecret(dir, {"level2", "--clear"}, "");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("cannot be read (Permission denied)"), std::string::npos) << run.err;
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(dir.read(configurationFileName), before);
+    }
+
+    std::filesystem::remove(path);  // a missing file is simply made
+    run = setSecret(dir, {"level2", "--clear"}, "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
 }
 
 TEST(SetSecret, RefusesBadValuesAndUsage)

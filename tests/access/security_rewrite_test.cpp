@@ -3,9 +3,9 @@
 // write leaving the old file untouched.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
-#include <csignal>
+#include <sstream>
+#include <vector>
 
 #include "access/access_rules.h"
 #include "access/security_rewrite.h"
@@ -14,6 +14,7 @@
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/setup_scrambling.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -128,7 +129,20 @@ TEST_F(SecurityRewrite, ScrambledFileIsRewrittenScrambledWithAValidCheck)
 
     std::string error;
     ASSERT_TRUE(saveChanges(*inUse, &error)) << error;
-    EXPECT_EQ(dir.read("TOVA1021v123.set").find("S;"), std::string::npos);  // nothing written plain
+    // Every line is written scrambled: none is a plain S line, and once
+    // unscrambled the password line holds a hash, never the password.
+    std::vector<std::string> passwordLines;
+    std::istringstream lines(dir.read("TOVA1021v123.set"));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("S;S;") || line.starts_with("S;P;")) << line;
+        std::uint8_t sum = 0;
+        unscrambleLine(line.data(), line.size(), sum);
+        if (line.starts_with("S;P;"))
+            passwordLines.push_back(line);
+    }
+    ASSERT_EQ(passwordLines.size(), 1u);
+    EXPECT_EQ(passwordLines[0], "S;P;1;" + session.levelPasswords[0] + ";");
+    EXPECT_TRUE(isStoredHash(session.levelPasswords[0]));
 
     session = ControllerSession{};
     SetUp();
@@ -155,16 +169,12 @@ TEST_F(SecurityRewrite, FailedWriteLeavesTheOldFile)
     const auto path = dir.write("TOVA1021v123.ini", setupText);
     ASSERT_TRUE(read(path, SetupForm::Plain));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool written = saveChanges({path, SetupForm::Plain}, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = false;
+    {
+        const FileSizeLimit fullDisk(16);
+        written = saveChanges({path, SetupForm::Plain}, &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());

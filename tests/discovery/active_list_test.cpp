@@ -249,6 +249,24 @@ TEST_F(ActiveListTest, AKeyConnectsToAFoundStationAndReadsAllValues)
     EXPECT_EQ(session.pendingValues, session.currentValues);
 }
 
+// Connected to the SZZ at C, a new scan still finds the older TOV at A: each
+// generation is asked in its own form, not in the session controller's.
+TEST_F(ActiveListTest, AnOlderControllerIsFoundAfterConnectingToAnSzz)
+{
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
+    ActiveList first(shell, false);
+    first.search();
+    runSearch(first);
+    ASSERT_TRUE(first.quickConnect('C'));
+    ASSERT_EQ(shell.session().identity.typeCode, 9);
+
+    ActiveList again(shell, false);
+    again.search();
+    runSearch(again);
+    EXPECT_EQ(foundIds(again), "ABC");
+    EXPECT_EQ(again.result(10).esNumber, 1021);
+}
+
 TEST_F(ActiveListTest, ConnectWhenTheSetupIsMissingClosesOffline)
 {
     onlyAnswering("E");

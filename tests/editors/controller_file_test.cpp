@@ -1,22 +1,23 @@
 #include "editors/controller_file.h"
 
 #include <cfloat>
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "setup/session.h"
 #include "setup/trace.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
 namespace kvx {
 namespace {
 
+using test::FileSizeLimit;
 using test::ScriptedHost;
 using test::TempDir;
 
@@ -403,18 +404,80 @@ TEST_F(ControllerFileTest, LineEndsAndOverlongLines)
     EXPECT_EQ(session.tableValues[0], 7.0f);
 }
 
-TEST_F(ControllerFileTest, ShortFileKeepsLaterCellsAndTheStationIdIsPreset)
+// A file that ends, or reaches its tables, before every parameter has its
+// line says how many lines are missing; OK takes it with the later cells as
+// they were, Cancel refuses it.
+TEST_F(ControllerFileTest, ShortFileSaysHowManyLinesAreMissing)
 {
     define({{'W', "a"}, {'B', "Station"}, {'W', "c"}});
+    defineTables(1, 0);
     session.stationIdParam = 1;
+    const auto path = dir / "in.TOV";
+    const std::string missingTwo =
+        "2 parameter lines are missing from " + path.string() + ".\nThe parameters without a line keep their present values.";
+
+    host.expect(missingTwo, "ReadFile", Answer::Ok);
     auto cells = markedCells();
     ASSERT_TRUE(read("  42 B 1\n5\n", cells));
     EXPECT_EQ(cells[0].bits, 5u);
-    EXPECT_EQ(cells[1].bits, std::uint32_t('A'));
+    EXPECT_EQ(cells[1].bits, std::uint32_t('A'));  // the station id is preset
     EXPECT_EQ(cells[2].bits, marker);
+    EXPECT_EQ(host.shown.back().icon, Icon::Warning);
+    EXPECT_EQ(host.shown.back().buttons, Buttons::OkCancel);
 
-    ASSERT_TRUE(read("  42 B 1\n5\n66\n", cells));
+    // The table section after too few value lines is still read as tables.
+    host.expect(missingTwo, "ReadFile", Answer::Ok);
+    cells = markedCells();
+    ASSERT_TRUE(read("  42 B 1\n5\nVelocityTable\n1.5\n2.5\nTable\n", cells));
+    EXPECT_EQ(cells[2].bits, marker);
+    EXPECT_EQ(cells[3].asFloat(), 1.5f);
+    EXPECT_EQ(cells[4].asFloat(), 2.5f);
+
+    host.expect("1 parameter lines are missing from " + path.string()
+                    + ".\nThe parameters without a line keep their present values.",
+                "ReadFile", Answer::Cancel);
+    EXPECT_FALSE(read("  42 B 1\n5\n66\n", cells));
+
+    ASSERT_TRUE(read("  42 B 1\n5\n66\n7\n", cells));
     EXPECT_EQ(cells[1].bits, 66u);  // a value line for it wins
+    host.verifyAllShown();
+}
+
+// A type-9 file at firmware 1.05 or below is written with layout flag 0 and
+// a line for every parameter; it reads back to the same cells (at 1.10 the
+// writer uses flag 1). The setup's last two parameters used to be lost.
+TEST_F(ControllerFileTest, Type9FilesRoundTripAtEveryFirmware)
+{
+    session.identity.typeCode = 9;
+    defineMany(138, 'W');
+    for (const std::int32_t firmware : {105, 110}) {
+        session.identity.firmwareVersion = firmware;
+        std::vector<ValueCell> cells(maxParams);
+        for (std::size_t i = 0; i < 138; ++i)
+            cells[i] = ValueCell{std::uint32_t(1000 + i)};
+        ASSERT_TRUE(writeControllerFile(session, dir / "round.SZZ", cells));
+        EXPECT_EQ(lines(dir.read("round.SZZ")).at(0), firmware == 105 ? "  42 B 0" : "  42 B 1");
+        auto back = markedCells();
+        ASSERT_TRUE(readControllerFile(session, dir / "round.SZZ", 'B', back, host)) << firmware;
+        for (std::size_t i = 0; i < 138; ++i)
+            ASSERT_EQ(back[i].bits, cells[i].bits) << "v" << firmware << " parameter " << i;
+    }
+    host.verifyAllShown();
+}
+
+// A pipe would block the read, /dev/zero would feed it for ever: neither is
+// opened as a file.
+TEST_F(ControllerFileTest, OnlyARegularFileIsRead)
+{
+    define({{'W', "a"}});
+    ASSERT_EQ(::mkfifo((dir / "pipe.TOV").c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {dir / "pipe.TOV", std::filesystem::path("/dev/zero")}) {
+        host.expect("Cannot open file", "ReadFile");
+        auto cells = markedCells();
+        EXPECT_FALSE(readControllerFile(session, path, 'B', cells, host)) << path;
+        EXPECT_EQ(cells[0].bits, marker);
+    }
+    host.verifyAllShown();
 }
 
 TEST_F(ControllerFileTest, TableSectionsFillTheirCellsAndTheStoredTable)
@@ -470,7 +533,7 @@ TEST_F(ControllerFileTest, OlderType9LayoutIsMappedOnNewerFirmware)
         std::vector<std::pair<int, int>> cellFromLine;  // cell, line (-1: not filled)
     } cases[] = {
         {110, "  42 B 0", {{0, 0}, {7, 7}, {87, 8}, {137, 58}, {8, 59}, {42, 93}, {43, -1}, {44, -1}, {45, 94}, {86, 135}}},
-        {105, "  42 B 0", {{8, 8}, {87, 87}, {135, 135}, {136, -1}, {137, -1}}},
+        {105, "  42 B 0", {{8, 8}, {87, 87}, {135, 135}, {136, 136}, {137, 137}}},  // a line for every parameter
         {110, "  42 B 1", {{8, 8}, {87, 87}, {137, 137}}},
         {110, "  42 B", {{87, 8}, {43, -1}}},  // no flag reads as 0
     };
@@ -514,28 +577,6 @@ TEST_F(ControllerFileTest, OpenChangesNothingUnlessTheWholeFileWasRead)
     host.verifyAllShown();
 }
 
-// Lets no file of this process grow past `bytes` while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(ControllerFileTest, SaveThatFailsSaysSoAndKeepsTheOldFile)
 {
     defineMany(50, 'W');
@@ -544,11 +585,11 @@ TEST_F(ControllerFileTest, SaveThatFailsSaysSoAndKeepsTheOldFile)
     session.fileModified = true;
 
     const auto nowhere = dir / "no such folder" / "x.TOV";
-    host.expect("Cannot write file " + nowhere.string(), "WriteFile");
+    host.expect("Cannot write file " + nowhere.string() + ": No such file or directory", "WriteFile");
     EXPECT_FALSE(saveControllerFile(session, nowhere, host));
 
     const auto old = dir.write("old.TOV", "old content\n");
-    host.expect("Cannot write file " + old.string(), "WriteFile");
+    host.expect("Cannot write file " + old.string() + ": File too large", "WriteFile");
     {
         const FileSizeLimit limit(64);  // the disk fills up halfway through the write
         EXPECT_FALSE(saveControllerFile(session, old, host));

@@ -2,6 +2,8 @@
 // level, unavailable commands, the timer, and the close sequence.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include "shell/main_window.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -228,6 +231,44 @@ TEST_F(MainWindowTest, TraceSwitchWritesTheWireTraceToTheDebugFile)
         configureTrace({}, false);
         std::filesystem::remove(dir / "SEKB2044v205.ini");
     }
+}
+
+// A PELORIN.INI that is there but cannot be read (here a pipe, which used to
+// hang the start) is said so at start and never written over at exit.
+TEST_F(MainWindowTest, AnUnreadableConfigurationIsToldAndLeftAsItIs)
+{
+    const auto path = dir / "PELORIN.INI";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    window();
+    session.identity.esNumber = 2044;  // a controller known by the end: the file would be due
+    host.expect("PELORIN.INI cannot be read (not a regular file (a device, a pipe or a folder)).\n"
+                "KVXH runs with its default settings and leaves the file as it is.",
+                "KVXH");
+    settings.serial.ports[0].devicePath = (dir / "no-such-tty").string();
+    host.expect("CANNOT INITIALIZE SERIAL PORT\nThe serial device " + (dir / "no-such-tty").string() +
+                    " does not exist.",
+                "KVXH");
+    window().start();
+    window().close();
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    host.verifyAllShown();
+}
+
+// A full disk at exit: the settings are lost, and the user hears why.
+TEST_F(MainWindowTest, AConfigurationThatCannotBeWrittenAtExitSaysWhy)
+{
+    writeSimConfiguration();
+    window().start();
+    host.expect("PELORIN.INI could not be written: the settings of this session are lost.\n"
+                    + (dir / "PELORIN.INI").string() + ": File too large",
+                "KVXH");
+    {
+        const FileSizeLimit fullDisk(16);
+        window().close();
+    }
+    EXPECT_EQ(dir.read("PELORIN.INI").substr(0, 19), "J;2044;B;SEK;B;205\n");
+    EXPECT_EQ(host.shown.back().icon, Icon::Error);
+    host.verifyAllShown();
 }
 
 }  // namespace

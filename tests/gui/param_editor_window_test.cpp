@@ -167,9 +167,38 @@ TEST_F(ParamEditorWindowTest, SavesAsAndOpensControllerFilesThroughTheChooser)
     // Save to a place that cannot be written says so and keeps the modified flag.
     session.fileName = (dir.path() / "missing" / "x.SEK").string();
     session.fileModified = true;
-    shell.scriptedHost.expect("Cannot write file " + session.fileName, "WriteFile");
+    shell.scriptedHost.expect("Cannot write file " + session.fileName + ": No such file or directory", "WriteFile");
     frame->dispatch(paramcmd::save);
     EXPECT_TRUE(session.fileModified);
+    delete frame;
+}
+
+// A name typed without a dot is saved as name.SEK, which the dialog did not
+// ask about: an existing one is replaced only when the user says Yes.
+TEST_F(ParamEditorWindowTest, SaveAsAsksBeforeReplacingTheFileWithTheAddedExtension)
+{
+    session.identity.online = false;
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    const std::string base = (dir.path() / "pump").string();
+    const std::string question = base + ".SEK already exists.\nDo you want to replace it?";
+    dir.write("pump.SEK", "keep me\n");
+
+    chooser.answers.push_back(base);
+    shell.scriptedHost.expect(question, "Save KVX File", Answer::No);
+    frame->dispatch(paramcmd::saveAs);
+    EXPECT_EQ(dir.read("pump.SEK"), "keep me\n");
+    EXPECT_FALSE(session.fileNameKnown);
+
+    chooser.answers.push_back(base);
+    shell.scriptedHost.expect(question, "Save KVX File", Answer::Yes);
+    frame->dispatch(paramcmd::saveAs);
+    EXPECT_EQ(dir.read("pump.SEK").substr(0, 9), "2044 B 1\n");
+    EXPECT_TRUE(session.fileNameKnown);
+
+    // A name typed with its extension was the dialog's own question.
+    chooser.answers.push_back(base + ".SEK");
+    frame->dispatch(paramcmd::saveAs);
+    shell.scriptedHost.verifyAllShown();
     delete frame;
 }
 

@@ -158,22 +158,52 @@ TEST_F(CommandsTest, EveryCommandIsRefusedWhileThePortIsClosed)
     EXPECT_TRUE(bus.wire().empty());
 }
 
-TEST_F(CommandsTest, AnUnpluggedAdapterClosesThePortAndIsReopenedWhenBack)
+// A pulled adapter is reported as such in both framings (in nine-bit mode the
+// address parity is the first step to fail), and the port opens again once
+// the adapter is back.
+TEST_F(CommandsTest, AnUnpluggedAdapterSaysDisconnectedAndIsReopenedWhenBack)
 {
-    station(ProtocolMode::Soh);
-    bus.unplugged = true;
-    Bytes data(4);
-    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Transmit);
-    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::PortNotOpen);
-    EXPECT_EQ(port.openPortChar(), '0');
-    EXPECT_FALSE(port.lastError().empty());
+    for (const ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit}) {
+        station(mode);
+        bus.unplugged = true;
+        Bytes data(4);
+        EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Disconnected);
+        EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Disconnected);
+        EXPECT_EQ(port.openPortChar(), '0');
+        EXPECT_FALSE(port.lastError().empty());
+        EXPECT_EQ(linkErrorMessage('A', LinkError::Disconnected), "KVX A: SERIAL PORT DISCONNECTED");
 
-    bus.unplugged = false;
-    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::None);
-    EXPECT_EQ(port.openPortChar(), '1');
+        bus.unplugged = false;
+        EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::None);
+        EXPECT_EQ(port.openPortChar(), '1');
 
-    port.closePort('1');
-    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::PortNotOpen) << "a port closed on purpose stays closed";
+        port.closePort('1');
+        EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::PortNotOpen)
+            << "a port closed on purpose stays closed";
+        bus.controllers().clear();
+    }
+}
+
+// The largest count a request carries, 255, answers 256 bytes with the check
+// byte: the length must not wrap to nothing.
+TEST_F(CommandsTest, AReadOf255BytesCarriesThemAll)
+{
+    for (const ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit}) {
+        auto& controller = station(mode);
+        Bytes stored(255);
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            stored[i] = static_cast<std::uint8_t>(i + 1);
+        controller.poke(0x1000, stored);
+        Bytes data(255, 0xEE);
+        EXPECT_EQ(readBlock16(link, 'A', 0x1000, data), LinkError::None);
+        EXPECT_EQ(data, stored);
+        EXPECT_EQ(readBlock(link, 'A', 0x1000, data), LinkError::None);
+        EXPECT_EQ(data, stored);
+        Bytes tooMany(256);
+        EXPECT_EQ(readBlock(link, 'A', 0x1000, tooMany), LinkError::EmptyRequest);
+        port.closePort('1');
+        bus.controllers().clear();
+    }
 }
 
 }  // namespace

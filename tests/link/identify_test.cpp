@@ -1,6 +1,8 @@
 // Identification of both generations and the type-10 layout, and version numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/identify.h"
 #include "sim/demo_bus.h"
 #include "support/link_fixture.h"
@@ -111,19 +113,27 @@ TEST_F(IdentifyTest, NewerControllerThatFallsSilentReturnsTheError)
     EXPECT_EQ(identifyController(link, 'B', record), LinkError::Timeout);
 }
 
+// Whatever the session addresses (an SZZ reads wide even in SOH mode), an
+// older controller is asked in the '4' form it knows.
 TEST_F(IdentifyTest, OlderControllerIsReadWithShortAddresses)
 {
     auto& c = controller(ProtocolMode::Soh, sim::Generation::Older);
     sim::setOlderIdentity(c, "HOY", 'C', "14 Mar.1999", "ES01021 v1.23", "Actuator");
-    session.typeCode = 1;
-    session.typeLetter = 'A';
-    ASSERT_EQ(identifyController(link, 'B', record), LinkError::None);
-    EXPECT_EQ(record.typeCode, 4);
-    EXPECT_EQ(record.typeLetter, 'C');
-    EXPECT_EQ(record.esNumber, 1021);
-    EXPECT_EQ(record.date, "14 Mar.1999");
-    EXPECT_EQ(record.version, "ES01021 v1.23   ");
-    EXPECT_EQ(session.firmwareVersion, 123);
+    for (const std::uint8_t sessionType : {1, 9}) {
+        session.typeCode = sessionType;
+        session.typeLetter = 'A';
+        bus.clearWire();
+        ASSERT_EQ(identifyController(link, 'B', record), LinkError::None) << int(sessionType);
+        EXPECT_EQ(record.typeCode, 4);
+        EXPECT_EQ(record.typeLetter, 'C');
+        EXPECT_EQ(record.esNumber, 1021);
+        EXPECT_EQ(record.date, "14 Mar.1999");
+        EXPECT_EQ(record.version, "ES01021 v1.23   ");
+        EXPECT_EQ(session.firmwareVersion, 123);
+        const Bytes older = {0x01, 'B', '4', 0x00, 0x7F, 0x10};
+        const Bytes wire = sent();
+        EXPECT_NE(std::search(wire.begin(), wire.end(), older.begin(), older.end()), wire.end());
+    }
 }
 
 TEST_F(IdentifyTest, OlderControllerWithoutIdentificationBlockKeepsTheSessionType)

@@ -2,7 +2,12 @@
 // exclusive use, and the words of an open failure.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "link/commands.h"
+#include "link/posix_serial_device.h"
 #include "support/link_fixture.h"
 
 namespace kvx::test {
@@ -86,6 +91,30 @@ TEST_F(SerialPortTest, DirectionControlNoneLeavesRtsAlone)
     EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::None);
     for (const auto& e : bus.wire())
         EXPECT_TRUE(e.kind == sim::WireEvent::Kind::Host || e.kind == sim::WireEvent::Kind::Line);
+}
+
+// A real tty that goes away (the far end of a pseudo-terminal closes, as a
+// pulled USB adapter does): the termios driver knows it, and the request says
+// so rather than "TRANSMIT ERROR" or "SERIAL PORT NOT OPEN".
+TEST(SerialPortTtyTest, AVanishedDeviceIsReportedAsDisconnected)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    SerialSettings settings;
+    settings.ports[0] = {::ptsname(master), DirectionControl::None};
+    SessionIdentity session;
+    ScriptedHost host;
+    SerialPort port(settings, posixDeviceFactory());
+    Link link(port, settings, session, host);
+    ASSERT_TRUE(port.openPort(19200, '1')) << port.lastError();
+
+    ::close(master);
+    Bytes data(4);
+    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Disconnected);
+    EXPECT_NE(port.lastError().find("was disconnected"), std::string::npos) << port.lastError();
+    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Disconnected);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(TransactTest, StrayBytesAfterAFailedAnswerAreFlushedBeforeTheRetry)
     EXPECT_FALSE(bus.nextArrival().has_value()) << "the last flush leaves nothing behind";
 }
 
-TEST_F(TransactTest, StrayBytesAfterAGoodAnswerCostTheNextRequestOneAttempt)
+TEST_F(TransactTest, StrayBytesAfterAGoodAnswerAreDroppedBeforeTheNextRequest)
 {
     auto& controller = bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
     controller.poke(0x100, Bytes{1, 2, 3, 4});
@@ -99,7 +99,35 @@ TEST_F(TransactTest, StrayBytesAfterAGoodAnswerCostTheNextRequestOneAttempt)
     controller.faults.strayBytes.clear();
     EXPECT_EQ(readBlock16(link, 'A', 0x100, data), LinkError::None);
     EXPECT_EQ(data, (Bytes{1, 2, 3, 4}));
-    EXPECT_EQ(link.failedAttempts, 1u);
+    EXPECT_EQ(link.failedAttempts, 0u);
+}
+
+// A line that delivers every answer twice (an echoing converter, a repeater):
+// the second copy is a whole valid frame of the same length, and must not be
+// taken as the answer to the next request.
+TEST_F(TransactTest, ARepeatedAnswerIsNotTakenForTheNextOne)
+{
+    for (const ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit}) {
+        sim::SimBus caseBus;
+        caseBus.repeatAnswers = true;
+        auto& controller = caseBus.add('A', 19200, mode, sim::Generation::Newer);
+        controller.poke(0x100, Bytes{1, 2, 3, 4});
+        controller.poke(0x200, Bytes{5, 6, 7, 8});
+        SerialSettings caseSettings;
+        caseSettings.protocolMode = mode;
+        caseSettings.ports[0].devicePath = "sim";
+        SerialPort casePort(caseSettings, sim::simOrPosixFactory(caseBus));
+        Link caseLink(casePort, caseSettings, session, host);
+        ASSERT_TRUE(casePort.openPort(19200, '1'));
+        Bytes data(4);
+        ASSERT_EQ(readBlock16(caseLink, 'A', 0x100, data), LinkError::None);
+        EXPECT_EQ(data, (Bytes{1, 2, 3, 4}));
+        ASSERT_EQ(readBlock16(caseLink, 'A', 0x200, data), LinkError::None);
+        EXPECT_EQ(data, (Bytes{5, 6, 7, 8})) << (mode == ProtocolMode::Soh ? "SOH" : "nine-bit");
+        EXPECT_EQ(writeBlock(caseLink, 'A', 0x300, Bytes{9}), LinkError::None);
+        ASSERT_EQ(readBlock16(caseLink, 'A', 0x300, data), LinkError::None);
+        EXPECT_EQ(data[0], 9);
+    }
 }
 
 TEST_F(TransactTest, BadAnswersGiveTheirErrorCodes)
@@ -130,6 +158,20 @@ TEST_F(TransactTest, BadAnswersGiveTheirErrorCodes)
         EXPECT_EQ(readBlock16(caseLink, 'A', 0x10, data), c.expected) << c.name;
         EXPECT_EQ(data, Bytes(3, 0)) << c.name << ": a failed read leaves the destination alone";
     }
+}
+
+// A station byte sent without its ninth bit would address nobody (or, after a
+// data byte of the same value, the wrong station): a refused parity change
+// stops the frame before anything is sent.
+TEST_F(TransactTest, NineBitFrameIsNotSentWhenTheAddressParityIsRefused)
+{
+    bus.add('A', 19200, ProtocolMode::NineBit, sim::Generation::Newer);
+    openLine(ProtocolMode::NineBit);
+    bus.parityStuck = true;
+    Bytes data(4);
+    EXPECT_EQ(readBlock16(link, 'A', 0x7F00, data), LinkError::Transmit);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(port.isOpen()) << "a refused setting is no vanished device";
 }
 
 TEST_F(TransactTest, EmptyRequestIsRefusedWithoutTouchingThePort)

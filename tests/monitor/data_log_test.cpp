@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -112,13 +114,19 @@ TEST_F(DataLogTest, RestartAppendsWithoutANewHeader)
 
 TEST_F(DataLogTest, UncreatableFileIsReportedAndNothingStarts)
 {
-    std::filesystem::create_directory(dir.path() / "BMotion.CSV");  // a folder in the way
-    DataLog log(shell, false, clock);
-    shell.scriptedHost.expect("The log file " + (dir.path() / "BMotion.CSV").string() + " could not be created.",
-                              "Motion Data Log");
-    EXPECT_FALSE(log.startStop(10));
-    EXPECT_FALSE(log.running());
-    EXPECT_FALSE(shell.windows.isOpen(Slot::DataLog));
+    const auto path = dir.path() / "BMotion.CSV";
+    for (const bool pipe : {false, true}) {  // a folder in the way; a pipe, which was waited on for ever
+        if (pipe)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(path);
+        DataLog log(shell, false, clock);
+        shell.scriptedHost.expect("The log file " + path.string() + " could not be created.", "Motion Data Log");
+        EXPECT_FALSE(log.startStop(10));
+        EXPECT_FALSE(log.running());
+        EXPECT_FALSE(shell.windows.isOpen(Slot::DataLog));
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(DataLogTest, LinkFailureStopsAndTheSamplesAreStillReported)

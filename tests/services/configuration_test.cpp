@@ -1,14 +1,13 @@
 #include "services/configuration.h"
 
 #include <cctype>
-#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace kvx {
@@ -23,7 +22,7 @@ protected:
     bool readFile(const std::string& content)
     {
         dir.write(configurationFileName, content);
-        return readConfiguration(settings, controller);
+        return static_cast<bool>(readConfiguration(settings, controller));
     }
 
     std::string file() const { return dir.read(configurationFileName); }
@@ -100,7 +99,7 @@ struct FullSet {
 TEST_F(ConfigurationTest, NoFileKeepsTheDefaultsAndLeavesNoFileBehind)
 {
     settings.serial.baud = 1200;  // reset by the read
-    EXPECT_FALSE(readConfiguration(settings, controller));
+    EXPECT_EQ(readConfiguration(settings, controller).status, ConfigurationRead::Status::Missing);
 
     EXPECT_EQ(settings.serial.port, '1');
     EXPECT_EQ(settings.serial.baud, 19200u);
@@ -122,6 +121,37 @@ TEST_F(ConfigurationTest, NoFileKeepsTheDefaultsAndLeavesNoFileBehind)
 
     EXPECT_FALSE(writeConfiguration(settings, controller, WindowPlacement{}));
     EXPECT_TRUE(filesInDirectory().empty());
+}
+
+// A pipe or a folder at the file's name is read at once as unreadable (not
+// waited on), told from a missing file, and never written over: the user's
+// settings would be lost to defaults.
+TEST_F(ConfigurationTest, AnUnreadableFileIsToldFromAMissingOneAndNeverWrittenOver)
+{
+    const auto path = dir / configurationFileName;
+    for (const bool pipe : {true, false}) {
+        if (pipe)
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else
+            ASSERT_TRUE(std::filesystem::create_directory(path));
+        controller.esNumber = 0;
+        const ConfigurationRead read = readConfiguration(settings, controller);
+        EXPECT_EQ(read.status, ConfigurationRead::Status::Unreadable);
+        EXPECT_NE(read.reason.find("not a regular file"), std::string::npos) << read.reason;
+        EXPECT_EQ(settings.configurationUnreadable, read.reason);
+
+        controller.esNumber = 42;
+        std::string error;
+        EXPECT_FALSE(writeConfiguration(settings, controller, std::nullopt, ConfigurationWrite::Always, &error));
+        EXPECT_NE(error.find("could not be read"), std::string::npos) << error;
+        EXPECT_EQ(pipe, std::filesystem::is_fifo(path));
+        EXPECT_EQ(filesInDirectory(), std::vector<std::string>{configurationFileName});
+        std::filesystem::remove(path);
+    }
+    // Once it is gone, it is missing, and written as before.
+    EXPECT_EQ(readConfiguration(settings, controller).status, ConfigurationRead::Status::Missing);
+    controller.esNumber = 42;
+    EXPECT_TRUE(writeConfiguration(settings, controller, std::nullopt));
 }
 
 TEST_F(ConfigurationTest, WritesEveryLineKindInOrderWithItsExactFormat)
@@ -455,19 +485,16 @@ protected:
 
 TEST_F(FailedWrite, WriteErrorLeavesTheOldFileAndNoTemporary)
 {
-    // Limit the size of files this process may write: the temporary is
-    // created, but writing it fails half way.
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeConfiguration(settings, controller, std::nullopt);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    // The temporary is created, but writing it fails half way.
+    std::string error;
+    bool written = false;
+    {
+        const test::FileSizeLimit fullDisk(16);
+        written = writeConfiguration(settings, controller, std::nullopt, ConfigurationWrite::KnownController, &error);
+    }
 
     EXPECT_FALSE(written);
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     expectOldFileUntouched();
 }
 

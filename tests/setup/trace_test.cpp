@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "support/temp_dir.h"
 
 namespace kvx {
@@ -37,6 +39,15 @@ TEST_F(TraceTest, OnAppendsEachLineToWhatIsThere)
     traceLine("case w xparam.f=1.000000 xparam.w=0.000000");
     EXPECT_EQ(dir.read(traceFileName),
               "old\nstatus update_window a\ncase w xparam.f=1.000000 xparam.w=0.000000\n");
+}
+
+// A pipe at the trace file's name would wait for a reader for ever.
+TEST_F(TraceTest, APipeInTheFilesPlaceIsNotWaitedOn)
+{
+    ASSERT_EQ(::mkfifo((dir / traceFileName).c_str(), 0600), 0);
+    configureTrace(dir.path(), true);
+    traceLine("lost");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / traceFileName));
 }
 
 TEST_F(TraceTest, MissingDirectoryDoesNotStopTheCaller)

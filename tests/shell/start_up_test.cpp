@@ -44,6 +44,16 @@ TEST(StartUpTest, OneCopyPerWorkingDirectory)
     EXPECT_EQ(elsewhere.acquire(other.path()), InstanceLock::Result::Acquired);
 }
 
+// A link planted in the lock file's place makes no file where it points.
+TEST(StartUpTest, TheLockFileIsNotFollowedThroughALink)
+{
+    TempDir dir, other;
+    std::filesystem::create_symlink(other / "made-by-kvxh", dir / ".kvxh.lock");
+    InstanceLock lock;
+    EXPECT_EQ(lock.acquire(dir.path()), InstanceLock::Result::Unavailable);
+    EXPECT_FALSE(std::filesystem::exists(other / "made-by-kvxh"));
+}
+
 TEST(StartUpTest, DemoDirectoryGetsTheSamplesAndASimulatedComOne)
 {
     TempDir dir;

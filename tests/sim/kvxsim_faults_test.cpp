@@ -112,7 +112,7 @@ TEST(KvxsimFaultsTest, PulledAdapterEndsTheRequestsThatFollow)
     // 128 bytes take two requests: the first is answered, then the line is gone.
     EXPECT_EQ(runKvxtool({"--port", kvxsim.path(), "--timeout", "60", "read", "B", "0", "128"}, out, err), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "KVX B: TRANSMIT ERROR\n");
+    EXPECT_EQ(err.str(), "KVX B: SERIAL PORT DISCONNECTED\n");
 }
 
 }  // namespace

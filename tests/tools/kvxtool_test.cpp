@@ -2,6 +2,7 @@
 // reached the controllers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -104,6 +105,8 @@ TEST_F(KvxtoolTest, BadArgumentsGetUsageNeverAWrite)
         {"write", "A", "8100", "100"},
         {"write", "A", "18100", "1"},
         {"write", "A", "8100", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"read", "C", "FFFFFFF0", "32"},  // past the last address: it would wrap to 0
+        {"--type", "szz", "write", "C", "FFFFFFFF", "1", "2"},
         {"store", "A", "255"},
         {"code", "A", "01"},
         {"--baud", "fast", "scan"},
@@ -140,6 +143,12 @@ TEST_F(KvxtoolTest, ParamsListsEveryRowAsTheEditorFormatsIt)
                             "\nPressure Loop\n", "\nParameter2\n", "\nFault 2: Over Pressure\n",
                             "  Total Volume                                5021.5    l\n"})
         EXPECT_NE(r.out.find(row), std::string::npos) << row << "\nin\n" << r.out;
+
+    // A line that delivers every answer twice gives the same listing.
+    bus.repeatAnswers = true;
+    const auto repeated = run({"params", "B"});
+    EXPECT_EQ(repeated.status, 0) << repeated.err;
+    EXPECT_EQ(repeated.out, r.out);
 }
 
 TEST_F(KvxtoolTest, SaveThenLoadCommissionsASecondController)
@@ -202,6 +211,22 @@ TEST_F(KvxtoolTest, TraceWritesEveryFrameAndAnswerToStandardError)
     EXPECT_EQ(tracedSent, wireHex(sim::WireEvent::Kind::Host));
     EXPECT_EQ(tracedHeard, wireHex(sim::WireEvent::Kind::Line));
     EXPECT_EQ(tracedSent, " 04 01 42 34 00 01 01 04 72") << "the address byte 0x01 goes out doubled";
+}
+
+TEST_F(KvxtoolTest, AWorkingDirectoryThatIsNotThereStopsBeforeTheLine)
+{
+    TempDir dir;
+    const std::string missing = (dir / "no-such-folder").string();
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"identify", "B"},
+                                                     std::vector<std::string>{"set-secret", "level2", "--clear"}}) {
+        std::vector<std::string> args = {"--dir", missing};
+        args.insert(args.end(), command.begin(), command.end());
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "kvxtool: --dir " + missing + ": there is no such folder\n");
+    }
+    EXPECT_TRUE(bus.hostBytes().empty());
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)
