@@ -167,7 +167,8 @@ int securityWindowHeight(int rows, int charHeight, int screenHeight, int top)
 }
 
 void storeScreenLevels(ControllerSession& session, const std::vector<int>& screens,
-                       const std::vector<int>& openLevels, const std::vector<int>& editLevels)
+                       const std::vector<int>& openLevels, const std::vector<int>& editLevels,
+                       bool screen1FollowsScreen0)
 {
     auto valid = [](int level) { return level >= lowestLevel && level <= highestScreenLevel; };
     bool screen0Set = false;
@@ -184,7 +185,7 @@ void storeScreenLevels(ControllerSession& session, const std::vector<int>& scree
         screen0Set = screen0Set || screen == 0;
         screen1Set = screen1Set || screen == 1;
     }
-    if (screen0Set && !screen1Set)
+    if (screen0Set && !screen1Set && screen1FollowsScreen0)
         session.screenLevels[1].openLevel = session.screenLevels[0].openLevel;
 }
 

@@ -93,10 +93,12 @@ int securityWindowHeight(int rows, int charHeight, int screenHeight, int top);
 
 // Stores the Screen Security selections: `openLevels[k]` and `editLevels[k]`
 // for `screens[k]`. A selection outside 0..2 (a combo box showing none)
-// leaves that level as it was. When screen 0 is set and screen 1 is not,
-// screen 1 takes screen 0's open level, as reading the rewritten file would.
+// leaves that level as it was. When screen 0 is set, screen 1 is not and
+// `screen1FollowsScreen0`, screen 1 takes screen 0's open level, as reading a
+// line for screen 0 does.
 void storeScreenLevels(ControllerSession& session, const std::vector<int>& screens,
-                       const std::vector<int>& openLevels, const std::vector<int>& editLevels);
+                       const std::vector<int>& openLevels, const std::vector<int>& editLevels,
+                       bool screen1FollowsScreen0 = true);
 
 // ---------------------------------------------- level passwords --
 

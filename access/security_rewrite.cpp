@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "access/access_rules.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
 #include "setup/setup_scrambling.h"
@@ -112,12 +113,21 @@ std::string replaceSecurityLines(std::string_view plainText, const ControllerSes
                 return true;
         return false;
     };
+    auto inTable = [&](int screen) { return screen >= 0 && static_cast<std::size_t>(screen) < session.screenLevels.size(); };
     const std::size_t firstNewline = plainText.find('\n');
     const bool crlf = firstNewline != std::string_view::npos && firstNewline > 0 && plainText[firstNewline - 1] == '\r';
     const char* lineEnd = crlf ? "\r\n" : "\n";
+    auto levelLine = [&](int screen) {
+        const ScreenLevel& levels = session.screenLevels[static_cast<std::size_t>(screen)];
+        char line[64];
+        std::snprintf(line, sizeof line, "S;S;%d;%d;%d;%s", screen, static_cast<int>(levels.openLevel),
+                      static_cast<int>(levels.editLevel), lineEnd);
+        return std::string(line);
+    };
 
     std::string out;
-    std::string keptSecurityLines;
+    std::vector<bool> keptScreens(session.screenLevels.size(), false);
+    std::string keptOutsideTable;
     while (!plainText.empty()) {
         const std::size_t newline = plainText.find('\n');
         const std::string_view piece = plainText.substr(0, newline == std::string_view::npos ? plainText.size() : newline + 1);
@@ -127,24 +137,25 @@ std::string replaceSecurityLines(std::string_view plainText, const ControllerSes
             continue;
         }
         const int screen = screenOfLine(piece);
-        if (screen >= 0 && !shown(screen)) {
-            keptSecurityLines += piece;
-            if (keptSecurityLines.back() != '\n')
-                keptSecurityLines += lineEnd;
+        if (screen < 0 || shown(screen))
+            continue;
+        if (inTable(screen)) {
+            keptScreens[static_cast<std::size_t>(screen)] = true;
+        } else {
+            keptOutsideTable += piece;
+            if (keptOutsideTable.back() != '\n')
+                keptOutsideTable += lineEnd;
         }
     }
     if (!out.empty() && out.back() != '\n')
         out += lineEnd;
-    for (const int screen : shownScreens) {
-        if (screen < 0 || static_cast<std::size_t>(screen) >= session.screenLevels.size())
-            continue;
-        const ScreenLevel& levels = session.screenLevels[static_cast<std::size_t>(screen)];
-        char line[64];
-        std::snprintf(line, sizeof line, "S;S;%d;%d;%d;%s", screen, static_cast<int>(levels.openLevel),
-                      static_cast<int>(levels.editLevel), lineEnd);
-        out += line;
-    }
-    out += keptSecurityLines;
+    for (const int screen : shownScreens)
+        if (inTable(screen))
+            out += levelLine(screen);
+    for (std::size_t screen = 0; screen < keptScreens.size(); ++screen)
+        if (keptScreens[screen])
+            out += levelLine(static_cast<int>(screen));
+    out += keptOutsideTable;
     for (int level = 1; level <= 2; ++level) {
         const std::string& stored = session.levelPasswords[static_cast<std::size_t>(level - 1)];
         // Only the hashed form is ever written; the reader hashes a plain line at once.
@@ -155,20 +166,25 @@ std::string replaceSecurityLines(std::string_view plainText, const ControllerSes
     return out;
 }
 
-bool rewriteSecurityLines(const SetupFileInUse& file, const ControllerSession& session,
-                          const std::vector<int>& shownScreens, std::string* error)
+namespace {
+
+// The plain text of a setup file in use, unscrambled when it is the scrambled form.
+bool readPlainSetup(const SetupFileInUse& file, std::string& plain, std::string* error)
 {
     WipedText original;
     if (!readWholeFile(file.path, original.text, error))
         return false;
-    WipedText plain;
-    if (file.form == SetupForm::Scrambled) {
-        if (!unscrambleText(original.text, plain.text, error))
-            return false;
-    } else {
-        plain.text = original.text;
-    }
-    WipedText rewritten{replaceSecurityLines(plain.text, session, shownScreens)};
+    if (file.form == SetupForm::Scrambled)
+        return unscrambleText(original.text, plain, error);
+    plain = original.text;
+    return true;
+}
+
+// Replaces the S lines of `plainText` and writes the result in the file's own form.
+bool writeReplacedSetup(const SetupFileInUse& file, std::string_view plainText, const ControllerSession& session,
+                        const std::vector<int>& shownScreens, std::string* error)
+{
+    WipedText rewritten{replaceSecurityLines(plainText, session, shownScreens)};
     if (file.form == SetupForm::Scrambled) {
         std::string refusal;
         WipedText scrambled{scrambleSetupText(rewritten.text, &refusal)};
@@ -180,6 +196,44 @@ bool rewriteSecurityLines(const SetupFileInUse& file, const ControllerSession& s
         return replaceFile(file.path, scrambled.text, error);
     }
     return replaceFile(file.path, rewritten.text, error);
+}
+
+}  // namespace
+
+bool holdsScreenLine(std::string_view plainText, int screen)
+{
+    while (!plainText.empty()) {
+        const std::size_t newline = plainText.find('\n');
+        if (screenOfLine(plainText.substr(0, newline)) == screen)
+            return true;
+        plainText.remove_prefix(newline == std::string_view::npos ? plainText.size() : newline + 1);
+    }
+    return false;
+}
+
+bool rewriteSecurityLines(const SetupFileInUse& file, const ControllerSession& session,
+                          const std::vector<int>& shownScreens, std::string* error)
+{
+    WipedText plain;
+    if (!readPlainSetup(file, plain.text, error))
+        return false;
+    return writeReplacedSetup(file, plain.text, session, shownScreens, error);
+}
+
+bool saveScreenLevels(ControllerSession& session, const std::optional<SetupFileInUse>& file,
+                      const std::vector<int>& screens, const std::vector<int>& openLevels,
+                      const std::vector<int>& editLevels, std::string* error)
+{
+    WipedText plain;
+    const bool read = file && readPlainSetup(*file, plain.text, error);
+    // Screen 1 follows screen 0 the way reading the file gives it: unless the
+    // file keeps a line of its own for screen 1. A file that cannot be read
+    // leaves screen 1 as it is.
+    const bool screen1Follows = file ? read && !holdsScreenLine(plain.text, 1) : true;
+    storeScreenLevels(session, screens, openLevels, editLevels, screen1Follows);
+    if (!file)
+        return true;
+    return read && writeReplacedSetup(*file, plain.text, session, screens, error);
 }
 
 }  // namespace kvx::security

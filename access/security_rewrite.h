@@ -31,10 +31,13 @@ std::optional<SetupFileInUse> findSetupFileInUse(const ControllerSession& sessio
 
 // The plain setup text with its S lines replaced: lines not starting with 'S'
 // in order; then "S;S;screen;open;edit;" for every screen in `shownScreens`;
-// then the screen security lines of the other screens as they were (they still
-// guard those screens, and a line for screen 1 must follow the one for screen
-// 0); then "S;P;level;hash;" for each level password that is set. Other S
-// lines are dropped. The text's line end style ("\r\n" or "\n") is kept.
+// then one such line for each other screen the text had a line for, in screen
+// order, with the session's levels (they still guard those screens, and a line
+// for screen 1 must follow the one for screen 0); then the screen security
+// lines naming no screen of the table, as they were; then "S;P;level;hash;"
+// for each level password that is set. Other S lines are dropped. The levels
+// written are the session's, so reading the result gives the session's
+// levels. The text's line end style ("\r\n" or "\n") is kept.
 std::string replaceSecurityLines(std::string_view plainText, const ControllerSession& session,
                                  const std::vector<int>& shownScreens);
 
@@ -44,6 +47,22 @@ std::string replaceSecurityLines(std::string_view plainText, const ControllerSes
 // as it was.
 bool rewriteSecurityLines(const SetupFileInUse& file, const ControllerSession& session,
                           const std::vector<int>& shownScreens, std::string* error = nullptr);
+
+// Whether the plain setup text holds a screen security line for `screen`.
+bool holdsScreenLine(std::string_view plainText, int screen);
+
+// Save Changes: stores the selections (`openLevels[k]`, `editLevels[k]` for
+// `screens[k]`) and rewrites the setup file in use, so that afterwards the
+// session holds what reading the rewritten file gives. Screen 1, never shown
+// in the panel, takes screen 0's open level only when the file holds no line
+// of its own for it (such a line is kept and overrides screen 0's when read);
+// without a file in use it takes it, as reading a line for screen 0 does.
+// True when there is no file in use (memory only) or it was rewritten; false,
+// with the reason in `error`, when it could not be (the selections then hold
+// in memory only).
+bool saveScreenLevels(ControllerSession& session, const std::optional<SetupFileInUse>& file,
+                      const std::vector<int>& screens, const std::vector<int>& openLevels,
+                      const std::vector<int>& editLevels, std::string* error = nullptr);
 
 }  // namespace security
 }  // namespace kvx

@@ -1,6 +1,7 @@
 #include "access/security_window.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -159,15 +161,17 @@ void TSecurityFrame::buildPanel()
     const int ch = metrics.height();
     const int cw = metrics.averageCharWidth();
 
-    // The column headings, placed above the two columns of combo boxes.
-    auto* headings = new QWidget(toolbar());
-    headings->setFixedWidth(47 * cw + 4 + 15 * cw);
-    auto* readOnly = new QLabel("Read Only", headings);
-    auto* readWrite = new QLabel("Read/Write", headings);
+    // The column headings, after the buttons; showEvent puts them above the
+    // two columns of combo boxes. The toolbar is as wide as the panel's rows.
+    headings_ = new QWidget(toolbar());
     const int toolbarUsed = toolbar()->sizeHint().width();
-    readOnly->move(std::max(0, 25 * cw + 4 - toolbarUsed), 4);
-    readWrite->move(std::max(0, 47 * cw + 4 - toolbarUsed), 4);
-    toolbar()->addWidget(headings);
+    headings_->setFixedWidth(std::max(0, 62 * cw + 4 - toolbarUsed));
+    headings_->setMinimumHeight(ch + 8);
+    readOnlyHeading_ = new QLabel("Read Only", headings_);
+    readWriteHeading_ = new QLabel("Read/Write", headings_);
+    readOnlyHeading_->move(std::max(0, 25 * cw + 4 - toolbarUsed), 4);
+    readWriteHeading_->move(std::max(0, 47 * cw + 4 - toolbarUsed), 4);
+    toolbar()->addWidget(headings_);
 
     auto* scroll = new QScrollArea(this);
     auto* panel = new QWidget(scroll);
@@ -216,7 +220,27 @@ void TSecurityFrame::buildPanel()
     const QScreen* display = screen();
     const int screenHeight = display ? display->availableGeometry().height() : 768;
     move(corner.x() + 30, top);
-    resize(windowWidth, std::max(100, security::securityWindowHeight(rows, ch, screenHeight, top)));
+    // At least the usual width; wider when the screen font needs it, so that
+    // the headings stay on the toolbar and the edit column is not cut.
+    const int panelWidth = panel->minimumWidth() + 2 * scroll->frameWidth() +
+                           scroll->verticalScrollBar()->sizeHint().width();
+    const int width = std::max({windowWidth, panelWidth, toolbar()->sizeHint().width()});
+    resize(width, std::max(100, security::securityWindowHeight(rows, ch, screenHeight, top)));
+}
+
+void TSecurityFrame::showEvent(QShowEvent* event)
+{
+    CommandFrame::showEvent(event);
+    alignHeadings();
+}
+
+void TSecurityFrame::alignHeadings()
+{
+    if (openBoxes_.empty())
+        return;
+    const int origin = headings_->mapTo(this, QPoint(0, 0)).x();
+    readOnlyHeading_->move(std::max(0, openBoxes_.front()->mapTo(this, QPoint(0, 0)).x() - origin), 4);
+    readWriteHeading_->move(std::max(0, editBoxes_.front()->mapTo(this, QPoint(0, 0)).x() - origin), 4);
 }
 
 QString TSecurityFrame::hoverText() const
@@ -271,8 +295,8 @@ void TSecurityFrame::saveChanges()
         open.push_back(openBoxes_[k]->currentIndex());
         edit.push_back(editBoxes_[k]->currentIndex());
     }
-    security::storeScreenLevels(shell_.session(), screens_, open, edit);
-    if (!rewriteSetup())
+    const auto file = security::findSetupFileInUse(shell_.session(), shell_.settings().workingDirectory);
+    if (!security::saveScreenLevels(shell_.session(), file, screens_, open, edit))
         shell_.host().ask(setupNotSavedText, "Screen Security", Buttons::Ok, Icon::Warning);
     shell_.rebuildMenu();
     modified_ = false;

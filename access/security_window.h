@@ -17,6 +17,7 @@ class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QShowEvent;
 
 namespace kvx {
 
@@ -73,12 +74,19 @@ public:
     // Command 140: stores the selections, rewrites the setup file, rebuilds the menu.
     void saveChanges();
 
+    // The column headings on the toolbar.
+    QLabel* readOnlyHeading() const { return readOnlyHeading_; }
+    QLabel* readWriteHeading() const { return readWriteHeading_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPanel();
+    // Puts the headings above the columns of combo boxes as they are laid out.
+    void alignHeadings();
     bool rewriteSetup();
 
     ShellServices& shell_;
@@ -87,6 +95,9 @@ private:
     std::vector<QComboBox*> openBoxes_;
     std::vector<QComboBox*> editBoxes_;
     QLabel* hoverLabel_ = nullptr;
+    QWidget* headings_ = nullptr;
+    QLabel* readOnlyHeading_ = nullptr;
+    QLabel* readWriteHeading_ = nullptr;
     bool modified_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 
+#include <array>
 #include <sstream>
 #include <vector>
 
@@ -71,8 +72,15 @@ protected:
             open.push_back(screen == 6 ? 1 : session.screenLevels[static_cast<std::size_t>(screen)].openLevel);
             edit.push_back(screen == 6 ? 0 : session.screenLevels[static_cast<std::size_t>(screen)].editLevel);
         }
-        storeScreenLevels(session, screens, open, edit);
-        return rewriteSecurityLines(file, session, screens, error);
+        return saveScreenLevels(session, file, screens, open, edit, error);
+    }
+    // The screen levels a fresh read of the setup file gives.
+    std::array<ScreenLevel, screenCount> levelsReadBack(const std::filesystem::path& file)
+    {
+        ControllerSession fresh;
+        fresh.identity = session.identity;
+        EXPECT_TRUE(readSetupFile(fresh, tovA, file, SetupForm::Plain, host));
+        return fresh.screenLevels;
     }
     int levelFor(const std::string& entry) { return evaluatePassword(entry, session, settings).level; }
 
@@ -101,13 +109,54 @@ TEST_F(SecurityRewrite, PlainFileKeepsOtherLinesInOrderAndStoresThePasswordHashe
                   + "S;P;1;" + stored + ";\n");
     EXPECT_EQ(text.find("Secret"), std::string::npos);
 
-    ControllerSession before = std::move(session);
+    EXPECT_EQ(session.screenLevels[1].openLevel, 2) << "screen 1's own line still overrides screen 0's";
     session = ControllerSession{};
     SetUp();
     ASSERT_TRUE(read(path, SetupForm::Plain));
     EXPECT_EQ(levelFor("secret"), 1);
     EXPECT_EQ(session.screenLevels[1].openLevel, 2);
     EXPECT_EQ(session.screenLevels[6].openLevel, 1);
+}
+
+// After Save Changes the session holds what reading the rewritten file gives,
+// screen 1 (never shown in the panel) included.
+TEST_F(SecurityRewrite, SaveChangesLeavesMemoryAsTheFileReadsBack)
+{
+    struct Case {
+        const char* name;
+        const char* securityLines;
+        int screen0Open;        // selected for screen 0
+        int expectedScreen1Open;
+    };
+    const Case cases[] = {
+        {"screen 1's own line stays", "S;S;0;0;1;\nS;S;1;2;0;\n", 0, 2},
+        {"screen 1's own line stays when screen 0 changes", "S;S;0;0;1;\nS;S;1;2;0;\n", 1, 2},
+        {"without its own line screen 1 follows screen 0", "S;S;0;1;1;\n", 2, 2},
+        {"a line for screen 1 before screen 0's", "S;S;1;2;1;\nS;S;0;0;0;\n", 1, 0},
+        {"a short line for a screen not shown", "S;S;0;1;2;\nS;S;5;2\n", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session = ControllerSession{};
+        SetUp();
+        const auto path = dir.write("TOVA1021v123.ini", nonSecurityLines + c.securityLines);
+        ASSERT_TRUE(read(path, SetupForm::Plain));
+        const std::vector<int> screens = securityPanelScreens(session);
+        std::vector<int> open;
+        std::vector<int> edit;
+        for (const int screen : screens) {
+            const ScreenLevel& levels = session.screenLevels[static_cast<std::size_t>(screen)];
+            open.push_back(screen == 0 ? c.screen0Open : levels.openLevel);
+            edit.push_back(levels.editLevel);
+        }
+        ASSERT_TRUE(saveScreenLevels(session, SetupFileInUse{path, SetupForm::Plain}, screens, open, edit));
+        EXPECT_EQ(session.screenLevels[1].openLevel, c.expectedScreen1Open);
+        const auto readBack = levelsReadBack(path);
+        for (std::size_t screen = 0; screen < screenCount; ++screen) {
+            EXPECT_EQ(session.screenLevels[screen].openLevel, readBack[screen].openLevel) << "screen " << screen;
+            EXPECT_EQ(session.screenLevels[screen].editLevel, readBack[screen].editLevel) << "screen " << screen;
+        }
+    }
 }
 
 TEST_F(SecurityRewrite, WindowsLineEndsStayAndAMissingLastLineEndIsAdded)

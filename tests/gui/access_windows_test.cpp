@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,6 +82,45 @@ TEST_F(SecurityWindowTest, SaveChangesRewritesTheSetupAndRebuildsTheMenu)
     EXPECT_EQ(shell.menuRebuilds, 1);
     EXPECT_EQ(shell.controllerSession.screenLevels[6].openLevel, 1);
     EXPECT_NE(dir.read("TOVA1021v123.ini").find("\nS;S;6;1;2;\n"), std::string::npos);
+}
+
+// Screen 1 is never listed; its own line keeps it at level 2 in memory as in the file.
+TEST_F(SecurityWindowTest, SaveChangesKeepsScreenOnesOwnLevel)
+{
+    window->QWidget::close();
+    ControllerSession& s = shell.controllerSession;
+    dir.write("TOVA1021v123.ini", "J;1021;x\nS;S;0;0;0;\nS;S;1;2;0;\nP;-1;8000;1\n");
+    s.screenLevels[1] = {2, 0};
+    window = new TSecurityFrame(shell, nullptr);
+    window->dispatch(cmdSecuritySave);
+    EXPECT_EQ(s.screenLevels[1].openLevel, 2);
+    EXPECT_NE(dir.read("TOVA1021v123.ini").find("\nS;S;1;2;0;\n"), std::string::npos);
+}
+
+// The headings stay on the toolbar above their columns, and the edit column is
+// not cut, at the usual screen font and at a large one.
+TEST_F(SecurityWindowTest, HeadingsAndTheEditColumnFit)
+{
+    for (const int size : {9, 16}) {
+        SCOPED_TRACE(size);
+        window->QWidget::close();
+        shell.hostSettings.screenFont.size = size;
+        window = new TSecurityFrame(shell, nullptr);
+        window->show();
+        for (QLabel* heading : {window->readOnlyHeading(), window->readWriteHeading()}) {
+            EXPECT_TRUE(heading->isVisibleTo(window)) << heading->text().toStdString();
+            EXPECT_LE(heading->mapTo(window, QPoint(heading->width(), 0)).x(), window->width());
+        }
+        EXPECT_NEAR(window->readOnlyHeading()->mapTo(window, QPoint(0, 0)).x(),
+                    window->openLevelBox(0)->mapTo(window, QPoint(0, 0)).x(), 2);
+        EXPECT_NEAR(window->readWriteHeading()->mapTo(window, QPoint(0, 0)).x(),
+                    window->editLevelBox(0)->mapTo(window, QPoint(0, 0)).x(), 2);
+        auto* scroll = qobject_cast<QScrollArea*>(window->centralWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        QComboBox* edit = window->editLevelBox(0);
+        EXPECT_LE(edit->mapTo(scroll->viewport(), QPoint(edit->width(), 0)).x(), scroll->viewport()->width());
+    }
 }
 
 TEST_F(SecurityWindowTest, ClosingWithChangesAsksFirst)
