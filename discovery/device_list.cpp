@@ -33,26 +33,38 @@ bool DeviceList::pick(int line)
         return false;
     const TypeNameEntry entry = entries[static_cast<std::size_t>(line)];
     Host& host = services_.host();
+    ControllerSession& session = services_.session();
+
+    // Without an offline setup the session would carry the new type with the
+    // old type's setup and values: the pick is refused and nothing changes.
+    const auto& directory = services_.settings().workingDirectory;
+    const std::string baseName = offlineBaseName(typeName(entry.typeCode), entry.typeLetter, session.identity.esNumber);
+    const int version = getOfflineFileVersion(directory, baseName);
+    if (version <= 0) {
+        host.ask(noOfflineSetupText(baseName, directory.string()), "Device List", Buttons::Ok, Icon::Information);
+        return false;
+    }
+
     services_.registry().closeEditors();
     host.beep();
-
-    ControllerSession& session = services_.session();
     session.identity.online = false;
     services_.setOffline(true);
     session.identity.typeLetter = entry.typeLetter;
     session.identity.typeCode = entry.typeCode;
-
-    const auto& directory = services_.settings().workingDirectory;
-    const int version = getOfflineFileVersion(
-        directory, offlineBaseName(typeName(entry.typeCode), entry.typeLetter, session.identity.esNumber));
-    if (version > 0) {
-        session.identity.firmwareVersion = version;
-        readSetup(session, session.identityWord(), directory, host);
-        std::fill(session.currentValues.begin(), session.currentValues.end(), ValueCell{});
-        session.pendingValues = session.currentValues;
-        services_.refreshTitle();
-    }
+    session.identity.firmwareVersion = version;
+    readSetup(session, session.identityWord(), directory, host);
+    std::fill(session.currentValues.begin(), session.currentValues.end(), ValueCell{});
+    session.pendingValues = session.currentValues;
+    services_.refreshTitle();
     return true;
+}
+
+std::string noOfflineSetupText(std::string_view baseName, std::string_view directory)
+{
+    std::string text = "There is no offline setup for ";
+    text.append(baseName).append(" (").append(baseName).append("v<version>.ini or .set) in ");
+    text.append(directory).append(".\nKVXH keeps working with the controller it had.");
+    return text;
 }
 
 }  // namespace kvx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvx {
@@ -24,7 +25,8 @@ public:
 
     // OK or a double click on `line`: makes that entry's type the session's,
     // goes offline and loads the newest offline setup of it. False (nothing
-    // changed) when the line is no entry.
+    // changed) when the line is no entry, or when the working directory holds
+    // no offline setup of that type (the user is told so).
     bool pick(int line);
 
 private:
@@ -32,5 +34,8 @@ private:
     std::vector<std::string> lines_;
     int initialSelection_ = 0;
 };
+
+// Told when a picked type has no offline setup for the session's ES number.
+std::string noOfflineSetupText(std::string_view baseName, std::string_view directory);
 
 }  // namespace kvx

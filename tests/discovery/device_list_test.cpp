@@ -96,22 +96,30 @@ TEST_F(DeviceListTest, PickingATypeGoesOfflineWithItsNewestSetup)
     EXPECT_EQ(shell.titleRefreshes, 1);
 }
 
-TEST_F(DeviceListTest, PickingATypeWithoutOfflineSetupKeepsThePreviousSetup)
+// Without an offline setup the pick is refused with a word: the session keeps
+// its controller, type, setup and values, so no file of the new type is ever
+// written with the old type's values nor looked for at the next start.
+TEST_F(DeviceListTest, PickingATypeWithoutOfflineSetupSaysSoAndChangesNothing)
 {
+    Editor faultMask;
+    shell.registry().enter(Slot::FaultMask, faultMask);
     DeviceList list(shell);
     const int paramsBefore = shell.session().paramCount;
-    ASSERT_TRUE(list.pick(0));  // TOV A: no TOVA2044 setup in the folder
+    shell.scriptedHost.expect("There is no offline setup for TOVA2044 (TOVA2044v<version>.ini or .set) in "
+                                  + dir.path().string() + ".\nKVXH keeps working with the controller it had.",
+                              "Device List");
+    EXPECT_FALSE(list.pick(0));  // TOV A: no TOVA2044 setup in the folder
 
     const ControllerSession& session = shell.session();
-    EXPECT_TRUE(shell.offline());
-    EXPECT_FALSE(session.identity.online);
-    EXPECT_EQ(session.identity.typeCode, 1);
+    EXPECT_FALSE(shell.offline());
+    EXPECT_TRUE(session.identity.online);
+    EXPECT_EQ(session.identity.typeCode, 9);
     EXPECT_EQ(session.identity.typeLetter, 'A');
     EXPECT_EQ(session.identity.firmwareVersion, 140);
     EXPECT_EQ(session.paramCount, paramsBefore);
     EXPECT_EQ(session.currentValues[0].asInt(), 77);
+    EXPECT_FALSE(faultMask.closed);
     EXPECT_EQ(shell.titleRefreshes, 0);
-    EXPECT_TRUE(shell.scriptedHost.shown.empty());
 
     EXPECT_FALSE(list.pick(4));
     EXPECT_FALSE(list.pick(-1));
