@@ -480,7 +480,7 @@ void ParamEditor::saveInController()
         ask(shell_, "Save to memory failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
         return;
     }
-    dllDelay(host);
+    dllDelay(host, shell_.settings().storeDelayMs);
     ask(shell_, "Load to memory successful.", "Load Successful", Buttons::Ok, Icon::Information);
     loadedNotSaved_ = false;
 }

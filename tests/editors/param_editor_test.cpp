@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -379,6 +380,17 @@ TEST_F(ParamEditorTest, SaveInControllerWaitsAndReports)
     host.expect("KVX B: TIMEOUT", comms);
     host.expect("Save to memory failed.", comms);
     editor.saveInController();
+}
+
+// The pause after the store is the "Y;ms" setting of PELORIN.INI.
+TEST_F(ParamEditorTest, SaveInControllerWaitsTheConfiguredStoreDelay)
+{
+    shell.hostSettings.storeDelayMs = 900;
+    ParamEditor editor(shell, 1);
+    host.expect("Load to memory successful.", "Load Successful");
+    const auto start = std::chrono::steady_clock::now();
+    editor.saveInController();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 TEST_F(ParamEditorTest, IncreaseAndDecreaseStopAtTheLimits)
