@@ -487,12 +487,12 @@ bool saveControllerFile(ControllerSession& session, const std::filesystem::path&
     return true;
 }
 
-bool confirmReplacing(const std::filesystem::path& path, Host& host)
+bool confirmReplacing(const std::filesystem::path& path, Host& host, std::string_view caption)
 {
     std::error_code code;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, code)))
         return true;
-    return host.ask(message("%s already exists.\nDo you want to replace it?", path.c_str()), "Save KVX File",
+    return host.ask(message("%s already exists.\nDo you want to replace it?", path.c_str()), caption,
                     Buttons::YesNo, Icon::Warning) == Answer::Yes;
 }
 

@@ -86,9 +86,10 @@ bool openControllerFile(ControllerSession& session, const std::filesystem::path&
 bool saveControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host);
 
 // Save As, when it added the extension to the typed name: asks "<path>
-// already exists.\nDo you want to replace it?" (caption "Save KVX File", Yes
-// and No) when that file exists. True when there is no such file or on Yes.
-bool confirmReplacing(const std::filesystem::path& path, Host& host);
+// already exists.\nDo you want to replace it?" (with the save dialog's
+// caption, Yes and No) when that file exists. True when there is no such
+// file or on Yes.
+bool confirmReplacing(const std::filesystem::path& path, Host& host, std::string_view caption = "Save KVX File");
 
 // Delete: beeps and asks "Are You Sure?" captioned "DELETE <path>" (OK,
 // Cancel); deletes that one file on OK. True when the file was deleted.

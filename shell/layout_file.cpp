@@ -75,13 +75,22 @@ bool isLayoutKind(char kind)
     }
 }
 
-bool writeLayoutFile(const std::filesystem::path& path, std::span<const LayoutEntry> entries)
+std::filesystem::path withLayoutExtension(const std::filesystem::path& chosen)
+{
+    if (chosen.filename().string().find('.') != std::string::npos)
+        return chosen;
+    std::filesystem::path named = chosen;
+    named += ".lay";
+    return named;
+}
+
+bool writeLayoutFile(const std::filesystem::path& path, std::span<const LayoutEntry> entries, std::string* error)
 {
     std::string text;
     for (const auto& entry : entries)
         if (isLayoutKind(entry.kind))
             appendFormatted(text, "%c;%d;%d;%d;%d\n", entry.kind, entry.left, entry.top, entry.width, entry.height);
-    return replaceFile(path, text);
+    return replaceFile(path, text, error);
 }
 
 std::vector<LayoutEntry> readLayoutFile(const std::filesystem::path& path)

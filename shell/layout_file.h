@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,10 +36,15 @@ struct LayoutEntry {
 // True for the five kinds above.
 bool isLayoutKind(char kind);
 
+// The name a layout is saved under: a name typed without an extension gets
+// ".lay", so that the dialogs' filter shows it.
+std::filesystem::path withLayoutExtension(const std::filesystem::path& chosen);
+
 // Writes one "K;left;top;width;height" line per entry, in the given order,
 // skipping entries of other kinds; replaces the file through a temporary one.
-// False (and the old file as it was) when it cannot be written.
-bool writeLayoutFile(const std::filesystem::path& path, std::span<const LayoutEntry> entries);
+// False (the old file as it was, and the reason in `error`) when it cannot be written.
+bool writeLayoutFile(const std::filesystem::path& path, std::span<const LayoutEntry> entries,
+                     std::string* error = nullptr);
 
 // The lines of a layout file, read in pieces of at most 79 characters as a
 // kind character and four numbers separated by ";" (trailing text ignored).

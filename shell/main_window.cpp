@@ -24,6 +24,7 @@
 #include "discovery/active_list_window.h"
 #include "discovery/connect_window.h"
 #include "discovery/device_list_dialog.h"
+#include "editors/controller_file.h"
 #include "editors/param_editor_window.h"
 #include "editors/param_print_dialog.h"
 #include "link/delay.h"
@@ -35,6 +36,7 @@
 #include "monitor/status_window.h"
 #include "monitor/voltmeter_window.h"
 #include "services/commands.h"
+#include "services/screen_area.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/trace.h"
@@ -44,6 +46,7 @@
 #include "ui/dialogs.h"
 #include "ui/manual.h"
 #include "ui/qt_host.h"
+#include "ui/screen_window.h"
 
 namespace kvx {
 
@@ -172,12 +175,31 @@ void TMainwin::placeWindow()
     const auto& stored = settings_.placement;
     if (stored && stored->showState == maximised) {
         showMaximized();
-        return;
-    }
-    if (stored)
-        setGeometry(stored->left, stored->top, stored->width, stored->height);
-    else
+    } else if (stored) {
+        // Kept within the desktop: a hand-edited or stale line must not make
+        // the window huge or put it where no screen shows it.
+        const ScreenRect place = clampToArea({stored->left, stored->top, stored->width, stored->height},
+                                             availableDesktopArea(*this));
+        setGeometry(place.left, place.top, place.width, place.height);
+    } else {
         setGeometry(defaultLeft, defaultTop, defaultWidth, defaultHeight);
+    }
+    placed_ = true;
+    settings_.placement = placement();
+}
+
+void TMainwin::moveEvent(QMoveEvent* event)
+{
+    CommandFrame::moveEvent(event);
+    if (placed_)
+        settings_.placement = placement();
+}
+
+void TMainwin::resizeEvent(QResizeEvent* event)
+{
+    CommandFrame::resizeEvent(event);
+    if (placed_)
+        settings_.placement = placement();
 }
 
 void TMainwin::post(int command)
@@ -292,8 +314,8 @@ void TMainwin::dispatch(int command)
     case cmdCommunications: openCommunications(); break;
     case cmdMakeSetFile: makeSetFile(); break;
     case cmdCalc: startCalculator(settings_.calculator, host_); break;
-    case cmdHelpContents: openHelp("contents"); break;
-    case cmdHelpUsing: openHelp("using"); break;
+    case cmdHelpContents: openHelp(manual::contents); break;
+    case cmdHelpUsing: openHelp(manual::usingKvxh); break;
     case cmdAbout: about(); break;
     case cmdOpenLayout: openLayout(); break;
     case cmdSaveLayout: saveLayout(); break;
@@ -366,7 +388,7 @@ void TMainwin::openCommunications()
 {
     registry_.closeLiveWindows();
     delayMs(host_, 250);
-    TSerial dialog(settings_.serial, port_, accessLevel_, [this] { openHelp("serial"); }, this);
+    TSerial dialog(settings_.serial, port_, accessLevel_, [this] { openHelp(manual::serialSettings); }, this);
     dialog.exec();
     if (dialog.reopenFailed())
         showPortError();
@@ -396,7 +418,7 @@ void TMainwin::makeSetFile()
     statusBar()->showMessage(QFileInfo(file).completeBaseName() + ".set written", 5000);
 }
 
-void TMainwin::openHelp(const char* anchor)
+void TMainwin::openHelp(std::string_view anchor)
 {
     openManual(host_, anchor);
 }
@@ -416,16 +438,24 @@ void TMainwin::saveLayout()
 {
     host_.beep();
     const PollingHold hold(session_);
-    const auto file = chooseSaveFile(this, qt(layoutSaveTitle), layoutFilter, qtPath(settings_.workingDirectory));
-    if (file) {
-        std::vector<LayoutEntry> entries;
-        for (const auto& screen : layoutScreens)
-            if (const Screen* open = registry_.at(screen.slot)) {
-                const ScreenRect where = open->geometry();
-                entries.push_back({screen.kind, where.left, where.top, where.width, where.height});
-            }
-        writeLayoutFile(file->toStdString(), entries);
-    }
+    const auto file = chooseSaveFile(this, qt(layoutSaveTitle), layoutFilter,
+                                     qtPath(settings_.workingDirectory / layoutInitialName));
+    if (!file)
+        return;
+    // The dialog asked about the name as typed; with ".lay" added it may name another file.
+    const std::filesystem::path chosen = file->toStdString();
+    const std::filesystem::path path = withLayoutExtension(chosen);
+    if (path != chosen && !confirmReplacing(path, host_, layoutSaveTitle))
+        return;
+    std::vector<LayoutEntry> entries;
+    for (const auto& screen : layoutScreens)
+        if (const Screen* open = registry_.at(screen.slot)) {
+            const ScreenRect where = open->geometry();
+            entries.push_back({screen.kind, where.left, where.top, where.width, where.height});
+        }
+    std::string error;
+    if (!writeLayoutFile(path, entries, &error))
+        host_.ask("The layout could not be saved.\n" + error, layoutSaveTitle, Buttons::Ok, Icon::Warning);
 }
 
 void TMainwin::openForLayout(Slot slot)
@@ -446,7 +476,8 @@ void TMainwin::openLayout()
 {
     host_.beep();
     const PollingHold hold(session_);
-    const auto file = chooseOpenFile(this, qt(layoutOpenTitle), layoutFilter, qtPath(settings_.workingDirectory));
+    const auto file = chooseOpenFile(this, qt(layoutOpenTitle), layoutFilter,
+                                     qtPath(settings_.workingDirectory / layoutInitialName));
     if (file) {
         const auto enabled = [this](int command) {
             const auto* item = menu_.item(command);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "link/wire_trace.h"
 #include "services/configuration.h"
@@ -86,6 +87,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void tick();
@@ -96,7 +99,7 @@ private:
     void saveConfiguration();
     void openCommunications();
     void makeSetFile();
-    void openHelp(const char* anchor);
+    void openHelp(std::string_view anchor);
     void about();
     void saveLayout();
     void openLayout();
@@ -116,6 +119,9 @@ private:
     bool closing_ = false;
     bool activeListAtStart_ = false;
     int posted_ = 0;
+    // Set once the start sequence placed the window: from then on the
+    // settings hold its place as last set (every writer of PELORIN.INI uses it).
+    bool placed_ = false;
     // With the debug trace on, every frame and answer goes to DEBUG.TXT too.
     WireTraceWriter debugWireTrace_;
 };

@@ -1,15 +1,20 @@
 #include "ui/screen_window.h"
 
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "services/commands.h"
 #include "services/live_screen.h"
+#include "services/screen_area.h"
 #include "services/shell_services.h"
 
 namespace kvx {
@@ -21,12 +26,18 @@ ScreenWindow::ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen
 
 void ScreenWindow::addLayoutShortcuts()
 {
-    for (const int command : {mainwin::cmdOpenLayout, mainwin::cmdSaveLayout}) {
-        const QKeySequence keys(command == mainwin::cmdOpenLayout ? Qt::CTRL | Qt::Key_O : Qt::CTRL | Qt::Key_S);
-        auto* shortcut = new QShortcut(keys, &window_);
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), mainwin::cmdOpenLayout},
+        {QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Slash)), mainwin::cmdOpenLayout},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), mainwin::cmdSaveLayout},
+    };
+    for (const auto& [sequence, command] : keys) {
+        auto* shortcut = new QShortcut(sequence, &window_);
         shortcut->setContext(Qt::WindowShortcut);
         ShellServices* shell = &shell_;
-        QObject::connect(shortcut, &QShortcut::activated, &window_, [shell, command] { shell->forwardToMain(command); });
+        const int forwarded = command;
+        QObject::connect(shortcut, &QShortcut::activated, &window_,
+                         [shell, forwarded] { shell->forwardToMain(forwarded); });
     }
 }
 
@@ -36,8 +47,9 @@ ScreenRect ScreenWindow::geometry() const
     return {frame.x(), frame.y(), frame.width(), frame.height()};
 }
 
-void ScreenWindow::setGeometry(const ScreenRect& frame)
+void ScreenWindow::setGeometry(const ScreenRect& wanted)
 {
+    const ScreenRect frame = clampToArea(wanted, availableDesktopArea(window_));
     // move() places the frame; resize() sizes the client inside it.
     const QSize decoration = window_.frameGeometry().size() - window_.size();
     window_.move(frame.left, frame.top);
@@ -74,6 +86,26 @@ bool ScreenWindow::closeGoesAhead()
         live_->stop();
     leave();
     return true;
+}
+
+QPoint clientOrigin(const QWidget* owner)
+{
+    if (!owner)
+        return {};
+    if (const auto* frame = qobject_cast<const QMainWindow*>(owner); frame && frame->centralWidget())
+        return frame->centralWidget()->mapToGlobal(QPoint(0, 0));
+    return owner->mapToGlobal(QPoint(0, 0));
+}
+
+ScreenRect availableDesktopArea(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect area = screen->availableVirtualGeometry();
+    return {area.x(), area.y(), area.width(), area.height()};
 }
 
 }  // namespace kvx

@@ -10,6 +10,7 @@
 #include "services/registry_entry.h"
 #include "services/window_registry.h"
 
+class QPoint;
 class QWidget;
 
 namespace kvx {
@@ -30,10 +31,12 @@ public:
     // Gives the slot back now and tells the main window (its timer may stop).
     void leave() { entry_.leave(); }
 
-    // Ctrl+O and Ctrl+S anywhere in the window go to the main window.
+    // Ctrl+O (also Ctrl with the keypad's "/") and Ctrl+S anywhere in the
+    // window go to the main window.
     void addLayoutShortcuts();
 
-    // The frame's place and size on the desktop.
+    // The frame's place and size on the desktop. A frame set is first brought
+    // within the available desktop area.
     ScreenRect geometry() const;
     void setGeometry(const ScreenRect& frame);
 
@@ -59,5 +62,13 @@ private:
     LiveScreen* live_;
     bool forced_ = false;
 };
+
+// Where the client area of `owner` begins on the desktop (below the menu bar
+// and toolbar of a main window): screens open at offsets from it.
+QPoint clientOrigin(const QWidget* owner);
+
+// The part of the desktop windows may use (all screens, less panels and
+// docks); empty when no screen is known.
+ScreenRect availableDesktopArea(const QWidget& window);
 
 }  // namespace kvx

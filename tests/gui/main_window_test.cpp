@@ -6,8 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "link/identify.h"
@@ -211,6 +217,68 @@ TEST_F(MainWindowTest, CloseClosesTheScreensWritesTheConfigurationAndReleasesThe
     EXPECT_NE(written.find("J;2044;B;SEK;B;205\n"), std::string::npos) << written;
     EXPECT_NE(written.find("P;1;sim;none\n"), std::string::npos) << written;
     EXPECT_NE(written.find("W;40;60;625;381;1\n"), std::string::npos) << written;
+}
+
+// A placement no screen can show is brought onto the desktop at start, and
+// what is written back at exit is the place the window really had.
+TEST_F(MainWindowTest, APlacementLargerThanTheDesktopIsKeptOnIt)
+{
+    writeSimConfiguration("W;5;5;30000;30000;1\n");
+    window().start();
+    const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    EXPECT_TRUE(desktop.contains(window().geometry())) << window().geometry().width();
+    window().close();
+    const std::string written = dir.read("PELORIN.INI");
+    const auto line = written.find("\nW;");
+    ASSERT_NE(line, std::string::npos) << written;
+    int left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(written.c_str() + line + 1, "W;%d;%d;%d;%d;", &left, &top, &width, &height), 4);
+    EXPECT_TRUE(desktop.contains(QRect(left, top, width, height))) << written;
+}
+
+// Save this Layout through the file dialog: it starts in the working
+// directory offering "*.lay"; a name typed without the extension gets it; a
+// write that fails says why.
+TEST_F(MainWindowTest, SaveLayoutAddsTheExtensionAndTellsAFailedWrite)
+{
+    writeSimConfiguration();
+    window().start();
+    struct Placed final : Screen {
+        void close() override {}
+        ScreenRect geometry() const override { return {10, 20, 300, 200}; }
+    } status;
+    window().registry().enter(Slot::Status, status);
+    QString startDirectory;
+    QString startName;
+    const auto answerWith = [&](const QString& name) {
+        QTimer::singleShot(0, &window(), [&, name] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            startDirectory = dialog->directory().absolutePath();
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                startName = edit->text();
+                edit->setText(name);
+            }
+            dialog->accept();
+        });
+    };
+
+    answerWith(QStringLiteral("press"));
+    window().dispatch(cmdSaveLayout);
+    EXPECT_EQ(startDirectory.toStdString(), dir.path().string());
+    EXPECT_EQ(startName, "*.lay");
+    EXPECT_EQ(dir.read("press.lay"), "S;10;20;300;200\n");
+
+    answerWith(QStringLiteral("second"));
+    host.expect("The layout could not be saved.\n" + (dir / "second.lay").string() + ": File too large", "Save Layout");
+    {
+        const FileSizeLimit fullDisk(4);
+        window().dispatch(cmdSaveLayout);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "second.lay"));
+    host.verifyAllShown();
+    window().registry().leave(Slot::Status, status);
 }
 
 TEST_F(MainWindowTest, TraceSwitchWritesTheWireTraceToTheDebugFile)

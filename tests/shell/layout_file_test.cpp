@@ -54,6 +54,14 @@ TEST_F(LayoutFileTest, FailuresLeaveEverythingAsItWas)
     EXPECT_TRUE(readLayoutFile(dir.path()).empty());  // a folder, not a file
 }
 
+TEST(LayoutName, ANameWithoutExtensionGetsDotLay)
+{
+    EXPECT_EQ(withLayoutExtension("/w/press"), "/w/press.lay");
+    EXPECT_EQ(withLayoutExtension("/w/press.lay"), "/w/press.lay");
+    EXPECT_EQ(withLayoutExtension("/w/press.LAY"), "/w/press.LAY");
+    EXPECT_EQ(withLayoutExtension("/w.d/press"), "/w.d/press.lay") << "a dot in a folder name is no extension";
+}
+
 TEST_F(LayoutFileTest, ReadsEachLineAsKindAndFourNumbersAndSkipsTheRest)
 {
     struct Case {
