@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "editors/controller_file.h"
+#include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
 #include "setup/session.h"
@@ -49,11 +50,18 @@ auto withoutPolling(ControllerSession& session, Work work)
     return work();
 }
 
-std::string initialName(const ControllerSession& session, const std::string& lastPath)
+// A name in the working directory: the dialogs would otherwise start in the
+// process's current directory.
+std::string inWorkingDirectory(ShellServices& shell, const std::string& name)
+{
+    return (shell.settings().workingDirectory / name).string();
+}
+
+std::string initialName(ShellServices& shell, const std::string& lastPath)
 {
     if (!lastPath.empty())
         return lastPath;
-    return "*." + controllerFileExtension(session.identity.typeCode);
+    return inWorkingDirectory(shell, "*." + controllerFileExtension(shell.session().identity.typeCode));
 }
 
 std::chrono::year_month_day today()
@@ -86,7 +94,7 @@ bool fileOpen(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
     ControllerSession& session = shell.session();
     const auto chosen = withoutPolling(session, [&] {
         return chooser.openFile(owner, "Call KVX File", controllerFileFilter(session.identity.typeCode),
-                                initialName(session, lastPath));
+                                initialName(shell, lastPath));
     });
     if (!chosen)
         return false;
@@ -111,7 +119,8 @@ bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
     const std::uint8_t type = session.identity.typeCode;
     const auto chosen = withoutPolling(session, [&] {
         return chooser.saveFile(owner, "Save KVX File", controllerFileFilter(type),
-                                defaultControllerFileName(session.identity.stationId, type, today()));
+                                inWorkingDirectory(shell, defaultControllerFileName(session.identity.stationId, type,
+                                                                                    today())));
     });
     if (!chosen)
         return false;
@@ -129,7 +138,7 @@ bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
     ControllerSession& session = shell.session();
     const auto chosen = withoutPolling(session, [&] {
         return chooser.deleteFile(owner, "Delete KVX File", controllerFileFilter(session.identity.typeCode),
-                                  initialName(session, lastPath));
+                                  initialName(shell, lastPath));
     });
     if (!chosen)
         return false;

@@ -33,6 +33,10 @@ namespace {
 
 constexpr int frameWidth = 550;
 constexpr int shownBoxChars = 9;
+const QColor clientGrey(192, 192, 192);
+// The units column begins at 56 characters and is 12 wide (" %-11s").
+constexpr int unitsColumn = 56;
+constexpr int unitsChars = 12;
 
 // A 13-character value column as a 9-character box shows it: trailing blanks
 // go first, then leading ones, so that no digit is cut off.
@@ -63,9 +67,12 @@ TParamClient::TParamClient(ParamEditor& editor, const QFont& font, QWidget* pare
     const QFontMetrics metrics(font);
     cellWidth_ = std::max(1, metrics.averageCharWidth());
     cellHeight_ = std::max(1, metrics.height());
+    // A scroll area's viewport fills with the Base role (white) unless told
+    // otherwise; the client is light grey so that the white boxes show.
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    palette.setColor(QPalette::Window, clientGrey);
     viewport()->setPalette(palette);
+    viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
 
     edit_ = new QLineEdit(viewport());
@@ -100,18 +107,22 @@ void TParamClient::sync()
 {
     const int rows = editor_.rowCount();
     const int contentHeight = (rows + 1) * rowHeight();
-    const int contentWidth = 60 * cellWidth_ + 4;
+    // Wide enough to scroll the whole units column into view.
+    const int contentWidth = (unitsColumn + unitsChars) * cellWidth_ + 4;
     verticalScrollBar()->setPageStep(std::max(rowHeight(), viewport()->height()));
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
     const int current = editor_.currentRow();
-    if (current != shownCurrent_) {
+    const bool rowChanged = current != shownCurrent_;
+    if (rowChanged) {
         shownCurrent_ = current;
         ensureVisible(current);
     }
+    // A new row's text is selected, so that typing replaces it, also when it
+    // reads the same as the row before.
     const QString text = latin(editor_.editText());
-    if (edit_->text() != text) {
+    if (rowChanged || edit_->text() != text) {
         edit_->setText(text);
         edit_->selectAll();
     }
@@ -180,7 +191,7 @@ void TParamClient::paintEvent(QPaintEvent*)
         }
         painter.setPen(Qt::black);
         painter.drawText(current.x() + 1, y + ascent + 1, boxText(editor_.currentText(row)));
-        painter.drawText(QRect(56 * w + 4 - dx, y, 11 * w + w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(unitsColumn * w + 4 - dx, y, unitsChars * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
                          latin(editor_.unitsText(row)));
     }
 }
@@ -278,8 +289,8 @@ TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileCho
                         {{read, "&Read (F2)"}, {loadAll, "&Load All (F3)"}, {saveInController, "&Save in Controller (F7)"}}},
               PopupSpec{"&Param",
                         {{increase, "&Increase (F11)"}, {decrease, "&Decrease (F12)"}, {loadParam, "Load Parameter (F8)"}}},
-              PopupSpec{"C&alc", {{calc, "C&alc"}}},
-              PopupSpec{"&Connect", {{paramcmd::connect, "&Connect"}}}});
+              PopupSpec{"C&alc", {}, calc},
+              PopupSpec{"&Connect", {}, paramcmd::connect}});
     setToolbar({ButtonSpec{open, ":/editor_open.svg", "Open File"},
                 ButtonSpec{saveAs, ":/editor_save.svg", "Save File", false, 12},
                 ButtonSpec{read, ":/editor_read.svg", "Read Controller"},
@@ -314,9 +325,7 @@ TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileCho
     status_ = new QLabel(statusBar());
     statusBar()->addWidget(status_, 1);
 
-    QPoint origin(0, 0);
-    if (parent)
-        origin = parent->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = clientOrigin(parent);
     const int top = origin.y() + 75;
     const QScreen* display = screen();
     const int screenHeight = display ? display->availableGeometry().height() : 768;

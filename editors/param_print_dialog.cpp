@@ -140,7 +140,8 @@ void TParamPrintDialog::browse()
     const std::uint8_t type = shell_.session().identity.typeCode;
     const auto chosen =
         chooseOpenFile(this, QStringLiteral("Print KVX File"), controllerFileFilter(type),
-                       QString::fromStdString("*." + controllerFileExtension(type)));
+                       QString::fromStdString(
+                           (shell_.settings().workingDirectory / ("*." + controllerFileExtension(type))).string()));
     if (!chosen)
         return;
     path_->setText(*chosen);
@@ -150,12 +151,23 @@ void TParamPrintDialog::browse()
 void TParamPrintDialog::choosePrinterFont()
 {
     HostSettings& settings = shell_.settings();
-    const auto chosen = chooseFont(this, printerFontOf(settings));
-    if (!chosen)
-        return;
-    settings.printerFont.name = chosen->family().toStdString().substr(0, FontSetting::nameCapacity);
-    settings.printerFont.size = chosen->pointSize();
-    writeConfiguration(settings, shell_.session().identity, settings.placement);
+    if (const auto chosen = chooseFont(this, printerFontOf(settings)))
+        setPrinterFont(*chosen);
+}
+
+void TParamPrintDialog::setPrinterFont(const QFont& font)
+{
+    HostSettings& settings = shell_.settings();
+    settings.printerFont.name = font.family().toStdString().substr(0, FontSetting::nameCapacity);
+    settings.printerFont.size = font.pointSize();
+    std::string error;
+    // Nothing is written (and nothing said) while no controller is known.
+    if (!writeConfiguration(settings, shell_.session().identity, settings.placement, ConfigurationWrite::KnownController,
+                            &error)
+        && !error.empty())
+        shell_.host().ask("The printer font could not be saved in " + std::string(configurationFileName)
+                              + "; it holds for this session.\n" + error,
+                          "Print Parameters", Buttons::Ok, Icon::Warning);
 }
 
 void runPrintParameters(ShellServices& shell, QWidget* parent)

@@ -44,8 +44,11 @@ public:
     void print();
     // Browse: a controller file of the session's type into the path, and the File source.
     void browse();
-    // The printer font: stored in the settings and written to the configuration file at once.
+    // The printer font: chosen in the font dialog, then set.
     void choosePrinterFont();
+    // Stores the printer font in the settings and writes the configuration
+    // file at once; a write that fails is told with its reason.
+    void setPrinterFont(const QFont& font);
 
 private:
     ShellServices& shell_;

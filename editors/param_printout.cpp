@@ -78,7 +78,8 @@ std::string paramLine(const ParamDescriptor& param, ValueCell cell)
     const std::string name = param.name.str();
     switch (param.kind) {
     case 'C':
-        return format("%26s: %c", name.c_str(), printable(cell.byte(0)));
+        // A signed byte: its number, never the raw character.
+        return format("%26s: %d", name.c_str(), static_cast<int>(static_cast<std::int8_t>(cell.byte(0))));
     case 'D':
         return format("%26s: 0x%8.8lX", name.c_str(), static_cast<unsigned long>(cell.bits));
     case 'W':

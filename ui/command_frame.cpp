@@ -51,6 +51,14 @@ void CommandFrame::setMenus(const std::vector<PopupSpec>& popups)
     menuBar()->clear();
     menuActions_.clear();
     for (const auto& popup : popups) {
+        if (popup.command != 0) {
+            QAction* action = menuBar()->addAction(popup.title);
+            action->setData(popup.command);
+            const int command = popup.command;
+            connect(action, &QAction::triggered, this, [this, command] { dispatch(command); });
+            menuActions_[command] = action;
+            continue;
+        }
         QMenu* menu = menuBar()->addMenu(popup.title);
         for (const auto& item : popup.items) {
             if (item.command == 0) {

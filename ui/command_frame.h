@@ -26,6 +26,8 @@ struct MenuItemSpec {
 struct PopupSpec {
     QString title;
     std::vector<MenuItemSpec> items;
+    // Non-zero: no popup but a command of its own on the menu bar (without items).
+    int command = 0;
 };
 
 struct ButtonSpec {

@@ -100,7 +100,7 @@ TEST_F(PrintoutTest, Type2DecodesValveAndApplicationWords)
     setFloat(9, 123456789.0f);  // longer than the value column: cut to 11
     setFloat(11, 1500);         // precision 0
     set(16, 0x1AB);             // B: low byte
-    set(17, 'Q');               // C
+    set(17, -5);                // C: a signed byte, printed as its number
     set(22, 0x12345678);        // D
     setFloat(23, 1234.56f);     // L
     set(20, 0xFFFF);            // control word and fault mask are not printed as parameters
@@ -143,7 +143,7 @@ TEST_F(PrintoutTest, Type2DecodesValveAndApplicationWords)
         "             Flow Setpoint:       0.0   l/min",
         "                 Flow Gain:       0.00  ",
         "           Filter Constant: 0xAB",
-        "                      Trim: Q",
+        "                      Trim: -5",
         "           Operating Hours: 0x12345678",
         "              Total Volume:    1234.6   l",
         "                   Ramp Up:       0     ms",

@@ -3,18 +3,30 @@
 // saves and opens controller files through a scripted file chooser.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include <deque>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "editors/controller_file_dialogs.h"
 #include "editors/param_editor_window.h"
 #include "link/link.h"
 #include "link/serial_port.h"
+#include "services/commands.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
@@ -23,6 +35,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/gui_support.h"
 #include "support/scripted_host.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
@@ -82,6 +95,7 @@ protected:
         ASSERT_TRUE(readSetupFile(session, (2 << 8) | 'B', std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini",
                                   SetupForm::Plain, shell.scriptedHost));
         session.identity = {'B', 'B', 2, 2044, 205, true};
+        shell.hostSettings.workingDirectory = dir.path();
     }
     void TearDown() override { shell.scriptedHost.verifyAllShown(); }
 
@@ -136,7 +150,7 @@ TEST_F(ParamEditorWindowTest, SavesAsAndOpensControllerFilesThroughTheChooser)
     ASSERT_EQ(chooser.asked.size(), 1u);
     EXPECT_EQ(chooser.asked[0].title, "Save KVX File");
     EXPECT_EQ(chooser.asked[0].filter, "SEK Files|*.SEK|");
-    EXPECT_EQ(chooser.asked[0].initial.substr(0, 1), "B");
+    EXPECT_EQ(chooser.asked[0].initial.rfind((dir.path() / "B").string(), 0), 0u) << chooser.asked[0].initial;
     EXPECT_TRUE(std::filesystem::exists(base + ".SEK"));
     EXPECT_TRUE(session.fileNameKnown);
     EXPECT_NE(frame->windowTitle().toStdString().find("first.SEK"), std::string::npos);
@@ -218,6 +232,118 @@ TEST_F(ParamEditorWindowTest, OpensOncePerSetAndNotForAnEmptySet)
     first->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shell.windows.empty());
+}
+
+// The dialogs start in the working directory, never in the process's current one.
+TEST_F(ParamEditorWindowTest, FileDialogsStartInTheWorkingDirectory)
+{
+    session.identity.online = false;
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    for (int command : {paramcmd::open, paramcmd::saveAs, paramcmd::remove})
+        frame->dispatch(command);  // each dialog cancelled
+    ASSERT_EQ(chooser.asked.size(), 3u);
+    const std::string sek = (dir.path() / "*.SEK").string();
+    EXPECT_EQ(chooser.asked[0].initial, sek);
+    EXPECT_EQ(chooser.asked[1].initial.rfind((dir.path() / "B").string(), 0), 0u) << chooser.asked[1].initial;
+    EXPECT_EQ(chooser.asked[1].initial.substr(chooser.asked[1].initial.size() - 4), ".SEK");
+    EXPECT_EQ(chooser.asked[2].initial, sek);
+    delete frame;
+}
+
+// The client is light grey, so that the white value boxes show.
+TEST_F(ParamEditorWindowTest, TheClientIsLightGreyAndTheValueBoxesWhite)
+{
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    frame->show();
+    const ParamEditor& logic = frame->logic();
+    int row = 0;
+    while (row < logic.rowCount() && (logic.isHeading(row) || row == logic.currentRow()))
+        ++row;
+    ASSERT_LT(row, logic.rowCount());
+    const QRect box = frame->client().pendingBox(row);
+    const QImage shot = frame->client().viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(box.right(), box.bottom()), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(box.left() - 3, box.top() + 1), QColor(192, 192, 192));
+    delete frame;
+}
+
+// Moving to a row that reads the same as the one before selects its text: a
+// typed value replaces it instead of being appended.
+TEST_F(ParamEditorWindowTest, TypingAfterMovingToARowOfTheSameTextReplacesIt)
+{
+    session.identity.online = false;
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    frame->show();
+    ParamEditor& logic = frame->logic();
+    int row = 0;
+    while (row + 1 < logic.rowCount() &&
+           (logic.isHeading(row) || logic.isHeading(row + 1) || logic.pendingText(row) != logic.pendingText(row + 1) ||
+            logic.pendingText(row).find('.') == std::string::npos))
+        ++row;
+    ASSERT_LT(row + 1, logic.rowCount()) << "two following rows that read the same";
+    logic.moveTo(row);
+    frame->client().sync();
+    QLineEdit* edit = frame->client().editBox();
+    edit->end(false);  // the user put the cursor at the end of the row's text
+    auto press = [&](Qt::Key key, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &event);
+    };
+    press(Qt::Key_Down);
+    ASSERT_EQ(logic.currentRow(), row + 1);
+    press(Qt::Key_7, QStringLiteral("7"));
+    EXPECT_EQ(edit->text(), "7");
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(std::stod(logic.pendingText(row + 1)), 7.0) << logic.pendingText(row + 1);
+    delete frame;
+}
+
+// The units column can be scrolled into view; Calc is a command of the menu
+// bar; Ctrl with the keypad's "/" opens a layout as Ctrl+O does.
+TEST_F(ParamEditorWindowTest, UnitsScrollIntoViewCalcIsAMenuCommandAndKeypadSlashOpensALayout)
+{
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    frame->resize(550, 400);
+    frame->show();
+    const int w = QFontMetrics(frame->client().font()).averageCharWidth();
+    const int unitsEnd = (56 + 12) * w + 4;
+    EXPECT_GE(frame->client().horizontalScrollBar()->maximum() + frame->client().viewport()->width(), unitsEnd);
+
+    QAction* calc = frame->menuAction(paramcmd::calc);
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->menu(), nullptr);
+    EXPECT_TRUE(frame->menuBar()->actions().contains(calc));
+
+    EXPECT_TRUE(fireShortcut(*frame, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier,
+                                                                  Qt::Key_Slash))));
+    EXPECT_EQ(shell.forwarded, std::vector<int>{mainwin::cmdOpenLayout});
+    delete frame;
+}
+
+// The frame opens 50 right of and 75 below the main window's client area,
+// which begins under its menu bar and toolbar.
+TEST_F(ParamEditorWindowTest, OpensAtAnOffsetFromTheMainWindowsClientArea)
+{
+    QMainWindow owner;
+    owner.menuBar()->addMenu(QStringLiteral("&File"));
+    owner.addToolBar(QStringLiteral("tools"))->addAction(QStringLiteral("x"));
+    owner.setCentralWidget(new QWidget);
+    owner.setGeometry(100, 80, 600, 400);
+    owner.show();
+    auto* frame = new TParamFrame(shell, &owner, 1, &chooser);
+    EXPECT_EQ(frame->pos(), owner.centralWidget()->mapToGlobal(QPoint(0, 0)) + QPoint(50, 75));
+    delete frame;
+}
+
+// A place from a layout file is kept on the desktop.
+TEST_F(ParamEditorWindowTest, ALayoutPlaceLargerThanTheDesktopIsKeptOnIt)
+{
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    frame->show();
+    frame->setGeometry(ScreenRect{5, 5, 30000, 30000});
+    const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    EXPECT_TRUE(desktop.contains(frame->frameGeometry())) << frame->frameGeometry().width();
+    delete frame;
 }
 
 }  // namespace

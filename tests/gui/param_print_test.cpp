@@ -28,6 +28,7 @@
 #include "setup/setup_reader.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
@@ -186,6 +187,26 @@ TEST_F(ParamPrintTest, LongPrintoutBreaksIntoPages)
     const std::string all = words(*text);
     EXPECT_NE(all.find("Line 0 Line 1"), std::string::npos);
     EXPECT_NE(all.find("Line 198 Line 199"), std::string::npos);
+}
+
+// The printer font is written to PELORIN.INI at once; a write that fails is told with its reason.
+TEST_F(ParamPrintTest, APrinterFontThatCannotBeSavedIsTold)
+{
+    TParamPrintDialog dialog(shell, nullptr);
+    QFont font(QStringLiteral("Monospace"));
+    font.setPointSize(12);
+    shell.scriptedHost.expect("The printer font could not be saved in PELORIN.INI; it holds for this session.\n"
+                                  + (dir / "PELORIN.INI").string() + ": File too large",
+                              "Print Parameters");
+    {
+        const FileSizeLimit fullDisk(16);
+        dialog.setPrinterFont(font);
+    }
+    EXPECT_EQ(shell.hostSettings.printerFont.size, 12);
+    shell.scriptedHost.verifyAllShown();
+
+    dialog.setPrinterFont(font);
+    EXPECT_NE(dir.read("PELORIN.INI").find("\nF;Monospace;12;"), std::string::npos) << dir.read("PELORIN.INI");
 }
 
 }  // namespace
