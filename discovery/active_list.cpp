@@ -161,6 +161,13 @@ void ActiveList::endScan()
     }
     const bool stoppedEarly = stopRequested_;
     stopRequested_ = false;
+    if (closeAfterScan_) {
+        // Closed during the scan: the window goes now, leaving no list cut short.
+        phase_ = 0;
+        closeRequested_ = true;
+        services_.screensChanged();
+        return;
+    }
     if (stoppedEarly || !found_.empty() || phase_ > 3) {
         phase_ = 0;
         page_.write(searchingValueColumn, headingRow, "Done");
@@ -187,6 +194,7 @@ bool ActiveList::mayClose()
 {
     if (scanning_) {
         stopRequested_ = true;
+        closeAfterScan_ = true;
         return false;
     }
     return true;

@@ -45,7 +45,8 @@ public:
     void tick();
 
     bool scanning() const { return scanning_; }
-    // False while scanning: the scan is asked to stop at the next tick.
+    // False while scanning: the scan is asked to stop at the next tick, and
+    // then the close goes ahead (closeRequested).
     bool mayClose();
     // Set once a connection attempt finished: the window closes then.
     bool closeRequested() const { return closeRequested_; }
@@ -105,6 +106,7 @@ private:
     int scansStarted_ = 0;
 
     bool autoConnect_ = false;
+    bool closeAfterScan_ = false;
     bool closeRequested_ = false;
 };
 

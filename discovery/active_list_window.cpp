@@ -4,10 +4,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
+
+#include <qdrawutil.h>
 
 #include "link/host.h"
 #include "services/configuration.h"
@@ -20,10 +24,13 @@ namespace kvx {
 
 namespace {
 
-// Height of the button bar above the page, in pixels.
-constexpr int barHeight = 48;
+// The top of the list's first row, in pixels: the buttons and the headings
+// line (at y = 8) sit above it.
+constexpr int listTop = 48;
+constexpr int headingsTop = 8;
 
-// The page, passing clicks on it on as character cells.
+// The whole client: the headings line among the buttons, the ids and found
+// stations in a sunken frame below, passing clicks on as page cells.
 class ListView final : public TextPageView {
 public:
     using CellAction = std::function<void(Qt::MouseButton, bool doubleClick, int column, int row)>;
@@ -33,16 +40,44 @@ public:
     {
     }
 
+    // The client's size: 73 characters by 19 lines and the button bar.
+    QSize clientSize() const
+    {
+        const QSize cell = cellSize();
+        return {cell.width() * ActiveList::pageColumns, cell.height() * (ActiveList::pageRows) + listTop};
+    }
+    // The page cell under a point of the client; row -1 above the list.
+    std::pair<int, int> cellAt(const QPoint& at) const
+    {
+        const QSize cell = cellSize();
+        const int row = at.y() < listTop ? -1 : (at.y() - listTop) / cell.height() + 1;
+        return {at.x() / cell.width(), row};
+    }
+
 protected:
+    // Page row 0 holds the headings; rows 1..18 the ids, row r at (r - 1) lines below the list's top.
+    int rowTop(int row) const override
+    {
+        return row == 0 ? headingsTop : (row - 1) * cellSize().height() + listTop;
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        TextPageView::paintEvent(event);
+        const QSize cell = cellSize();
+        const int w = cell.width();
+        const int h = cell.height();
+        QPainter painter(this);
+        qDrawWinPanel(&painter, QRect(QPoint(w / 2, listTop - h / 2), QPoint(72 * w + w / 2, 18 * h + h / 2 + listTop)),
+                      palette(), true);
+    }
     void mousePressEvent(QMouseEvent* event) override { pass(event, false); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { pass(event, true); }
 
 private:
     void pass(QMouseEvent* event, bool doubleClick)
     {
-        const QSize cell = cellSize();
-        const QPoint at = event->position().toPoint();
-        action_(event->button(), doubleClick, at.x() / cell.width(), at.y() / cell.height());
+        const auto [column, row] = cellAt(event->position().toPoint());
+        action_(event->button(), doubleClick, column, row);
     }
 
     CellAction action_;
@@ -88,9 +123,10 @@ TActiveList::TActiveList(ShellServices& services, QWidget* parent, bool atStart)
                                   afterAction();
                               });
     view_ = view;
-    const QSize cell = view_->cellSize();
-    view_->setGeometry(0, barHeight, cell.width() * ActiveList::pageColumns, cell.height() * ActiveList::pageRows);
-    resize(cell.width() * ActiveList::pageColumns, cell.height() * ActiveList::pageRows + barHeight);
+    // Under the buttons and the check box, which stay on top of it.
+    view->lower();
+    view->setGeometry(QRect(QPoint(0, 0), view->clientSize()));
+    resize(view->clientSize());
     if (parent) {
         const QRect frame = parent->frameGeometry();
         move(frame.left() + 30, frame.top() + 75);
@@ -146,7 +182,7 @@ void TActiveList::afterAction()
 
 void TActiveList::openHelp()
 {
-    openManual(services_.host());
+    openManual(services_.host(), manual::activeList);
 }
 
 void TActiveList::keyPressEvent(QKeyEvent* event)

@@ -32,6 +32,11 @@ QSize TextPageView::sizeHint() const
     return {cell.width() * page_.columns(), cell.height() * page_.rows()};
 }
 
+int TextPageView::rowTop(int row) const
+{
+    return row * cellSize().height();
+}
+
 void TextPageView::refresh()
 {
     if (page_.changed())
@@ -48,7 +53,7 @@ void TextPageView::paintEvent(QPaintEvent*)
     for (int row = 0; row < page_.rows(); ++row)
         for (int column = 0; column < page_.columns(); ++column) {
             const PageCell& c = page_.cell(column, row);
-            const QRect box(column * cell.width(), row * cell.height(), cell.width(), cell.height());
+            const QRect box(column * cell.width(), rowTop(row), cell.width(), cell.height());
             if (c.background != PageColour::White)
                 painter.fillRect(box, qtColour(c.background));
             if (c.character != ' ') {

@@ -20,6 +20,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Where a page row is drawn: by default row after row from the top.
+    virtual int rowTop(int row) const;
 
 private:
     const TextPage& page_;

@@ -286,7 +286,9 @@ TEST_F(ActiveListTest, ConnectWhenTheSetupIsMissingClosesOffline)
     EXPECT_FALSE(session.identity.online);
 }
 
-TEST_F(ActiveListTest, CloseIsRefusedWhileScanningAndTheScanStopsAtTheNextTick)
+// A close during a scan stops it at the next tick and then goes ahead: no
+// list cut short stays on the screen, and nothing connects by itself.
+TEST_F(ActiveListTest, CloseIsRefusedWhileScanningThenCarriedOutWhenTheScanStops)
 {
     ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
     ActiveList list(shell, true);
@@ -303,21 +305,28 @@ TEST_F(ActiveListTest, CloseIsRefusedWhileScanningAndTheScanStopsAtTheNextTick)
     list.tick();  // B, then the stop
     EXPECT_FALSE(list.scanning());
     EXPECT_EQ(list.scansStarted(), 1);
+    EXPECT_TRUE(list.closeRequested());
+    EXPECT_TRUE(list.mayClose());
+    EXPECT_FALSE(shell.session().identity.online);
+}
+
+// S during a scan stops it with a beep and shows what was found so far.
+TEST_F(ActiveListTest, SearchDuringAScanStopsItAndShowsTheStationsFound)
+{
+    ASSERT_TRUE(shell.openSimLine(19200, ProtocolMode::Soh));
+    ActiveList list(shell, true);
+    list.search();
+    for (int i = 0; i < 11; ++i)  // up to A, found
+        list.tick();
+    list.search();
+    EXPECT_EQ(shell.scriptedHost.beeps, 1);
+    list.tick();  // B, then the stop
+    EXPECT_FALSE(list.scanning());
+    EXPECT_EQ(list.scansStarted(), 1);
     EXPECT_EQ(foundIds(list), "AB");
     EXPECT_EQ(list.page().rowText(0).substr(29, 15), "Searching: Done");
-    EXPECT_TRUE(list.mayClose());
     // Stopped early with two found: no connection by itself.
     EXPECT_FALSE(list.closeRequested());
-
-    // S during a scan stops it as well, with a beep.
-    list.search();
-    list.tick();
-    const int beeps = shell.scriptedHost.beeps;
-    list.search();
-    EXPECT_EQ(shell.scriptedHost.beeps, beeps + 1);
-    list.tick();
-    EXPECT_FALSE(list.scanning());
-    EXPECT_EQ(list.scansStarted(), 2);
 }
 
 TEST_F(ActiveListTest, ARightClickShowsWhatTheStationSays)
