@@ -1,7 +1,14 @@
-// Colours as the program's files keep them (0x00BBGGRR), and its file filters.
+// Colours as the program's files keep them (0x00BBGGRR), its file filters, and
+// the manual sections it opens.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "ui/dialogs.h"
+#include "ui/manual.h"
 #include "ui/qt_host.h"
 
 namespace kvx::test {
@@ -20,6 +27,16 @@ TEST(DialogsTest, FiltersBecomeQtFilters)
 {
     EXPECT_EQ(qtFileFilter("ini Files(*.ini;*.set)|*.ini;*.set|"), "ini Files (*.ini *.set)");
     EXPECT_EQ(qtFileFilter("Layout Files|*.lay|SEK Files|*.SEK|"), "Layout Files (*.lay);;SEK Files (*.SEK)");
+}
+
+// Every section the program opens by name is in the manual.
+TEST(ManualTest, HasEverySectionTheProgramOpens)
+{
+    std::ifstream in(std::filesystem::path(KVX_DEMO_DIR) / ".." / "docs" / "manual.html");
+    const std::string manualText((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(manualText.empty());
+    for (const std::string_view section : manual::sections)
+        EXPECT_NE(manualText.find("id=\"" + std::string(section) + "\""), std::string::npos) << section;
 }
 
 }  // namespace
