@@ -11,8 +11,6 @@
 #include <functional>
 #include <utility>
 
-#include <qdrawutil.h>
-
 #include "link/host.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
@@ -28,6 +26,23 @@ namespace {
 // line (at y = 8) sit above it.
 constexpr int listTop = 48;
 constexpr int headingsTop = 8;
+
+// Two lines around `frame` (edges inclusive) that make it look sunken: grey
+// over black at the top and left, light grey inside white at the bottom and right.
+void drawSunkenFrame(QPainter& painter, const QRect& frame)
+{
+    const QRect inner = frame.adjusted(1, 1, -1, -1);
+    auto edges = [&painter](const QRect& r, QColor topLeft, QColor bottomRight) {
+        painter.setPen(topLeft);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    edges(frame, QColor(128, 128, 128), Qt::white);
+    edges(inner, Qt::black, QColor(192, 192, 192));
+}
 
 // The whole client: the headings line among the buttons, the ids and found
 // stations in a sunken frame below, passing clicks on as page cells.
@@ -67,8 +82,7 @@ protected:
         const int w = cell.width();
         const int h = cell.height();
         QPainter painter(this);
-        qDrawWinPanel(&painter, QRect(QPoint(w / 2, listTop - h / 2), QPoint(72 * w + w / 2, 18 * h + h / 2 + listTop)),
-                      palette(), true);
+        drawSunkenFrame(painter, QRect(QPoint(w / 2, listTop - h / 2), QPoint(72 * w + w / 2, 18 * h + h / 2 + listTop)));
     }
     void mousePressEvent(QMouseEvent* event) override { pass(event, false); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { pass(event, true); }

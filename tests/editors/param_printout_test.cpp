@@ -204,12 +204,12 @@ TEST_F(PrintoutTest, Type1FaultsAndControlWordFields)
     set(14, 0xFFF90009);           // control word: bit 0, bit 3 (command source 2); bit 1 clear is choice 1
     set(15, 0x000A | 0xFFFF0000);  // fault mask: faults 1 and 3 (and 0, non-maskable, clear)
     setFloat(1, -12.345f);
-    set(11, 'z');
+    set(11, -45);                  // C: a signed byte
 
     const Lines lines = print();
     EXPECT_EQ(lines[2], "                Station Id:       A");
     EXPECT_EQ(lines[4], "          Position Command:     -12.35  mm") << "starts at index 0; headings skipped";
-    EXPECT_TRUE(anyContains(lines, "              Dither Phase: z"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "              Dither Phase: -45"), lines.end());
     for (const char* hidden : {"Control Word:", "Fault Mask:", "Position Loop", "Station Id: 0x"})
         EXPECT_FALSE(anyContains(lines, hidden)) << hidden;
     EXPECT_EQ(from(lines, "               Feedback Lost: NONMASKABLE", 8),

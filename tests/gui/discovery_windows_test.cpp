@@ -22,6 +22,7 @@
 #include "support/gui_support.h"
 #include "support/scripted_host.h"
 #include "support/sim_shell.h"
+#include "ui/text_page_view.h"
 
 namespace kvx::test {
 namespace {

@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, SaveLayoutAddsTheExtensionAndTellsAFailedWrite)
                 startName = edit->text();
                 edit->setText(name);
             }
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();  // the dialog's own OK
         });
     };
 
