@@ -113,7 +113,9 @@ std::string replaceSecurityLines(std::string_view plainText, const ControllerSes
                 return true;
         return false;
     };
-    auto inTable = [&](int screen) { return screen >= 0 && static_cast<std::size_t>(screen) < session.screenLevels.size(); };
+    auto inTable = [&](int screen) {
+        return screen >= 0 && static_cast<std::size_t>(screen) < session.screenLevels.size();
+    };
     const std::size_t firstNewline = plainText.find('\n');
     const bool crlf = firstNewline != std::string_view::npos && firstNewline > 0 && plainText[firstNewline - 1] == '\r';
     const char* lineEnd = crlf ? "\r\n" : "\n";

@@ -59,7 +59,7 @@ public:
     QSize clientSize() const
     {
         const QSize cell = cellSize();
-        return {cell.width() * ActiveList::pageColumns, cell.height() * (ActiveList::pageRows) + listTop};
+        return {cell.width() * ActiveList::pageColumns, cell.height() * ActiveList::pageRows + listTop};
     }
     // The page cell under a point of the client; row -1 above the list.
     std::pair<int, int> cellAt(const QPoint& at) const
@@ -82,7 +82,8 @@ protected:
         const int w = cell.width();
         const int h = cell.height();
         QPainter painter(this);
-        drawSunkenFrame(painter, QRect(QPoint(w / 2, listTop - h / 2), QPoint(72 * w + w / 2, 18 * h + h / 2 + listTop)));
+        drawSunkenFrame(painter,
+                        QRect(QPoint(w / 2, listTop - h / 2), QPoint(72 * w + w / 2, 18 * h + h / 2 + listTop)));
     }
     void mousePressEvent(QMouseEvent* event) override { pass(event, false); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { pass(event, true); }

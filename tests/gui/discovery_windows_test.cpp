@@ -120,7 +120,8 @@ TEST_F(DiscoveryWindowsTest, TheActiveListDrawsItsLinesWhereTheyBelong)
     EXPECT_FALSE(anyPixel(QRect(3 * w, 48 + 10 * h + 1, 32 * w, h - 2), green));
     // "Searching:" on the headings line.
     EXPECT_TRUE(anyPixel(QRect(29 * w, 8, 10 * w, h), ink));
-    EXPECT_FALSE(anyPixel(QRect(29 * w, 48 - h / 2 + 2, 10 * w, h / 2 - 2), ink)) << "nothing between the headings and the list but the frame";
+    EXPECT_FALSE(anyPixel(QRect(29 * w, 48 - h / 2 + 2, 10 * w, h / 2 - 2), ink))
+        << "nothing between the headings and the list but the frame";
     // The frame's dark edge at its top left corner.
     EXPECT_TRUE(anyPixel(QRect(w / 2, 48 - h / 2, 2, 2), ink));
 
