@@ -239,7 +239,7 @@ void populateDemoBus(SimBus& bus)
     populateSzz(bus.add('C', 19200, ProtocolMode::Soh, Generation::Newer));
     populateBir(bus.add('D', 19200, ProtocolMode::NineBit, Generation::Newer));
     populateSej(bus.add('E', 9600, ProtocolMode::Soh, Generation::Older));
-    populateHoy(bus.add('F', 9600, ProtocolMode::Soh, Generation::Older));
+    populateHoy(bus.add('H', 9600, ProtocolMode::Soh, Generation::Older));
     populateStatusBlocks(bus);
     populateVoltmeterBlocks(bus);
     populateTableDemo(bus);

@@ -24,7 +24,7 @@ constexpr double tovTableScale = 100.0;            // raw per mm
 constexpr std::uint32_t tovLvdtSignal = 0x0030;    // word 48
 constexpr std::uint32_t tovLvdtOffset = paramBase + 2 * 6;  // Feedback Offset, raw 0.01 mm
 
-// HOY at F: the calibration block.
+// HOY at H: the calibration block.
 constexpr std::uint32_t calibrationStatus = 0xC02B;
 constexpr std::uint32_t signalWords = 0x0024;
 constexpr std::uint32_t nullSpan = 0xC064;
@@ -181,7 +181,7 @@ void populateHoy(SimController& c)
 {
     setOlderIdentity(c, "HOY", 'A', "21 Sep.2004", "ES01740 v1.12", "Servo valve, LVDT feedback");
     const std::vector<std::pair<int, long>> params{{1, 1500}, {2, 250}, {3, 80}, {4, 0}, {5, 1000},
-                                                   {6, -30},  {7, 10},  {9, 'F'}, {10, 0x0001}};
+                                                   {6, -30},  {7, 10},  {9, 'H'}, {10, 0x0001}};
     for (const auto& [number, raw] : params)
         pokeWord(c, paramBase + 2 * static_cast<std::uint32_t>(number), raw);
 }
@@ -192,7 +192,7 @@ void populateTableDemo(SimBus& bus)
         populateTovTable(*tov);
         populateTovLvdt(*tov);
     }
-    if (SimController* hoy = bus.find('F'))
+    if (SimController* hoy = bus.find('H'))
         populateHoyCalibration(*hoy);
 }
 

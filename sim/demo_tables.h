@@ -1,5 +1,5 @@
 // The demo line's tables and calibration: a drawn position table and an LVDT
-// signal in the TOV at A, and a HOY at F that goes through its calibration
+// signal in the TOV at A, and a HOY at H that goes through its calibration
 // steps when told to, so the table builder, the LVDT setup and the
 // calibration screen all have a controller to work on.
 #pragma once
@@ -8,7 +8,7 @@
 
 namespace kvx::sim {
 
-// The HOY's identity and parameters (station F, 9600 baud, older generation).
+// The HOY's identity and parameters (station H, 9600 baud, older generation).
 void populateHoy(SimController& controller);
 
 // The table region, the LVDT signal and the calibration block, on the

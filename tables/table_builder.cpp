@@ -136,9 +136,8 @@ int TableBuilder::visibleWidth() const
 
 void TableBuilder::firstPaint()
 {
-    if (std::exchange(firstPaintDone_, true))
-        return;
-    if (!convertible_)
+    // Nothing replaces a curve the user has already begun.
+    if (std::exchange(firstPaintDone_, true) || !convertible_ || curveExists_)
         return;
     if (online())
         read(false);

@@ -1,4 +1,4 @@
-// The calibration and LVDT setup windows offscreen over the demo HOY at F and
+// The calibration and LVDT setup windows offscreen over the demo HOY at H and
 // TOV at A: what the panels show after a tick, the tool box's states and
 // hover text, adjust mode's controls, and the close that waits for a tick.
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(DemoWindowTest, TheCalibrationWindowFollowsTheControllersCalibration)
 {
-    connect('F', 9600, "HOYA1740v112.ini", {'F', 'A', typeCodeHoy, 1740, 112, true});
+    connect('H', 9600, "HOYA1740v112.ini", {'H', 'A', typeCodeHoy, 1740, 112, true});
     openCalibration(shell, nullptr);
     auto* frame = dynamic_cast<TCalibrateFrame*>(shell.windows.at(Slot::Calibration));
     ASSERT_NE(frame, nullptr);

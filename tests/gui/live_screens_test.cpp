@@ -36,7 +36,7 @@ struct LiveWindowCase {
     bool deferred;  // a user's close waits for the next tick
     bool szz;       // over the demo SZZ at C (else the demo SEK at B)
     std::function<void(ShellServices&)> open;
-    char station = 0;  // over another demo controller: the TOV at A or the HOY at F
+    char station = 0;  // over another demo controller: the TOV at A or the HOY at H
 };
 
 const LiveWindowCase liveWindows[] = {
@@ -48,7 +48,7 @@ const LiveWindowCase liveWindows[] = {
     {"connect", Slot::Connect, false, false, [](ShellServices& s) { openConnectWindow(s, nullptr); }},
     {"table_builder", Slot::TableBuilder, false, false, [](ShellServices& s) { openTableBuilder(s, nullptr); }, 'A'},
     {"lvdt_setup", Slot::Lvdt, true, false, [](ShellServices& s) { openLvdtSetup(s, nullptr); }, 'A'},
-    {"calibration", Slot::Calibration, true, false, [](ShellServices& s) { openCalibration(s, nullptr); }, 'F'},
+    {"calibration", Slot::Calibration, true, false, [](ShellServices& s) { openCalibration(s, nullptr); }, 'H'},
 };
 
 class LiveScreensTest : public ::testing::TestWithParam<LiveWindowCase> {
@@ -61,9 +61,9 @@ protected:
         ASSERT_TRUE(shell.openSimLine());
         if (GetParam().station == 'A') {
             load("TOVA1021v123.ini", {'A', 'A', 1, 1021, 123, true});
-        } else if (GetParam().station == 'F') {
+        } else if (GetParam().station == 'H') {
             ASSERT_TRUE(shell.openSimLine(9600));
-            load("HOYA1740v112.ini", {'F', 'A', 4, 1740, 112, true});
+            load("HOYA1740v112.ini", {'H', 'A', 4, 1740, 112, true});
         } else if (GetParam().szz)
             load("SZZA3107v140.ini", {'C', 'A', 9, 3107, 140, true});
         else

@@ -42,7 +42,8 @@ protected:
             shell, nullptr, &chooser, [this](QWidget*, const TablePrintout& p) { printed.push_back(p); },
             [this](QWidget*, std::uint32_t) { return chosenColour; });
         frame->show();
-        settle();
+        settle();  // the first paint
+        settle();  // the read it asks for
         return *frame;
     }
     TableBuilder& model() { return frame->logic(); }

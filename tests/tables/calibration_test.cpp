@@ -63,7 +63,8 @@ protected:
             signals.push_back(static_cast<std::uint8_t>((1000 * (k + 1)) >> 8));
         }
         for (int k = 0; k < 6; ++k)
-            nullSpan.insert(nullSpan.end(), {static_cast<std::uint8_t>(100 * (k + 1)), 0});
+            nullSpan.insert(nullSpan.end(), {static_cast<std::uint8_t>(100 * (k + 1)),
+                                             static_cast<std::uint8_t>((100 * (k + 1)) >> 8)});
         controller->poke(0x0024, signals);
         controller->poke(0xC064, nullSpan);
         controller->poke(0x0052, std::vector<std::uint8_t>{0xFF, 0x7F});
