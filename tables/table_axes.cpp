@@ -15,7 +15,7 @@ int nearestInt(double x)
     return static_cast<int>(std::clamp(x + 0.5, low, high));
 }
 
-TableLayout layoutTable(int clientWidth, int clientHeight, int cw, int ch, int pointCount)
+TableLayout layoutTable(int clientWidth, int clientHeight, int cw, int ch, int pointCount, int labelColumns)
 {
     TableLayout l;
     l.cw = std::max(cw, 1);
@@ -25,8 +25,9 @@ TableLayout layoutTable(int clientWidth, int clientHeight, int cw, int ch, int p
     const int bandHeight = l.ch * 3 / 2;
     l.readout = {m, clientHeight - m - stripHeight, clientWidth - m, clientHeight - m};
     const int bandBottom = l.readout.top - 20;
-    l.timeTitle = {m + 6 * l.cw, bandBottom - bandHeight, clientWidth - m, bandBottom};
-    l.plot = {m + 6 * l.cw, TableLayout::plotTop, clientWidth - 6 * l.cw, l.timeTitle.top - l.ch};
+    const int left = m + std::max(6, labelColumns) * l.cw;
+    l.timeTitle = {left, bandBottom - bandHeight, clientWidth - m, bandBottom};
+    l.plot = {left, TableLayout::plotTop, clientWidth - 6 * l.cw, l.timeTitle.top - l.ch};
     // A window too small for its margins still has a plot of one pixel.
     l.plot.right = std::max(l.plot.right, l.plot.left + 1);
     l.plot.bottom = std::max(l.plot.bottom, l.plot.top + 1);

@@ -51,7 +51,10 @@ struct TableLayout {
     int scrollMaximum = 0;
 };
 
-TableLayout layoutTable(int clientWidth, int clientHeight, int cw, int ch, int pointCount);
+// The plot's left edge leaves 6 characters for the value axis labels, or
+// `labelColumns` when they need more (a range down to -150.00 must not lose its
+// sign at the window's edge).
+TableLayout layoutTable(int clientWidth, int clientHeight, int cw, int ch, int pointCount, int labelColumns = 6);
 
 // Time and value scales over a layout.
 class TableAxes {

@@ -106,7 +106,10 @@ void TableBuilder::recomputeAxes()
 
 void TableBuilder::layout(int clientWidth, int clientHeight, int cw, int ch, bool keepScroll)
 {
-    layout_ = layoutTable(clientWidth, clientHeight, cw, ch, pointCount());
+    int labelColumns = 0;
+    for (const AxisLabel& label : valueLabels())
+        labelColumns = std::max(labelColumns, static_cast<int>(label.text.size()) + 1);
+    layout_ = layoutTable(clientWidth, clientHeight, cw, ch, pointCount(), labelColumns);
     recomputeAxes();
     scroll_ = keepScroll ? std::clamp(scroll_, 0, layout_.scrollMaximum) : 0;
     fullRedraw_ = true;
@@ -624,6 +627,12 @@ void TableBuilder::editFreehand(PixelPoint at, int moved)
         points_[static_cast<std::size_t>(len_)] = {static_cast<float>(axes_.timeAtColumn(p.x, scroll_)),
                                                    static_cast<float>(axes_.valueAtRow(p.y))};
         fillRun(p);
+        // The entry under the pointer takes its row too: the next move starts
+        // from it, and a stroke of several columns a move leaves no gaps.
+        const int under = axes_.indexAtColumn(p.x, scroll_);
+        if (under > start && under < std::max(cursor1_, cursor2_))
+            points_[static_cast<std::size_t>(under)] = {static_cast<float>(axes_.timeAtColumn(p.x, scroll_)),
+                                                        static_cast<float>(axes_.valueAtRow(p.y))};
     }
     len_ = savedLen;
     penIndex_ = savedPen;

@@ -207,6 +207,14 @@ TEST_F(TableBuilderTest, EditingBetweenTheCursorsKeepsThePointCount)
     std::vector<float> expected(30, 50);
     expected[13] = 70;
     expected[14] = 80;
+    expected[15] = 80;  // the entry under the pointer too
+    EXPECT_EQ(values(), expected);
+    // Three columns on from the last move: a run from the entry three columns
+    // back, the entries between and the one under the pointer.
+    builder().move({column(17), row(60)});
+    expected[15] = 67;
+    expected[16] = 60;
+    expected[17] = 60;
     EXPECT_EQ(values(), expected);
     builder().release();
 
