@@ -4,7 +4,12 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "link/host.h"
 #include "services/configuration.h"
@@ -25,6 +30,13 @@ const QColor lightGrey(192, 192, 192);
 QString latin(std::string_view text)
 {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+// The right box stands at x = 290, or right of the left box when the screen
+// font is wider than the one those places were made for.
+int rightBoxLeft(int cw)
+{
+    return std::max(290, 10 + 34 * cw + 10);
 }
 
 // Tells the panel which tool-box button the mouse is over.
@@ -78,8 +90,9 @@ void TCalibrateClient::paintEvent(QPaintEvent*)
     const int ch = std::max(metrics.height(), 1);
     const int ascent = metrics.ascent();
 
+    const int right = rightBoxLeft(cw);
     drawEtchedFrame(painter, QRect(QPoint(10, 25), QPoint(10 + 34 * cw, 8 * ch)));
-    drawEtchedFrame(painter, QRect(QPoint(290, 25), QPoint(290 + 34 * cw, 13 * ch)));
+    drawEtchedFrame(painter, QRect(QPoint(right, 25), QPoint(right + 34 * cw, 13 * ch)));
     const auto lines = [&](int x, int valueColumn, const auto& labels, const auto& values) {
         for (std::size_t i = 0; i < labels.size(); ++i) {
             const int y = static_cast<int>(i + 2) * ch + ascent;
@@ -90,7 +103,7 @@ void TCalibrateClient::paintEvent(QPaintEvent*)
         }
     };
     lines(10, CalibrationScreen::leftValueColumn, CalibrationScreen::leftLabels, logic_.leftValues());
-    lines(300, CalibrationScreen::rightValueColumn, CalibrationScreen::rightLabels, logic_.rightValues());
+    lines(right + 10, CalibrationScreen::rightValueColumn, CalibrationScreen::rightLabels, logic_.rightValues());
 
     if (!hover_.isEmpty()) {
         painter.setFont(QFont());
@@ -136,7 +149,12 @@ TCalibrateFrame::TCalibrateFrame(ShellServices& shell, QWidget* parent)
         const QRect main = parent->frameGeometry();
         move(main.left() + 50, main.top() + 75);
     }
-    resize(frameWidth, frameHeight);
+    // 580 x 300, or larger when the panel's font needs it.
+    const QFontMetrics metrics(client_->font());
+    const int panelWidth = rightBoxLeft(metrics.averageCharWidth()) + 34 * metrics.averageCharWidth() + 10;
+    const int panelHeight = 13 * metrics.height() + 10;
+    const int chrome = menuBar()->sizeHint().height() + toolbar()->sizeHint().height() + statusBar()->sizeHint().height();
+    resize(std::max(frameWidth, panelWidth), std::max(frameHeight, panelHeight + chrome));
     window_.enter();
     refreshTitle();
     updateCommands();

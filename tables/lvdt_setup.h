@@ -49,7 +49,9 @@ struct LvdtGeometry {
     int barWidth;  // B = 20 w
 
     int clientWidth() const { return 40 * w + 8; }
-    int clientHeight() const { return 13 * h + 8; }
+    // 13 lines below the 30 pixels of the button strip: the last line (the
+    // adjust text at 12 h + 30) must fit.
+    int clientHeight() const { return 13 * h + 8 + 30; }
     PixelRect bar() const;                  // filled in the button face, outlined 2 pixels black
     int barLeft() const { return 9 * w + w / 2 + 2; }
     int rulerY() const;                     // h - 2 below the bar's bottom

@@ -18,7 +18,7 @@ TEST(LvdtGeometryTest, MarkerBarAndScale)
 {
     const LvdtGeometry g(8, 16);
     EXPECT_EQ(g.clientWidth(), 328);
-    EXPECT_EQ(g.clientHeight(), 216);
+    EXPECT_EQ(g.clientHeight(), 246);
     EXPECT_EQ(g.bar(), (PixelRect{78, 78, 238, 94}));
     EXPECT_EQ(g.markerLeft(), 79);
     EXPECT_EQ(g.zeroLabelX(-10, 10), 154);
