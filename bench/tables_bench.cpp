@@ -96,7 +96,9 @@ void FreehandMoveRepaint(benchmark::State& state)
     startStroke();
     const PixelRect plot = frame->logic().geometry().plot;
     long moves = 0;
+    double measured = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         if (frame->logic().length() >= entries) {
             state.PauseTiming();
             startStroke();
@@ -105,8 +107,12 @@ void FreehandMoveRepaint(benchmark::State& state)
         const PixelPoint pen = frame->logic().pen();
         send(QEvent::MouseMove, pen.x + 1, plot.top + plot.height() / 2 + static_cast<int>(moves % 40) - 20);
         frame->client().repaint();
+        measured += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         ++moves;
     }
+    // The GUI time of one move beside its budget: at most 1 is on target.
+    state.counters["move_ms"] = measured / static_cast<double>(moves);
+    state.counters["ratio"] = measured / static_cast<double>(moves) / moveBudgetMs;
     state.counters["entries"] = entries;
     state.counters["plot_width"] = plot.width();
     state.counters["budget_ms"] = moveBudgetMs;
