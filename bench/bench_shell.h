@@ -2,6 +2,9 @@
 // session, port and link over it, a quiet host and a registry, at access level 3.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "bench/quiet_host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
@@ -29,6 +32,17 @@ public:
     void setAccessLevel(int) override {}
     bool offline() const override { return false; }
     void setOffline(bool) override {}
+
+    // Opens COM1 on the simulated line; false with the reason in `error`.
+    bool openSimLine(std::uint32_t baud, std::uint32_t replyTimeoutMs, std::string& error)
+    {
+        hostSettings.serial.ports[0].devicePath = "sim";
+        hostSettings.serial.replyTimeoutMs = replyTimeoutMs;
+        if (serialPort.openPort(baud, '1'))
+            return true;
+        error = "cannot open the simulated line: " + serialPort.lastError();
+        return false;
+    }
 
     sim::SimBus bus;
     HostSettings hostSettings;

@@ -43,12 +43,8 @@ std::unique_ptr<bench::BenchShell> makeShell(std::uint32_t baud, std::string& er
     tov.poke(tableAddress, words);
     shell->bus.timingModel = true;
     shell->bus.recording = false;
-    shell->hostSettings.serial.ports[0].devicePath = "sim";
-    shell->hostSettings.serial.replyTimeoutMs = 60;
-    if (!shell->serialPort.openPort(baud, '1')) {
-        error = "cannot open the simulated line: " + shell->serialPort.lastError();
+    if (!shell->openSimLine(baud, 60, error))
         return nullptr;
-    }
     ControllerSession& s = shell->controllerSession;
     s.identity = {'A', 'A', typeCodeTov, 1021, 123, true};
     s.tablePresent = true;

@@ -479,8 +479,7 @@ void TableBuilder::startCurve(PixelPoint at)
     setScroll(0);
     const PixelPoint first{layout_.plot.left, clampedToPlot(at).y};
     pointerTo(first);
-    points_[0] = {static_cast<float>(axes_.timeAtColumn(first.x, scroll_)),
-                  static_cast<float>(axes_.valueAtRow(first.y))};
+    points_[0] = pointAt(first);
     penIndex_ = 0;
     penRow_ = first.y;
     penDown_ = true;
@@ -500,8 +499,7 @@ PixelPoint TableBuilder::fillRun(PixelPoint to)
     PixelPoint last = from;
     for (int i = 1; i < count && len_ < pointCount(); ++i) {
         last = {from.x + i, from.y + (i + 1) * (to.y - from.y) / count};
-        points_[static_cast<std::size_t>(len_)] = {static_cast<float>(axes_.timeAtColumn(last.x, scroll_)),
-                                                   static_cast<float>(axes_.valueAtRow(last.y))};
+        points_[static_cast<std::size_t>(len_)] = pointAt(last);
         ++len_;
     }
     return last;
@@ -517,11 +515,7 @@ void TableBuilder::appendRun(PixelPoint at)
     PixelPoint p = clampedToPlot(at);
     if (p.y != at.y)
         pointerTo(p);
-    const auto write = [this](int index, PixelPoint pixel) {
-        points_[static_cast<std::size_t>(index)] = {static_cast<float>(axes_.timeAtColumn(pixel.x, scroll_)),
-                                                    static_cast<float>(axes_.valueAtRow(pixel.y))};
-    };
-    write(len_, p);
+    points_[static_cast<std::size_t>(len_)] = pointAt(p);
     if (p.x - penColumn() >= 2) {
         p = fillRun(p);
         --len_;
@@ -616,29 +610,18 @@ void TableBuilder::editFreehand(PixelPoint at, int moved)
     if (found == points_.begin() + len_)
         return;
     const int start = std::max(static_cast<int>(found - points_.begin()) - moved, lo);
-    const int savedLen = len_;
-    const int savedPen = penIndex_;
-    const int savedRow = penRow_;
-    penIndex_ = start;
-    penRow_ = axes_.rowOfValue(points_[static_cast<std::size_t>(start)].value);
-    len_ = start + 1;
     const PixelPoint p = clampedToPlot(at);
-    if (p.x - penColumn() >= 1) {
-        points_[static_cast<std::size_t>(len_)] = {static_cast<float>(axes_.timeAtColumn(p.x, scroll_)),
-                                                   static_cast<float>(axes_.valueAtRow(p.y))};
+    redrawInPlace(start, axes_.rowOfValue(points_[static_cast<std::size_t>(start)].value), [&] {
+        if (p.x - penColumn() < 1)
+            return;
+        points_[static_cast<std::size_t>(len_)] = pointAt(p);
         fillRun(p);
         // The entry under the pointer takes its row too: the next move starts
         // from it, and a stroke of several columns a move leaves no gaps.
         const int under = axes_.indexAtColumn(p.x, scroll_);
         if (under > start && under < std::max(cursor1_, cursor2_))
-            points_[static_cast<std::size_t>(under)] = {static_cast<float>(axes_.timeAtColumn(p.x, scroll_)),
-                                                        static_cast<float>(axes_.valueAtRow(p.y))};
-    }
-    len_ = savedLen;
-    penIndex_ = savedPen;
-    penRow_ = savedRow;
-    markModified();
-    fullRedraw_ = true;
+            points_[static_cast<std::size_t>(under)] = pointAt(p);
+    });
 }
 
 void TableBuilder::editPointToPoint(PixelPoint at)
@@ -646,24 +629,35 @@ void TableBuilder::editPointToPoint(PixelPoint at)
     const int lo = std::min(cursor1_, cursor2_);
     if (!anchor_ || at.x <= axes_.columnOfIndex(anchor_->index, scroll_))
         anchor_ = Anchor{lo, axes_.rowOfValue(points_[static_cast<std::size_t>(lo)].value)};
+    const PixelPoint p = clampedToPlot(at);
+    int last = anchor_->index + 1;
+    redrawInPlace(anchor_->index, anchor_->row, [&] {
+        points_[static_cast<std::size_t>(len_)] = pointAt(p);
+        if (p.x - penColumn() >= 2)
+            last = axes_.indexAtColumn(fillRun(p).x, scroll_);
+    });
+    anchor_ = Anchor{last, p.y};
+}
+
+void TableBuilder::redrawInPlace(int fromIndex, int fromRow, const std::function<void()>& edit)
+{
     const int savedLen = len_;
     const int savedPen = penIndex_;
     const int savedRow = penRow_;
-    penIndex_ = anchor_->index;
-    penRow_ = anchor_->row;
-    len_ = penIndex_ + 1;
-    const PixelPoint p = clampedToPlot(at);
-    int last = len_;
-    points_[static_cast<std::size_t>(len_)] = {static_cast<float>(axes_.timeAtColumn(p.x, scroll_)),
-                                               static_cast<float>(axes_.valueAtRow(p.y))};
-    if (p.x - penColumn() >= 2)
-        last = axes_.indexAtColumn(fillRun(p).x, scroll_);
-    anchor_ = Anchor{last, p.y};
+    penIndex_ = fromIndex;
+    penRow_ = fromRow;
+    len_ = fromIndex + 1;
+    edit();
     len_ = savedLen;
     penIndex_ = savedPen;
     penRow_ = savedRow;
     markModified();
     fullRedraw_ = true;
+}
+
+CurvePoint TableBuilder::pointAt(PixelPoint pixel) const
+{
+    return {static_cast<float>(axes_.timeAtColumn(pixel.x, scroll_)), static_cast<float>(axes_.valueAtRow(pixel.y))};
 }
 
 void TableBuilder::pickCursor(PixelPoint at)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -244,6 +245,12 @@ private:
     void walk(PixelPoint at);
     void editFreehand(PixelPoint at, int moved);
     void editPointToPoint(PixelPoint at);
+    // Re-draws entries in place from the entry at `fromIndex` (row `fromRow`):
+    // the length, the pen and the last drawn entry are kept, so the number of
+    // points does not change.
+    void redrawInPlace(int fromIndex, int fromRow, const std::function<void()>& edit);
+    // The time and value of a pixel.
+    CurvePoint pointAt(PixelPoint pixel) const;
     void pickCursor(PixelPoint at);
     void dragCursor(PixelPoint at);
     bool strictlyBetweenCursors(int column) const;
