@@ -110,6 +110,7 @@ bool fileSave(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
     ControllerSession& session = shell.session();
     if (!session.fileNameKnown || session.fileName.empty())
         return fileSaveAs(shell, owner, lastPath, chooser);
+    shell.registry().storeOpenTable();
     return withoutPolling(session, [&] { return saveControllerFile(session, session.fileName, shell.host()); });
 }
 
@@ -130,6 +131,7 @@ bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
     if (path != *chosen && !confirmReplacing(path, shell.host()))
         return false;
     lastPath = path;
+    shell.registry().storeOpenTable();
     return withoutPolling(session, [&] { return saveControllerFile(session, path, shell.host()); });
 }
 

@@ -17,7 +17,18 @@ qt_add_resources(kvxgui "kvxh_resources"
     resources/bmp1012.svg
     resources/bmp1013.svg
     resources/bmp1014.svg
+    resources/bmp1025.svg
+    resources/bmp1026.svg
+    resources/bmp1027.svg
+    resources/bmp1028.svg
+    resources/bmp1033.svg
+    resources/bmp1037.svg
+    resources/bmp1038.svg
     resources/bmp1041.svg
+    resources/bmp1050.svg
+    resources/bmp1051.svg
+    resources/bmp1052.svg
+    resources/bmp1053.svg
     resources/bmp1058.svg
     resources/bmp1059.svg
     resources/bmp1066.svg

@@ -74,6 +74,8 @@ void WindowRegistry::closeLiveWindows()
                       Slot::VoltmeterFrame, Slot::Lvdt, Slot::VelocityTable, Slot::PressureTable, Slot::TableBuilder,
                       Slot::Parameter1, Slot::Parameter2, Slot::Application, Slot::ValveCode, Slot::ActiveList})
         closeIfAgreed(slot);
+    // The calibration screen polls too, and its commands depend on the level and the controller.
+    closeIfAgreed(Slot::Calibration);
 }
 
 void WindowRegistry::closeEditors()
@@ -88,6 +90,12 @@ void WindowRegistry::refreshTitles()
     for (Screen* screen : slots_)
         if (screen)
             screen->refreshTitle();
+}
+
+void WindowRegistry::storeOpenTable()
+{
+    if (Screen* builder = at(Slot::TableBuilder))
+        builder->storeTable();
 }
 
 void WindowRegistry::minimizePlots()

@@ -44,6 +44,8 @@ public:
     // The table builder's drawing step, run after the polls.
     virtual bool drawing() const { return false; }
     virtual void drawStep() {}
+    // The table builder puts its curve into the session's stored table.
+    virtual void storeTable() {}
 };
 
 class WindowRegistry {
@@ -67,6 +69,9 @@ public:
     void closeEditors();
     void refreshTitles();
     void minimizePlots();
+    // Before a controller file is written: an open table builder's curve
+    // becomes the stored table, which the file holds.
+    void storeOpenTable();
 
 private:
     static std::size_t index(Slot slot) { return static_cast<std::size_t>(slot); }

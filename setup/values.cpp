@@ -486,12 +486,22 @@ LinkError writeTableWord(Link& link, ControllerSession& session, Host& host, cha
 
 bool readStoredTable(Link& link, ControllerSession& session, Host& host)
 {
+    const std::size_t room = std::min(session.tableValues.size(), maxTableValues);
+    session.tableValueCount = 0;
+    const TableValuesRead read =
+        readTableValues(link, session, host, std::span<float>(session.tableValues.data(), room));
+    session.tableValueCount = static_cast<std::int32_t>(read.count);
+    return read.error == LinkError::None;
+}
+
+TableValuesRead readTableValues(Link& link, ControllerSession& session, Host& host, std::span<float> values)
+{
     const TableDef& t = session.table;
-    const std::size_t points = std::min<std::size_t>(std::max(0, t.pointCount), maxTableValues);
+    const std::size_t points =
+        std::min({static_cast<std::size_t>(std::max(0, t.pointCount)), maxTableValues, values.size()});
     const std::size_t total = 2 * points;
     const float scale = t.scale == 0 ? 1.0f : t.scale;
-    std::size_t count = 0;
-    session.tableValueCount = 0;
+    TableValuesRead read;
     for (std::size_t at = 0; at < total; at += tableBlockBytes) {
         std::array<std::uint8_t, tableBlockBytes> block{};
         const std::size_t length = std::min(tableBlockBytes, total - at);
@@ -499,17 +509,17 @@ bool readStoredTable(Link& link, ControllerSession& session, Host& host)
                                             std::span<std::uint8_t>(block.data(), length));
         if (error != LinkError::None) {
             report(host, session, error);
-            return false;
+            read.error = error;
+            return read;
         }
         for (std::size_t b = 0; b + 1 < length; b += 2) {
             const auto word = static_cast<std::uint16_t>(block[b] | (block[b + 1] << 8));
             if (word == memory::tableEndMark)
-                return true;
-            session.tableValues[count++] = scaledFromRaw(static_cast<std::int16_t>(word), t.offset, scale);
-            session.tableValueCount = static_cast<std::int32_t>(count);
+                return read;
+            values[read.count++] = scaledFromRaw(static_cast<std::int16_t>(word), t.offset, scale);
         }
     }
-    return true;
+    return read;
 }
 
 float convertMonitorValue(Link& link, ControllerSession& session, Host& host, std::uint16_t raw, float mode)

@@ -96,6 +96,19 @@ LinkError writeTableWord(Link& link, ControllerSession& session, Host& host, cha
 // values read before it; false then.
 bool readStoredTable(Link& link, ControllerSession& session, Host& host);
 
+// What a table read gave: the values before the end mark (or the first failed
+// block), and the error of that block (None when the read went through).
+struct TableValuesRead {
+    std::size_t count = 0;
+    LinkError error = LinkError::None;
+};
+
+// The block read behind readStoredTable, into `values` (at most its size of
+// them, at most the point count): blocks of 8 bytes from the table address,
+// word by word up to the end mark. A failed block is reported and ends the
+// read; none of its bytes is used.
+TableValuesRead readTableValues(Link& link, ControllerSession& session, Host& host, std::span<float> values);
+
 // The value of a special monitor word. Mode 0: a period (750000 / raw, 65535
 // gives 0); mode 1: a pressure scaled by the range bit at 0x0F; mode 2: a
 // percentage of the word at 0x9E. A divisor of 0, or any other mode, gives 0.

@@ -35,13 +35,19 @@
 #include "monitor/motion_window.h"
 #include "monitor/status_window.h"
 #include "monitor/voltmeter_window.h"
+#include "services/calibration_plugin.h"
 #include "services/commands.h"
+#include "services/program_files.h"
 #include "services/screen_area.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/trace.h"
 #include "shell/layout_file.h"
 #include "shell/serial_settings_dialog.h"
+#include "tables/calibration_window.h"
+#include "tables/companion_calibration.h"
+#include "tables/lvdt_window.h"
+#include "tables/table_builder_window.h"
 #include "ui/desktop_programs.h"
 #include "ui/dialogs.h"
 #include "ui/manual.h"
@@ -125,6 +131,7 @@ TMainwin::TMainwin(HostSettings& settings, ControllerSession& session, SerialPor
     configureTrace(settings_.workingDirectory, settings_.traceOn);
     link_.setWireTrace(settings_.traceOn ? &debugWireTrace_ : nullptr);
     readSetup(session_, session_.identityWord(), settings_.workingDirectory, host_);
+    calibrationPlugin_.load(calibrationPluginDirectories(runningProgramDirectory()));
     session_.fileModified = false;
     rebuildMenu();
 
@@ -148,6 +155,7 @@ const std::set<int>& TMainwin::providedCommands()
         cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout, cmdConnect,
         cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity, cmdParameter, cmdParameter2,
         cmdPrintParameters, cmdStatus, cmdVoltmeter, cmdMotionData, cmdMotionDataOffline,
+        cmdBuildTable, cmdCalibrate, cmdLvdtSetup,
     };
     return provided;
 }
@@ -218,7 +226,8 @@ void TMainwin::showPortError()
 
 mainwin::MenuInputs TMainwin::menuInputs() const
 {
-    return mainwin::menuInputsFrom(session_, accessLevel_, offline_, false);
+    // A controller is LVDT-capable when its setup names an LVDT offset parameter.
+    return mainwin::menuInputsFrom(session_, accessLevel_, offline_, session_.lvdt.second.value != 0);
 }
 
 void TMainwin::setAccessLevel(int level)
@@ -247,7 +256,8 @@ void TMainwin::rebuildMenu()
     // every screen needs its open level, whatever the menu resource says.
     const auto allowed = [this](int command) {
         return providedCommands().contains(command) &&
-               security::screenCommandAllowed(command, session_, accessLevel_);
+               security::screenCommandAllowed(command, session_, accessLevel_) &&
+               !(command == cmdCalibrate && companionCalibrationMissing());
     };
     for (auto& popup : menu_.popups)
         for (auto& item : popup.items)
@@ -269,11 +279,20 @@ void TMainwin::rebuildMenu()
     std::vector<ButtonSpec> buttons;
     for (const auto& button : menu_.toolbar) {
         const auto* item = menu_.item(button.command);
-        const QString hint = plainText(item ? qt(item->text) : qt(commandText(button.command)));
+        QString hint = plainText(item ? qt(item->text) : qt(commandText(button.command)));
+        if (button.command == cmdCalibrate && companionCalibrationMissing())
+            hint += " is not available: " + QString::fromStdString(calibrationPlugin_.why());
         buttons.push_back({button.command, QString(":/bmp%1.svg").arg(button.bitmap), hint, button.pressed,
                            button.gapAfter});
     }
     setToolbar(buttons);
+    if (QAction* calibrate = menuAction(cmdCalibrate); calibrate && companionCalibrationMissing())
+        calibrate->setStatusTip("Calibrate is not available: " + QString::fromStdString(calibrationPlugin_.why()));
+}
+
+bool TMainwin::companionCalibrationMissing() const
+{
+    return mainwin::usesCompanionCalibration(session_.identity.typeCode) && !calibrationPlugin_.loaded();
 }
 
 void TMainwin::dispatch(int command)
@@ -305,6 +324,16 @@ void TMainwin::dispatch(int command)
         else
             openVoltmeter(*this, this);
         break;
+    case cmdBuildTable: openTableBuilder(*this, this); break;
+    case cmdCalibrate:
+        if (!calibrateAllowed(menu_, menuInputs()))
+            break;
+        if (mainwin::usesCompanionCalibration(session_.identity.typeCode))
+            runCompanionCalibration(*this, calibrationPlugin_, frameGeometry().left(), frameGeometry().top());
+        else
+            openCalibration(*this, this);
+        break;
+    case cmdLvdtSetup: openLvdtSetup(*this, this); break;
     case cmdMotionData: openMotionData(*this, this, false); break;
     case cmdMotionDataOffline: openMotionData(*this, this, true); break;
     case cmdStatus:

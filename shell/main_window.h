@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "link/wire_trace.h"
+#include "services/calibration_plugin.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
@@ -105,6 +106,8 @@ private:
     void openLayout();
     void openForLayout(Slot slot);
     void post(int command);
+    // SZZ and BIR calibrate through the plug-in, which is not installed.
+    bool companionCalibrationMissing() const;
 
     HostSettings& settings_;
     ControllerSession& session_;
@@ -124,6 +127,8 @@ private:
     bool placed_ = false;
     // With the debug trace on, every frame and answer goes to DEBUG.TXT too.
     WireTraceWriter debugWireTrace_;
+    // The calibration component of SZZ and BIR, when installed.
+    CalibrationPlugin calibrationPlugin_;
 };
 
 }  // namespace kvx

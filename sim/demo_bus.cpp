@@ -1,6 +1,7 @@
 #include "sim/demo_bus.h"
 
 #include "sim/demo_status.h"
+#include "sim/demo_tables.h"
 #include "sim/demo_voltmeter.h"
 
 #include <chrono>
@@ -238,8 +239,10 @@ void populateDemoBus(SimBus& bus)
     populateSzz(bus.add('C', 19200, ProtocolMode::Soh, Generation::Newer));
     populateBir(bus.add('D', 19200, ProtocolMode::NineBit, Generation::Newer));
     populateSej(bus.add('E', 9600, ProtocolMode::Soh, Generation::Older));
+    populateHoy(bus.add('H', 9600, ProtocolMode::Soh, Generation::Older));
     populateStatusBlocks(bus);
     populateVoltmeterBlocks(bus);
+    populateTableDemo(bus);
 }
 
 }  // namespace kvx::sim

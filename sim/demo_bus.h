@@ -22,7 +22,7 @@ void setTypeTenIdentity(SimController& controller, char typeLetter, char letterA
 
 // Puts the sample controllers on the line: an older TOV at A, a SEK at B, an
 // SZZ at C (all SOH mode, 19200 baud), a BIR at D in nine-bit mode, and an
-// older SEJ at E listening at 9600 baud.
+// older SEJ at E and an older HOY at H listening at 9600 baud.
 void populateDemoBus(SimBus& bus);
 
 }  // namespace kvx::sim

@@ -78,6 +78,7 @@ void populateStatusBlocks(SimBus& bus)
         {'C', {0x10F000, true, {0, 5, 12, 17, 24, 31}}},
         {'D', {0x108000, true, {0, 8, 20, 31}}},
         {'E', {0x0054, false, {0, 1}}},
+        {'H', {0x0054, false, {0, 1, 2}}},
     };
     for (const auto& [station, pattern] : stations)
         if (SimController* controller = bus.find(station))

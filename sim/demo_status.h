@@ -6,7 +6,7 @@
 
 namespace kvx::sim {
 
-// Gives stations A..E of the demo line (where present) status blocks that
+// Gives stations A..E and H of the demo line (where present) status blocks that
 // change with time: the 4-byte block at 0x0054 on the 16-bit types, the 8-byte
 // block at 0x10F000 (SZZ at C) and 0x108000 (BIR at D). Chains any read hook
 // already in place.

@@ -199,7 +199,7 @@ std::optional<std::vector<std::uint8_t>> SimController::execute()
         case 'R': return readAnswer(littleEndian(r.subspan(2, 4)), r[6]);
         case '7': poke(littleEndian(r.subspan(2, 2)), r.subspan(5, r[4])); return acknowledge();
         case 'W': poke(littleEndian(r.subspan(2, 4)), r.subspan(7, r[6])); return acknowledge();
-        case '1': codesReceived.push_back(static_cast<char>(r[2])); return acknowledge();
+        case '1': return codeReceived(static_cast<char>(r[2]));
         case '2': storesReceived.push_back(r[2]); return acknowledge();
         }
         return std::nullopt;
@@ -207,10 +207,18 @@ std::optional<std::vector<std::uint8_t>> SimController::execute()
     switch (command) {
     case 'R': return readAnswer(bigEndian(r.subspan(3, 3)), r[2]);
     case 'W': poke(bigEndian(r.subspan(3, 3)), r.subspan(6, r[2])); return acknowledge();
-    case '1': codesReceived.push_back(static_cast<char>(r[2])); return acknowledge();
+    case '1': return codeReceived(static_cast<char>(r[2]));
     case 'S': storesReceived.push_back(r[2]); return acknowledge();
     }
     return std::nullopt;
+}
+
+std::vector<std::uint8_t> SimController::codeReceived(char code)
+{
+    codesReceived.push_back(code);
+    if (codeHook_)
+        codeHook_(*this, code);
+    return acknowledge();
 }
 
 std::vector<std::uint8_t> SimController::readAnswer(std::uint32_t address, std::size_t count)

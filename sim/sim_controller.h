@@ -54,6 +54,10 @@ public:
     void setReadHook(ReadHook hook) { readHook_ = std::move(hook); }
     // The hook in place, so that a new one can call it first.
     ReadHook readHookForChaining() const { return readHook_; }
+    // Called after a command code has been received, so that the firmware can
+    // act on it (enter a mode, capture a value).
+    using CodeHook = std::function<void(SimController&, char code)>;
+    void setCodeHook(CodeHook hook) { codeHook_ = std::move(hook); }
 
     Faults faults;
     std::vector<char> codesReceived;              // command codes, in order
@@ -75,6 +79,7 @@ private:
     std::vector<std::uint8_t> frame(std::vector<std::uint8_t> data) const;
     std::vector<std::uint8_t> acknowledge() const;
     std::vector<std::uint8_t> readAnswer(std::uint32_t address, std::size_t count);
+    std::vector<std::uint8_t> codeReceived(char code);
 
     char station_;
     std::uint32_t baud_;
@@ -82,6 +87,7 @@ private:
     Generation generation_;
     std::map<std::uint32_t, std::array<std::uint8_t, 256>> pages_;
     ReadHook readHook_;
+    CodeHook codeHook_;
 
     // Receiver state: the request collected so far (station byte first, 0x01
     // doubling undone), and whether it is addressed to us.

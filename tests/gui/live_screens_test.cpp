@@ -21,6 +21,9 @@
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
 #include "support/gui_support.h"
+#include "tables/calibration_window.h"
+#include "tables/lvdt_window.h"
+#include "tables/table_builder_window.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +36,7 @@ struct LiveWindowCase {
     bool deferred;  // a user's close waits for the next tick
     bool szz;       // over the demo SZZ at C (else the demo SEK at B)
     std::function<void(ShellServices&)> open;
+    char station = 0;  // over another demo controller: the TOV at A or the HOY at H
 };
 
 const LiveWindowCase liveWindows[] = {
@@ -42,6 +46,9 @@ const LiveWindowCase liveWindows[] = {
     {"channel_voltmeter", Slot::VoltmeterFrame, true, true, [](ShellServices& s) { openVoltmeterFrame(s, nullptr); }},
     {"parameter_editor", Slot::Parameter1, false, false, [](ShellServices& s) { openParameterEditor(s, nullptr, 1); }},
     {"connect", Slot::Connect, false, false, [](ShellServices& s) { openConnectWindow(s, nullptr); }},
+    {"table_builder", Slot::TableBuilder, false, false, [](ShellServices& s) { openTableBuilder(s, nullptr); }, 'A'},
+    {"lvdt_setup", Slot::Lvdt, true, false, [](ShellServices& s) { openLvdtSetup(s, nullptr); }, 'A'},
+    {"calibration", Slot::Calibration, true, false, [](ShellServices& s) { openCalibration(s, nullptr); }, 'H'},
 };
 
 class LiveScreensTest : public ::testing::TestWithParam<LiveWindowCase> {
@@ -52,7 +59,12 @@ protected:
         shell.hostSettings.serial.replyTimeoutMs = 5;
         shell.hostSettings.workingDirectory = dir.path();
         ASSERT_TRUE(shell.openSimLine());
-        if (GetParam().szz)
+        if (GetParam().station == 'A') {
+            load("TOVA1021v123.ini", {'A', 'A', 1, 1021, 123, true});
+        } else if (GetParam().station == 'H') {
+            ASSERT_TRUE(shell.openSimLine(9600));
+            load("HOYA1740v112.ini", {'H', 'A', 4, 1740, 112, true});
+        } else if (GetParam().szz)
             load("SZZA3107v140.ini", {'C', 'A', 9, 3107, 140, true});
         else
             load("SEKB2044v205.ini", {'B', 'B', 2, 2044, 205, true});

@@ -134,6 +134,45 @@ TEST_F(MainWindowTest, ToolbarFollowsTheSetupAndTheCommandsThisBuildHas)
     EXPECT_TRUE(window().menuAction(cmdAbout)->isEnabled());
 }
 
+TEST_F(MainWindowTest, TableCommandsOpenTheirScreensByLevelAndConnection)
+{
+    dir.write("PELORIN.INI", "J;1021;A;TOV;A;123\nS;1;19200;250;0\nP;1;sim;none\n");
+    std::filesystem::copy_file(std::filesystem::path(KVX_DEMO_DIR) / "TOVA1021v123.ini", dir / "TOVA1021v123.ini");
+    window().start();
+    ASSERT_TRUE(session.tablePresent);
+    EXPECT_FALSE(window().menuAction(cmdBuildTable)->isEnabled()) << "the demo table builder opens at level 1";
+    EXPECT_FALSE(window().menuAction(cmdLvdtSetup)->isEnabled()) << "LVDT setup needs the controller online";
+    window().setAccessLevel(1);
+    window().dispatch(cmdBuildTable);
+    EXPECT_TRUE(window().registry().isOpen(Slot::TableBuilder));
+
+    session.identity.online = true;
+    window().rebuildMenu();
+    ASSERT_TRUE(window().menuAction(cmdLvdtSetup)->isEnabled());
+    window().dispatch(cmdLvdtSetup);
+    EXPECT_TRUE(window().registry().isOpen(Slot::Lvdt));
+    window().registry().closeEditors();
+    QApplication::processEvents();
+}
+
+TEST_F(MainWindowTest, WithoutThePluginSzzCalibrateIsGreyedAndSaysWhy)
+{
+    dir.write("PELORIN.INI", "J;3107;C;SZZ;A;140\nS;1;19200;250;0\nP;1;sim;none\n");
+    std::filesystem::copy_file(std::filesystem::path(KVX_DEMO_DIR) / "SZZA3107v140.ini", dir / "SZZA3107v140.ini");
+    window().start();
+    window().setAccessLevel(3);
+    ASSERT_EQ(window().menuState().resource, 1012);
+    ASSERT_NE(window().menuAction(cmdCalibrate), nullptr);
+    EXPECT_FALSE(window().menuAction(cmdCalibrate)->isEnabled());
+    QToolButton* button = window().toolButton(cmdCalibrate);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(button->toolTip().startsWith("Calibrate is not available: no libszzcalibrate.so in "))
+        << button->toolTip().toStdString();
+    window().dispatch(cmdCalibrate);
+    EXPECT_TRUE(host.shown.empty()) << "no question, no dialog";
+}
+
 TEST_F(MainWindowTest, UnavailableCommandsDoNothingWhicheverWayTheyArrive)
 {
     writeSimConfiguration();

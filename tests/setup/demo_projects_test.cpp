@@ -32,6 +32,7 @@ const Project projects[] = {
     {'C', "SZZA3107v140.ini", ProtocolMode::Soh, 19200},
     {'D', "BIRC4210v310.ini", ProtocolMode::NineBit, 19200},
     {'E', "SEJA1530v107.ini", ProtocolMode::Soh, 9600},
+    {'H', "HOYA1740v112.ini", ProtocolMode::Soh, 9600},
 };
 
 std::uint16_t identityWordOf(const std::string& file)

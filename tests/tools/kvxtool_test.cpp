@@ -180,6 +180,66 @@ TEST_F(KvxtoolTest, LoadRefusesAnotherControllersFile)
     EXPECT_TRUE(bus.find('B')->storesReceived.empty());
 }
 
+TEST_F(KvxtoolTest, TableListsTheDrawnTableWithItsTimes)
+{
+    const auto r = run({"table", "A"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The demo TOV's profile: 400 of 500 entries, 10 s at 4 scans per point.
+    ASSERT_EQ(lines.size(), 400u);
+    EXPECT_EQ(lines[0], "    0      0.000         0.00");
+    EXPECT_EQ(lines[150], "  150     12.000       120.00");
+    EXPECT_EQ(lines[320], "  320     25.600       -50.00");
+}
+
+TEST_F(KvxtoolTest, TableLoadWritesValuesEndMarksAndTheMark)
+{
+    TempDir dir;
+    const auto file = dir.write("ramp.txt", "# a short ramp\n0\n  1.5  # mm\n\n-2.25\n").string();
+    auto& tov = *bus.find('A');
+    const auto r = run({"table", "A", "--load", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Loaded 3 values into the table of KVX A (497 end marks).\n");
+    EXPECT_EQ(tov.peek(0x9000, 8), (std::vector<std::uint8_t>{0x00, 0x00, 0x96, 0x00, 0x1F, 0xFF, 0x00, 0x80}));
+    EXPECT_EQ(tov.peek(0x9000 + 2 * 499, 2), (std::vector<std::uint8_t>{0x00, 0x80}));
+    EXPECT_EQ(tov.peek(0x0049, 1), std::vector<std::uint8_t>{0x5F});
+    EXPECT_EQ(tov.storesReceived, std::vector<std::uint8_t>{21}) << "the scans-per-point parameter is stored first";
+}
+
+TEST_F(KvxtoolTest, TableLoadRefusesWhatTheTableCannotHoldAndWritesNothing)
+{
+    TempDir dir;
+    std::string tooMany;
+    for (int i = 0; i < 501; ++i)
+        tooMany += "1\n";
+    struct Case {
+        std::string content;
+        std::string message;
+    };
+    const Case cases[] = {
+        {tooMany, "holds 501 values; the table of KVX A holds 500. Nothing was written."},
+        {"0\n150\n150.5\n", "value 2 (150.5) lies outside the table's range -150 to 150. Nothing was written."},
+        {"0\n1,5\n", "line 2: \"1,5\" is not a number"},
+    };
+    auto& tov = *bus.find('A');
+    const auto before = tov.peek(0x9000, 1000);
+    for (const Case& c : cases) {
+        const auto file = dir.write("values.txt", c.content).string();
+        const auto r = run({"table", "A", "--load", file});
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(tov.peek(0x9000, 1000), before);
+        EXPECT_TRUE(tov.storesReceived.empty());
+    }
+    EXPECT_EQ(run({"table", "A", "--load"}).status, 2);
+    const auto noTable = run({"table", "B"});
+    EXPECT_EQ(noTable.status, 2);
+    EXPECT_EQ(noTable.err, "KVX B: its setup defines no table.\n");
+}
+
 TEST_F(KvxtoolTest, ParamsOfAStationWithoutSetupFileIsNotOnline)
 {
     TempDir empty;

@@ -1,0 +1,252 @@
+#include "tables/calibration_window.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "link/host.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "setup/session.h"
+#include "ui/etched_frame.h"
+#include "ui/screen_font.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr int frameWidth = 580;
+constexpr int frameHeight = 300;
+constexpr int gap = 12;
+const QColor lightGrey(192, 192, 192);
+
+QString latin(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+// The right box stands at x = 290, or right of the left box when the screen
+// font is wider than the one those places were made for.
+int rightBoxLeft(int cw)
+{
+    return std::max(290, 10 + 34 * cw + 10);
+}
+
+// Tells the panel which tool-box button the mouse is over.
+class HoverRelay : public QObject {
+public:
+    HoverRelay(TCalibrateClient& client, QToolButton& button, QString text)
+        : QObject(&button), client_(client), button_(button), text_(std::move(text))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter)
+            client_.setHoverText(text_, button_.mapTo(button_.window(), QPoint(0, 0)).x());
+        else if (event->type() == QEvent::Leave)
+            client_.setHoverText({}, 0);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TCalibrateClient& client_;
+    QToolButton& button_;
+    QString text_;
+};
+
+}  // namespace
+
+// --------------------------------------------------------- TCalibrateClient --
+
+TCalibrateClient::TCalibrateClient(const CalibrationScreen& logic, const QFont& font, QWidget* parent)
+    : QWidget(parent), logic_(logic)
+{
+    setFont(font);
+    setAutoFillBackground(false);
+}
+
+void TCalibrateClient::setHoverText(const QString& text, int x)
+{
+    hover_ = text;
+    hoverX_ = std::max(x, 3);
+    update(0, 0, width(), 18);
+}
+
+void TCalibrateClient::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), lightGrey);
+    const QFontMetrics metrics(font());
+    const int cw = std::max(metrics.averageCharWidth(), 1);
+    const int ch = std::max(metrics.height(), 1);
+    const int ascent = metrics.ascent();
+
+    const int right = rightBoxLeft(cw);
+    drawEtchedFrame(painter, QRect(QPoint(10, 25), QPoint(10 + 34 * cw, 8 * ch)));
+    drawEtchedFrame(painter, QRect(QPoint(right, 25), QPoint(right + 34 * cw, 13 * ch)));
+    const auto lines = [&](int x, int valueColumn, const auto& labels, const auto& values) {
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const int y = static_cast<int>(i + 2) * ch + ascent;
+            painter.setPen(Qt::black);
+            painter.drawText(x, y, latin(labels[i]));
+            painter.setPen(Qt::blue);
+            painter.drawText(x + valueColumn * cw, y, latin(values[i]));
+        }
+    };
+    lines(10, CalibrationScreen::leftValueColumn, CalibrationScreen::leftLabels, logic_.leftValues());
+    lines(right + 10, CalibrationScreen::rightValueColumn, CalibrationScreen::rightLabels, logic_.rightValues());
+
+    if (!hover_.isEmpty()) {
+        painter.setFont(QFont());
+        const QFontMetrics hint(painter.font());
+        painter.fillRect(QRect(hoverX_, 0, hint.horizontalAdvance(hover_) + 4, 17), Qt::white);
+        painter.setPen(palette().color(QPalette::ToolTipText));
+        painter.drawText(hoverX_ + 2, hint.ascent() + 1, hover_);
+    }
+}
+
+// ---------------------------------------------------------- TCalibrateFrame --
+
+TCalibrateFrame::TCalibrateFrame(ShellServices& shell, QWidget* parent)
+    : CommandFrame(parent), shell_(shell), logic_(shell), window_(shell, *this, *this, Slot::Calibration, &logic_.live())
+{
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    using namespace calcmd;
+    setMenus({PopupSpec{"&File", {{exit, "E&xit"}}},
+              PopupSpec{"&Device",
+                        {{calibrate, "&Calibrate"},
+                         {exitCalibrate, "&Exit Calibrate"},
+                         {captureNull, "Capture &Null"},
+                         {captureFullScale, "Capture &FS"},
+                         {saveToEeprom, "&Save to eeprom"}}}});
+    const std::vector<ButtonSpec> buttons{ButtonSpec{calibrate, ":/bmp1051.svg", "Calibrate"},
+                                          ButtonSpec{exitCalibrate, ":/bmp1050.svg", "Exit Calibrate", false, gap},
+                                          ButtonSpec{captureNull, ":/bmp1052.svg", "Captue Null"},
+                                          ButtonSpec{captureFullScale, ":/bmp1053.svg", "Capture Full Scale", false, gap},
+                                          ButtonSpec{saveToEeprom, ":/editor_store.svg", "Save to memory"}};
+    setToolbar(buttons);
+    window_.addLayoutShortcuts();
+    addAccelerator(QKeySequence(Qt::Key_F7), saveKey);
+
+    const FontSetting& font = shell_.settings().screenFont;
+    client_ = new TCalibrateClient(logic_, screenFont(font.name, font.size, this), this);
+    setCentralWidget(client_);
+    for (const ButtonSpec& spec : buttons)
+        if (QToolButton* button = toolButton(spec.command))
+            button->installEventFilter(new HoverRelay(*client_, *button, spec.hint));
+
+    if (parent) {
+        const QRect main = parent->frameGeometry();
+        move(main.left() + 50, main.top() + 75);
+    }
+    // 580 x 300, or larger when the panel's font needs it.
+    const QFontMetrics metrics(client_->font());
+    const int panelWidth = rightBoxLeft(metrics.averageCharWidth()) + 34 * metrics.averageCharWidth() + 10;
+    const int panelHeight = 13 * metrics.height() + 10;
+    const int chrome = menuBar()->sizeHint().height() + toolbar()->sizeHint().height() + statusBar()->sizeHint().height();
+    resize(std::max(frameWidth, panelWidth), std::max(frameHeight, panelHeight + chrome));
+    window_.enter();
+    refreshTitle();
+    updateCommands();
+}
+
+void TCalibrateFrame::updateCommands()
+{
+    using namespace calcmd;
+    for (const int command : {calibrate, exitCalibrate, captureNull, captureFullScale, saveToEeprom}) {
+        const bool on = logic_.enabled(command);
+        if (QAction* action = menuAction(command))
+            action->setEnabled(on);
+        if (QToolButton* button = toolButton(command)) {
+            button->setChecked(!on);
+            button->setEnabled(on);
+        }
+    }
+}
+
+void TCalibrateFrame::dispatch(int command)
+{
+    using namespace calcmd;
+    switch (command) {
+    case exit: QWidget::close(); return;
+    case layoutOpen:
+    case layoutSave: shell_.forwardToMain(command); return;
+    default: break;
+    }
+    if (logic_.run(command))
+        client_->update();
+}
+
+void TCalibrateFrame::tick()
+{
+    logic_.tick();
+    if (logic_.closeDue()) {
+        window_.closeAfterTick();
+        return;
+    }
+    if (logic_.takeAvailabilityChange())
+        updateCommands();
+    if (logic_.takeTextChange())
+        client_->update();
+}
+
+void TCalibrateFrame::close()
+{
+    window_.forceClose();
+}
+
+void TCalibrateFrame::refreshTitle()
+{
+    const QString caption = latin(logic_.caption());
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+    updateCommands();
+}
+
+ScreenRect TCalibrateFrame::geometry() const
+{
+    return window_.geometry();
+}
+
+void TCalibrateFrame::setGeometry(const ScreenRect& rect)
+{
+    window_.setGeometry(rect);
+}
+
+void TCalibrateFrame::closeEvent(QCloseEvent* event)
+{
+    // A live screen closes only from a tick: the request marks the close.
+    if (!window_.closeGoesAhead()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (QWidget* owner = parentWidget()) {
+        owner->raise();
+        owner->activateWindow();
+    }
+}
+
+void openCalibration(ShellServices& shell, QWidget* parent)
+{
+    if (shell.registry().isOpen(Slot::Calibration)) {
+        shell.host().beep();
+        return;
+    }
+    const PollingHold hold(shell.session());
+    auto* window = new TCalibrateFrame(shell, parent);
+    window->show();
+    window->activateWindow();
+}
+
+}  // namespace kvx
