@@ -1,0 +1,177 @@
+#include "editors/application_editor.h"
+
+#include "access/access_rules.h"
+#include "link/link_error.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "setup/connection.h"
+#include "setup/session.h"
+#include "setup/values.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr int wordCount = 3;
+
+}  // namespace
+
+ApplicationEditor::ApplicationEditor(ShellServices& shell) : shell_(shell)
+{
+    const ControllerSession& s = session();
+    online_ = s.identity.online;
+    listsEnabled_ = security::canEditScreen(applicationScreenEntry, s, shell_.accessLevel(), true);
+    mayWrite_ = online_ && listsEnabled_ && s.paramCount >= wordCount;
+    takeWords(s.pendingValues);
+    if (online_)
+        read(false);
+}
+
+ControllerSession& ApplicationEditor::session() const
+{
+    return shell_.session();
+}
+
+void ApplicationEditor::takeWords(const std::vector<ValueCell>& values)
+{
+    for (int k = 0; k < wordCount; ++k)
+        words_[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(values[static_cast<std::size_t>(k)].bits);
+    ++revision_;
+}
+
+int ApplicationEditor::choice(int field) const
+{
+    return applicationChoice(applicationFields()[static_cast<std::size_t>(field)], words_);
+}
+
+void ApplicationEditor::choose(int field, int choice)
+{
+    if (field < 0 || field >= static_cast<int>(applicationFieldCount))
+        return;
+    const ApplicationWords before = words_;
+    setApplicationChoice(applicationFields()[static_cast<std::size_t>(field)], words_, choice);
+    if (words_ != before) {
+        flags_.editedNotLoaded = true;
+        session().fileModified = true;
+    }
+    ++revision_;
+}
+
+bool ApplicationEditor::enabled(int command) const
+{
+    switch (command) {
+    case sekcmd::open:
+    case sekcmd::save:
+    case sekcmd::saveAs:
+    case sekcmd::exit:
+    case sekcmd::connect:
+    case sekcmd::print: return true;
+    case sekcmd::read: return online_;
+    case sekcmd::load:
+    case sekcmd::saveToEeprom: return mayWrite_;
+    default: return false;  // Get Defaults belongs to the Valve Code dialog
+    }
+}
+
+bool ApplicationEditor::run(int command)
+{
+    if (!enabled(command))
+        return false;
+    switch (command) {
+    case sekcmd::read: read(); return true;
+    case sekcmd::load: load(); return true;
+    case sekcmd::saveToEeprom: saveToEeprom(); return true;
+    default: return false;
+    }
+}
+
+void ApplicationEditor::read(bool sayResult)
+{
+    ControllerSession& s = session();
+    if (!s.identity.online || s.paramCount < wordCount)
+        return;
+    const PollingHold hold(s);
+    bool ok = true;
+    for (int k = 0; k < wordCount && ok; ++k)
+        ok = readParam(shell_.link(), s, shell_.host(), k, s.currentValues[static_cast<std::size_t>(k)]) ==
+             LinkError::None;
+    if (ok) {
+        takeWords(s.currentValues);
+        flags_.editedNotLoaded = false;
+        if (sayResult)
+            askWithoutPolling(shell_, "Read successful.", "Read successful", Buttons::Ok, Icon::Information);
+    } else {
+        askWithoutPolling(shell_, "Error reading controller.", commsCaption, Buttons::Ok, Icon::Error);
+    }
+    ++revision_;
+}
+
+void ApplicationEditor::load()
+{
+    ControllerSession& s = session();
+    if (!s.identity.online)
+        return;
+    {
+        const PollingHold hold(s);
+        for (int k = 0; k < wordCount; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            // The cells take the word only once the controller has it.
+            ValueCell cell = s.currentValues[at];
+            cell.bits = (cell.bits & 0xFFFF0000u) | words_[at];
+            if (writeParam(shell_.link(), s, shell_.host(), k, cell) != LinkError::None) {
+                askWithoutPolling(shell_, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
+                ++revision_;
+                return;
+            }
+            s.currentValues[at] = cell;
+            s.pendingValues[at] = cell;
+        }
+    }
+    flags_.editedNotLoaded = false;
+    flags_.loadedNotSaved = true;
+    if (askWithoutPolling(shell_, "Load successful. Would you like to save to memory?", "save to memory?",
+                          Buttons::YesNo, Icon::Question) == Answer::Yes)
+        saveToEeprom();
+    ++revision_;
+}
+
+void ApplicationEditor::saveToEeprom()
+{
+    saveValuesInController(shell_, flags_);
+}
+
+std::string ApplicationEditor::caption() const
+{
+    const ControllerSession& s = session();
+    const UserNames& names = shell_.settings().names;
+    if (s.fileNameKnown)
+        return fileCaption(s, names, "Application for ", s.identity.stationId, s.fileName, s.fileModified);
+    return windowCaption(s, names, "Application for", s.identity.stationId);
+}
+
+void ApplicationEditor::fileOpened()
+{
+    takeWords(session().pendingValues);
+    flags_.editedNotLoaded = true;
+}
+
+std::vector<ValueCell> ApplicationEditor::valuesToSave() const
+{
+    std::vector<ValueCell> values = session().pendingValues;
+    for (int k = 0; k < wordCount; ++k) {
+        ValueCell& cell = values[static_cast<std::size_t>(k)];
+        cell.bits = (cell.bits & 0xFFFF0000u) | words_[static_cast<std::size_t>(k)];
+    }
+    return values;
+}
+
+void ApplicationEditor::closing()
+{
+    switch (askClosingQuestion(shell_, flags_, enabled(sekcmd::load), enabled(sekcmd::saveToEeprom))) {
+    case ClosingAction::LoadAll: load(); break;
+    case ClosingAction::SaveToMemory: saveToEeprom(); break;
+    case ClosingAction::None: break;
+    }
+}
+
+}  // namespace kvx

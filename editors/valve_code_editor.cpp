@@ -1,0 +1,442 @@
+#include "editors/valve_code_editor.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "access/access_rules.h"
+#include "editors/param_values.h"
+#include "link/controller_types.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "setup/connection.h"
+#include "setup/session.h"
+#include "setup/values.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr int firstWordParam = 0;  // solenoid, LVDT and loop bits
+constexpr int modeParam = 1;       // mode bits 12-13
+constexpr int codeParam = 3;
+constexpr int gammaParam = 5;
+constexpr std::uint32_t modeBits = 0x3000;
+constexpr std::uint32_t modeWordBits = 0x7000;  // cleared before an entry's mode word is added
+constexpr int modeShift = 12;
+constexpr std::uint32_t solenoidBit = 1u << 2;
+constexpr std::uint32_t slowBit = 1u << 15;
+constexpr std::uint32_t lvdtBit = 1u << 3;
+constexpr std::uint32_t driverLoopBit = 1u << 4;
+constexpr std::uint32_t valveLoopBit = 1u << 2;  // SZZ and BIR
+
+enum Solenoid { SolenoidMask, SolenoidFast, SolenoidSlow };
+
+std::span<const std::uint8_t> rawAt(const ValveEntry& entry, std::size_t at, std::size_t size)
+{
+    return std::span<const std::uint8_t>(entry.raw).subspan(at, size);
+}
+
+}  // namespace
+
+ValveCodeEditor::ValveCodeEditor(ShellServices& shell) : shell_(shell)
+{
+    ControllerSession& s = session();
+    online_ = s.identity.online;
+    editsEnabled_ = security::canEditScreen(valveCodeScreenEntry, s, shell_.accessLevel(), true);
+    mayWrite_ = online_ && editsEnabled_;
+    if (online_) {
+        Host& host = shell_.host();
+        host.waitCursor(true);
+        library_ = readValveLibrary(shell_.link(), s.identity.stationId, type());
+        host.waitCursor(false);
+        if (library_.error != LinkError::None) {
+            char text[32];
+            std::snprintf(text, sizeof text, "Error reading %d ", static_cast<int>(library_.error));
+            askWithoutPolling(shell_, text, "Read Error", Buttons::Ok, Icon::Error);
+            // The controller no longer answers: the program works offline
+            // until the next connection, and says so in every caption.
+            s.identity.online = false;
+            shell_.refreshTitle();
+        }
+    }
+    buildLines();
+    codeText_ = pendingCodeText();
+}
+
+ControllerSession& ValveCodeEditor::session() const
+{
+    return shell_.session();
+}
+
+std::uint8_t ValveCodeEditor::type() const
+{
+    return session().identity.typeCode;
+}
+
+bool ValveCodeEditor::paramExists(int index) const
+{
+    return index >= 0 && index < session().paramCount;
+}
+
+void ValveCodeEditor::buildLines()
+{
+    listed_ = listedValveEntries(library_, type());
+    lines_.clear();
+    for (int entry : listed_)
+        lines_.push_back(valveListLine(library_.entries[static_cast<std::size_t>(entry)], type()));
+    ++revision_;
+}
+
+std::uint32_t ValveCodeEditor::bitsOf(const std::vector<ValueCell>& values, int index) const
+{
+    return paramExists(index) ? values[static_cast<std::size_t>(index)].bits : 0;
+}
+
+int ValveCodeEditor::pendingLine() const
+{
+    const auto entry = findValveCode(library_, type(), bitsOf(session().pendingValues, codeParam));
+    if (!entry)
+        return -1;
+    for (std::size_t line = 0; line < listed_.size(); ++line)
+        if (listed_[line] == *entry)
+            return static_cast<int>(line);
+    return -1;
+}
+
+std::string ValveCodeEditor::pendingCodeText() const
+{
+    const int line = pendingLine();
+    if (line >= 0)
+        return lines_[static_cast<std::size_t>(line)];
+    return std::to_string(bitsOf(session().pendingValues, codeParam) & 0x7FFFu);
+}
+
+std::string ValveCodeEditor::currentCodeText() const
+{
+    return currentValveCodeText(library_, type(), bitsOf(session().currentValues, codeParam));
+}
+
+void ValveCodeEditor::markChanged()
+{
+    flags_.editedNotLoaded = true;
+    session().fileModified = true;
+    ++revision_;
+}
+
+void ValveCodeEditor::applyEntry(int entry, bool wholeModeWord)
+{
+    ControllerSession& s = session();
+    const ValveEntry& valve = library_.entries[static_cast<std::size_t>(entry)];
+    const std::pair<int, std::size_t> numbers[] = {{4, ValveEntry::overlapAt},
+                                                   {gammaParam, ValveEntry::gammaAt},
+                                                   {6, ValveEntry::scaleAt},
+                                                   {7, ValveEntry::symmetryAt}};
+    for (const auto& [index, at] : numbers)
+        if (paramExists(index) && (index != gammaParam || gammaShown()))
+            s.pendingValues[static_cast<std::size_t>(index)] = rawToValue(s, index, rawAt(valve, at, 2));
+    if (paramExists(firstWordParam))
+        s.pendingValues[firstWordParam] = rawToValue(s, firstWordParam, rawAt(valve, ValveEntry::firstWordAt, 4));
+    if (paramExists(modeParam)) {
+        const ValueCell mode = rawToValue(s, modeParam, rawAt(valve, ValveEntry::modeAt, 2));
+        ValueCell& cell = s.pendingValues[modeParam];
+        cell.bits = wholeModeWord ? mode.bits : (cell.bits & ~modeWordBits) | mode.bits;
+    }
+}
+
+void ValveCodeEditor::selectLine(int line)
+{
+    if (line < 0 || line >= static_cast<int>(listed_.size()) || !paramExists(codeParam))
+        return;
+    ControllerSession& s = session();
+    const int entry = listed_[static_cast<std::size_t>(line)];
+    selectedEntry_ = entry;
+    ValueCell& code = s.pendingValues[codeParam];
+    const ValueCell before = code;
+    code = typedParamValue(s, codeParam, std::to_string(library_.entries[static_cast<std::size_t>(entry)].code));
+    if (code != before)
+        applyEntry(entry, false);
+    codeText_ = lines_[static_cast<std::size_t>(line)];
+    markChanged();
+}
+
+bool ValveCodeEditor::typeCode(const std::string& text)
+{
+    codeText_ = text;
+    const auto digits = text.find_first_not_of(' ');
+    const unsigned long number =
+        digits != std::string::npos && std::isdigit(static_cast<unsigned char>(text[digits]))
+            ? std::strtoul(text.c_str() + digits, nullptr, 10)
+            : 0;
+    if (number > 0 && number <= 0xFFFF) {
+        if (const auto entry = findValveCode(library_, type(), static_cast<unsigned>(number))) {
+            for (std::size_t line = 0; line < listed_.size(); ++line)
+                if (listed_[line] == *entry) {
+                    selectLine(static_cast<int>(line));
+                    return true;
+                }
+        }
+    }
+    ++revision_;
+    return false;
+}
+
+void ValveCodeEditor::getDefaults()
+{
+    if (!selectedEntry_)
+        return;
+    applyEntry(*selectedEntry_, true);
+    markChanged();
+}
+
+std::string ValveCodeEditor::pendingNumber(int k) const
+{
+    const int index = valveNumberParams[static_cast<std::size_t>(k)];
+    if (!paramExists(index))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, " %5.1f ",
+                  paramCellNumber(session(), index, session().pendingValues[static_cast<std::size_t>(index)]));
+    return text;
+}
+
+std::string ValveCodeEditor::currentNumber(int k) const
+{
+    const int index = valveNumberParams[static_cast<std::size_t>(k)];
+    if (!paramExists(index))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, " %5.1f ",
+                  paramCellNumber(session(), index, session().currentValues[static_cast<std::size_t>(index)]));
+    return text;
+}
+
+void ValveCodeEditor::setNumber(int k, const std::string& text)
+{
+    const int index = valveNumberParams[static_cast<std::size_t>(k)];
+    if (!paramExists(index) || text == pendingNumber(k))
+        return;
+    ValueCell& cell = session().pendingValues[static_cast<std::size_t>(index)];
+    const ValueCell typed = typedParamValue(session(), index, text);
+    if (typed == cell) {
+        ++revision_;
+        return;
+    }
+    cell = typed;
+    markChanged();
+}
+
+std::vector<std::string> ValveCodeEditor::bitChoices(ValveBits field)
+{
+    switch (field) {
+    case ValveBits::Mode: return {"00", "01", "10", "11"};
+    case ValveBits::Solenoid: return {"Mask", "Fast", "Slow"};
+    case ValveBits::DriverLvdt:
+    case ValveBits::Loop: return {"Mask", "Enable"};
+    }
+    return {};
+}
+
+namespace {
+
+int bitsChoice(ValveBits field, std::uint32_t first, std::uint32_t mode, bool wide)
+{
+    switch (field) {
+    case ValveBits::Mode: return static_cast<int>((mode & modeBits) >> modeShift);
+    case ValveBits::Solenoid:
+        if (!(first & solenoidBit))
+            return SolenoidMask;
+        return (first & slowBit) ? SolenoidSlow : SolenoidFast;
+    case ValveBits::DriverLvdt: return (first & lvdtBit) ? 1 : 0;
+    case ValveBits::Loop: return (first & (wide ? valveLoopBit : driverLoopBit)) ? 1 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ValveCodeEditor::pendingBits(ValveBits field) const
+{
+    const auto& values = session().pendingValues;
+    return bitsChoice(field, bitsOf(values, firstWordParam), bitsOf(values, modeParam), wideValveLibrary(type()));
+}
+
+std::string ValveCodeEditor::currentBitsText(ValveBits field) const
+{
+    if (field != ValveBits::Loop && !modeBitsShown())
+        return {};
+    const auto& values = session().currentValues;
+    const int choice =
+        bitsChoice(field, bitsOf(values, firstWordParam), bitsOf(values, modeParam), wideValveLibrary(type()));
+    return bitChoices(field)[static_cast<std::size_t>(choice)];
+}
+
+void ValveCodeEditor::chooseBits(ValveBits field, int choice)
+{
+    const auto choices = bitChoices(field);
+    if (choice < 0 || choice >= static_cast<int>(choices.size()) || choice == pendingBits(field))
+        return;
+    if (field != ValveBits::Loop && !modeBitsShown())
+        return;
+    const int index = field == ValveBits::Mode ? modeParam : firstWordParam;
+    if (!paramExists(index))
+        return;
+    std::uint32_t& bits = session().pendingValues[static_cast<std::size_t>(index)].bits;
+    const auto put = [&bits](std::uint32_t mask, bool on) { bits = on ? (bits | mask) : (bits & ~mask); };
+    switch (field) {
+    case ValveBits::Mode: bits = (bits & ~modeBits) | (static_cast<std::uint32_t>(choice) << modeShift); break;
+    case ValveBits::Solenoid:
+        put(solenoidBit, choice != SolenoidMask);
+        put(slowBit, choice == SolenoidSlow);
+        break;
+    case ValveBits::DriverLvdt: put(lvdtBit, choice == 1); break;
+    case ValveBits::Loop: put(wideValveLibrary(type()) ? valveLoopBit : driverLoopBit, choice == 1); break;
+    }
+    markChanged();
+}
+
+bool ValveCodeEditor::gammaShown() const
+{
+    return type() != typeCodeSej;
+}
+
+bool ValveCodeEditor::modeBitsShown() const
+{
+    return !wideValveLibrary(type());
+}
+
+std::string ValveCodeEditor::loopLabel() const
+{
+    return modeBitsShown() ? "Driver Loop" : "Valve Loop";
+}
+
+bool ValveCodeEditor::enabled(int command) const
+{
+    switch (command) {
+    case sekcmd::open:
+    case sekcmd::save:
+    case sekcmd::saveAs:
+    case sekcmd::exit:
+    case sekcmd::connect:
+    case sekcmd::print: return true;
+    case sekcmd::read: return online_;
+    case sekcmd::load:
+    case sekcmd::saveToEeprom:
+    case sekcmd::defaults: return mayWrite_;
+    default: return false;
+    }
+}
+
+bool ValveCodeEditor::run(int command)
+{
+    if (!enabled(command))
+        return false;
+    switch (command) {
+    case sekcmd::read: read(); return true;
+    case sekcmd::load: load(); return true;
+    case sekcmd::saveToEeprom: saveToEeprom(); return true;
+    case sekcmd::defaults: getDefaults(); return true;
+    default: return false;
+    }
+}
+
+void ValveCodeEditor::read()
+{
+    if (readControllerValues(shell_, flags_) == ReadOutcome::NotOnline)
+        return;
+    codeText_ = pendingCodeText();
+    ++revision_;
+}
+
+std::vector<int> ValveCodeEditor::loadedParams() const
+{
+    std::vector<int> params{codeParam, firstWordParam};
+    if (modeBitsShown())
+        params.push_back(modeParam);
+    params.push_back(4);
+    if (gammaShown())
+        params.push_back(gammaParam);
+    params.push_back(6);
+    params.push_back(7);
+    std::erase_if(params, [this](int index) { return !paramExists(index); });
+    return params;
+}
+
+// On SZZ and BIR a code text starting with "0" leaves only the valve loop
+// bit of the first word set by the screen.
+void ValveCodeEditor::takeLoopBits()
+{
+    if (modeBitsShown() || !paramExists(firstWordParam) || codeText_.empty() || codeText_.front() != '0')
+        return;
+    session().pendingValues[firstWordParam].bits &= ~(lvdtBit | driverLoopBit);
+}
+
+void ValveCodeEditor::load()
+{
+    ControllerSession& s = session();
+    takeLoopBits();
+    if (!s.identity.online)
+        return;
+    askWithoutPolling(shell_, "Please Note:  Only the values on this screen will be loaded.", "WARNING", Buttons::Ok,
+                      Icon::Warning);
+    const std::vector<int> params = loadedParams();
+    {
+        const PollingHold hold(s);
+        for (int index : params) {
+            if (writeParam(shell_.link(), s, shell_.host(), index, s.pendingValues[static_cast<std::size_t>(index)]) !=
+                LinkError::None) {
+                askWithoutPolling(shell_, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
+                ++revision_;
+                return;
+            }
+        }
+    }
+    flags_.editedNotLoaded = false;
+    flags_.loadedNotSaved = true;
+    if (askWithoutPolling(shell_, "Load successful. Would you like to save to memory?", "save to memory?",
+                          Buttons::YesNo, Icon::Question) == Answer::Yes)
+        saveToEeprom();
+    {
+        const PollingHold hold(s);
+        for (int index : params) {
+            const auto at = static_cast<std::size_t>(index);
+            if (readParam(shell_.link(), s, shell_.host(), index, s.currentValues[at]) == LinkError::None)
+                s.pendingValues[at] = s.currentValues[at];
+        }
+    }
+    codeText_ = pendingCodeText();
+    ++revision_;
+}
+
+void ValveCodeEditor::saveToEeprom()
+{
+    saveValuesInController(shell_, flags_);
+}
+
+std::string ValveCodeEditor::caption() const
+{
+    const ControllerSession& s = session();
+    const UserNames& names = shell_.settings().names;
+    if (s.fileNameKnown)
+        return fileCaption(s, names, "Valve Code For ", s.identity.stationId, s.fileName, s.fileModified);
+    return windowCaption(s, names, "Valve Code For ", s.identity.stationId);
+}
+
+void ValveCodeEditor::fileOpened()
+{
+    flags_.editedNotLoaded = true;
+    codeText_ = pendingCodeText();
+    ++revision_;
+}
+
+void ValveCodeEditor::closing()
+{
+    switch (askClosingQuestion(shell_, flags_, enabled(sekcmd::load), enabled(sekcmd::saveToEeprom))) {
+    case ClosingAction::LoadAll: load(); break;
+    case ClosingAction::SaveToMemory: saveToEeprom(); break;
+    case ClosingAction::None: break;
+    }
+}
+
+}  // namespace kvx
