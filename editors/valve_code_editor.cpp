@@ -155,14 +155,19 @@ void ValveCodeEditor::selectLine(int line)
     ValueCell& code = s.pendingValues[codeParam];
     const ValueCell before = code;
     code = typedParamValue(s, codeParam, std::to_string(library_.entries[static_cast<std::size_t>(entry)].code));
-    if (code != before)
-        applyEntry(entry, false);
     codeText_ = lines_[static_cast<std::size_t>(line)];
-    markChanged();
+    if (code != before) {
+        applyEntry(entry, false);
+        markChanged();
+    } else {
+        ++revision_;
+    }
 }
 
 bool ValveCodeEditor::typeCode(const std::string& text)
 {
+    if (text == codeText_)
+        return pendingLine() >= 0;  // nothing typed since
     codeText_ = text;
     const auto digits = text.find_first_not_of(' ');
     const unsigned long number =

@@ -1,0 +1,112 @@
+// The fault mask editor window: TMaskFrame (menu, toolbar, keys, status bar)
+// around TMaskClient, which shows a row per fault (its name, a drop-down list
+// of its choices, the choice the controller holds) and under it the rows of
+// its parameter group (name, pending and current value, units; a heading is a
+// label only), and edits the current parameter's pending value in place. The
+// logic lives in FaultMaskEditor.
+#pragma once
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "editors/editor_frame.h"
+#include "editors/fault_mask_editor.h"
+#include "services/window_registry.h"
+#include "ui/command_frame.h"
+#include "ui/screen_window.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace kvx {
+
+class FileChooser;
+class ShellServices;
+
+class TMaskClient : public QAbstractScrollArea {
+public:
+    TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* parent);
+
+    // Shows the editor's state again and puts the focus on its current row.
+    void sync();
+    // The choice list of a fault row (nothing for other rows).
+    QComboBox* choiceList(int row) const;
+    QLineEdit* editBox() const { return edit_; }
+    int paints() const { return paints_; }
+    // The rectangle of a parameter row's pending box in viewport coordinates.
+    QRect pendingBox(int row) const;
+    std::function<void()> changed;
+    std::function<void(int command)> popupCommand;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int rowTop(int row) const { return row * (cell_.height + 12) + 10; }
+    int rowAt(int y) const;
+    void place();
+    void ensureVisible(int row);
+    void focusCurrent();
+    void popup(const QPoint& at);
+    void moved();
+
+    FaultMaskEditor& editor_;
+    CharCell cell_;
+    std::map<int, QComboBox*> lists_;  // by row
+    QLineEdit* edit_ = nullptr;
+    int shownCurrent_ = -1;
+    int paints_ = 0;
+};
+
+class TMaskFrame : public CommandFrame, public Screen {
+public:
+    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
+
+    // Enters Slot::FaultMask. `chooser` and `print` replace the file dialogs
+    // and the print dialog (tests).
+    TMaskFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
+
+    FaultMaskEditor& logic() { return editor_; }
+    TMaskClient& client() const { return *client_; }
+    // The lines shown above the rows (empty without any).
+    QString noteText() const;
+
+    void dispatch(int command) override;
+
+    bool mayClose() override;
+    void close() override { QWidget::close(); }
+    void refreshTitle() override;
+    ScreenRect geometry() const override { return window_.geometry(); }
+    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void updateCommands();
+    void afterChange();
+
+    ShellServices& shell_;
+    FaultMaskEditor editor_;
+    ScreenWindow window_;
+    FileChooser* chooser_;
+    PrintOpener print_;
+    TMaskClient* client_ = nullptr;
+    QLabel* note_ = nullptr;
+    std::string lastPath_;
+    bool questionsAsked_ = false;
+};
+
+// Command 10006 of the main window: opens the fault mask editor over
+// `parent`; a beep when it is open already, nothing without F lines.
+void openFaultMaskEditor(ShellServices& shell, QWidget* parent);
+
+}  // namespace kvx

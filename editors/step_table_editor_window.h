@@ -1,0 +1,108 @@
+// The velocity and pressure table windows: TSEJTableFrame (menu, toolbar,
+// heading bar, keys, status bar with the current box's limits) around
+// TSEJTableClient, which shows one row per step ("Step n", the pending values
+// of both columns, the current values beside them) and edits the current
+// pending box in place. The logic lives in StepTableEditor.
+#pragma once
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <string>
+
+#include "editors/editor_frame.h"
+#include "editors/step_table_editor.h"
+#include "services/window_registry.h"
+#include "ui/command_frame.h"
+#include "ui/screen_window.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace kvx {
+
+class FileChooser;
+class ShellServices;
+
+class TSEJTableClient : public QAbstractScrollArea {
+public:
+    TSEJTableClient(StepTableEditor& editor, const QFont& font, QWidget* parent);
+
+    // Shows the editor's state again: the edit box, the scroll range and the rows.
+    void sync();
+    QLineEdit* editBox() const { return edit_; }
+    int paints() const { return paints_; }
+    int rowHeight() const { return cell_.height + 5; }
+    // A pending box in viewport coordinates.
+    QRect pendingBox(int step, int column) const;
+    std::function<void()> changed;
+    std::function<void(int command)> popupCommand;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeEdit();
+    void ensureVisible(int step);
+    void popup(const QPoint& at);
+    void moved();
+
+    StepTableEditor& editor_;
+    CharCell cell_;
+    QLineEdit* edit_ = nullptr;
+    int shownPosition_ = -1;
+    int paints_ = 0;
+};
+
+class TSEJTableFrame : public CommandFrame, public Screen {
+public:
+    // What Print opens over the window: the print dialog printing this table unless replaced.
+    using PrintOpener = std::function<void(ShellServices&, QWidget* owner, StepTable table)>;
+
+    // Enters Slot::VelocityTable or Slot::PressureTable. `chooser` and `print`
+    // replace the file dialogs and the print dialog (tests).
+    TSEJTableFrame(ShellServices& shell, QWidget* parent, StepTable table, FileChooser* chooser = nullptr,
+                   PrintOpener print = {});
+
+    StepTableEditor& logic() { return editor_; }
+    TSEJTableClient& client() const { return *client_; }
+    QString statusText() const;
+    QString headingText() const;
+
+    void dispatch(int command) override;
+
+    bool mayClose() override;
+    void close() override { QWidget::close(); }
+    void refreshTitle() override;
+    ScreenRect geometry() const override { return window_.geometry(); }
+    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void updateCommands();
+    void afterChange();
+
+    ShellServices& shell_;
+    StepTableEditor editor_;
+    ScreenWindow window_;
+    FileChooser* chooser_;
+    PrintOpener print_;
+    TSEJTableClient* client_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::string lastPath_;
+    bool questionsAsked_ = false;
+};
+
+// Commands 10013 (velocity) and 10014 (pressure) of the main window: opens the
+// table's window over `parent`; a beep when it is open already, nothing when
+// no setup is loaded or it holds no such table.
+void openStepTable(ShellServices& shell, QWidget* parent, StepTable table);
+
+}  // namespace kvx

@@ -1,0 +1,80 @@
+// The Valve Code dialog (TSEKCode): the controller's valve code library as an
+// editable list of codes, the valve values the chosen code brings (overlap,
+// gamma correction, output scale, symmetry, mode, solenoid, LVDT and loop),
+// each pending beside current, with the menu and buttons that read, load,
+// store and keep them in controller files. The logic lives in ValveCodeEditor.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "editors/editor_frame.h"
+#include "editors/valve_code_editor.h"
+#include "services/window_registry.h"
+#include "ui/command_frame.h"
+#include "ui/screen_window.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace kvx {
+
+class FileChooser;
+class ShellServices;
+
+class TSEKCode : public CommandFrame, public Screen {
+public:
+    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
+
+    // Enters Slot::ValveCode; reads the library when online. `chooser` and
+    // `print` replace the file dialogs and the print dialog (tests).
+    TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
+
+    ValveCodeEditor& logic() { return editor_; }
+    QComboBox* codeList() const { return codeList_; }
+    QLineEdit* currentCode() const { return currentCode_; }
+    QLineEdit* pendingNumber(int k) const { return pendingNumbers_.at(static_cast<std::size_t>(k)); }
+    QLineEdit* currentNumber(int k) const { return currentNumbers_.at(static_cast<std::size_t>(k)); }
+    QComboBox* bitsList(ValveBits field) const { return bitLists_.at(static_cast<std::size_t>(field)); }
+    QLineEdit* currentBits(ValveBits field) const { return currentBits_.at(static_cast<std::size_t>(field)); }
+    QLabel* loopLabel() const { return loopLabel_; }
+
+    void dispatch(int command) override;
+
+    bool mayClose() override;
+    void close() override { QWidget::close(); }
+    void refreshTitle() override { afterChange(); }
+    ScreenRect geometry() const override { return window_.geometry(); }
+    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void afterChange();
+    void codeTyped();
+
+    ShellServices& shell_;
+    ValveCodeEditor editor_;
+    ScreenWindow window_;
+    FileChooser* chooser_;
+    PrintOpener print_;
+    QComboBox* codeList_ = nullptr;
+    QLineEdit* currentCode_ = nullptr;
+    std::array<QLineEdit*, 4> pendingNumbers_{};
+    std::array<QLineEdit*, 4> currentNumbers_{};
+    std::array<QComboBox*, 4> bitLists_{};
+    std::array<QLineEdit*, 4> currentBits_{};
+    QLabel* loopLabel_ = nullptr;
+    std::string lastPath_;
+    bool questionsAsked_ = false;
+};
+
+// Command 10012: opens the Valve Code dialog over `parent` unless it is open
+// already or the setup has no parameters.
+void openValveCodeDialog(ShellServices& shell, QWidget* parent);
+
+}  // namespace kvx
