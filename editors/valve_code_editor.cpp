@@ -43,10 +43,8 @@ std::span<const std::uint8_t> rawAt(const ValveEntry& entry, std::size_t at, std
 ValveCodeEditor::ValveCodeEditor(ShellServices& shell) : shell_(shell)
 {
     ControllerSession& s = session();
-    online_ = s.identity.online;
     editsEnabled_ = security::canEditScreen(valveCodeScreenEntry, s, shell_.accessLevel(), true);
-    mayWrite_ = online_ && editsEnabled_;
-    if (online_) {
+    if (s.identity.online) {
         Host& host = shell_.host();
         host.waitCursor(true);
         library_ = readValveLibrary(shell_.link(), s.identity.stationId, type());
@@ -61,6 +59,9 @@ ValveCodeEditor::ValveCodeEditor(ShellServices& shell) : shell_(shell)
             shell_.refreshTitle();
         }
     }
+    // The commands as they are once the library was read (or the read took the program offline).
+    online_ = s.identity.online;
+    mayWrite_ = online_ && editsEnabled_;
     buildLines();
     codeText_ = pendingCodeText();
 }

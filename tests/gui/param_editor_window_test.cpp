@@ -23,6 +23,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/scripted_chooser.h"
 #include "support/scripted_host.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
@@ -33,42 +34,6 @@ namespace {
 class FakeShell final : public SimShell {
 public:
     FakeShell() { level = 1; }
-};
-
-// Answers the file dialogs from a queue and records what they were asked.
-class ScriptedChooser final : public FileChooser {
-public:
-    struct Asked {
-        std::string title, filter, initial;
-    };
-    std::optional<std::string> openFile(QWidget*, const std::string& title, const std::string& filter,
-                                        const std::string& initial) override
-    {
-        return answer(title, filter, initial);
-    }
-    std::optional<std::string> saveFile(QWidget*, const std::string& title, const std::string& filter,
-                                        const std::string& initial) override
-    {
-        return answer(title, filter, initial);
-    }
-    std::optional<std::string> deleteFile(QWidget*, const std::string& title, const std::string& filter,
-                                          const std::string& initial) override
-    {
-        return answer(title, filter, initial);
-    }
-    std::deque<std::optional<std::string>> answers;
-    std::vector<Asked> asked;
-
-private:
-    std::optional<std::string> answer(const std::string& title, const std::string& filter, const std::string& initial)
-    {
-        asked.push_back({title, filter, initial});
-        if (answers.empty())
-            return std::nullopt;
-        auto next = answers.front();
-        answers.pop_front();
-        return next;
-    }
 };
 
 class ParamEditorWindowTest : public ::testing::Test {
