@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -22,7 +24,15 @@ namespace kvx {
 
 namespace {
 
-constexpr int maxFrameHeight = 450;
+constexpr int maxClientHeight = 450;
+
+// Choice texts are kept right-aligned in 19 characters; the lists and boxes
+// show them from their first letter so that they fit.
+QString choiceText(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? QString() : latinText(text.substr(first));
+}
 
 }  // namespace
 
@@ -37,7 +47,7 @@ TConwordClient::TConwordClient(ControlWordEditor& editor, const QFont& font, QWi
         auto* list = new QComboBox(viewport());
         list->setFont(font);
         for (const std::string& choice : editor_.choices(row))
-            list->addItem(latinText(choice));
+            list->addItem(choiceText(choice));
         list->setMaxVisibleItems(10);
         list->setEnabled(editor_.choicesEnabled() && editor_.hasWords());
         list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -70,11 +80,11 @@ void TConwordClient::sync()
     }
     const int n = editor_.rowCount();
     const int contentHeight = (n + 1) * cell_.height + 12 * n + 12;
-    const int contentWidth = 62 * cell_.width + 4;
+    const int contentWidth = 69 * cell_.width + 8;  // to the right edge of the current texts
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, std::max(0, contentWidth + 18 * cell_.width - viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
     placeLists();
     viewport()->update();
 }
@@ -111,7 +121,7 @@ void TConwordClient::paintEvent(QPaintEvent*)
         painter.drawRect(current.adjusted(0, 0, -1, -1));
         painter.setPen(editor_.currentRed(row) ? Qt::red : Qt::black);
         painter.drawText(current.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         latinText(editor_.currentText(row)));
+                         choiceText(editor_.currentText(row)));
     }
 }
 
@@ -163,7 +173,10 @@ TConwordFrame::TConwordFrame(ShellServices& shell, QWidget* parent, FileChooser*
     const int n = editor_.rowCount();
     const QPoint origin = mainClientOrigin(parent);
     move(origin.x() + 30, origin.y() + 75);
-    resize(73 * cell.width + 15, std::min((n + 3) * cell.height + (n + 3) * 12 + 20, maxFrameHeight));
+    // The rows' height below the menu, toolbar, note and status bar.
+    const int chrome = menuBar()->sizeHint().height() + toolbar()->sizeHint().height() +
+                       statusBar()->sizeHint().height() + (note_->isVisible() ? note_->sizeHint().height() : 0);
+    resize(73 * cell.width + 15 + 20, chrome + std::min((n + 1) * cell.height + 12 * n + 16, maxClientHeight));
 
     window_.enter();
     afterChange();
