@@ -1,11 +1,9 @@
 #include "editors/application_dialog.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 
-#include "discovery/connect_window.h"
 #include "editors/controller_file_dialogs.h"
 #include "editors/param_print_dialog.h"
 #include "services/shell_services.h"
@@ -14,11 +12,9 @@
 namespace kvx {
 
 TSEKapp::TSEKapp(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : CommandFrame(parent), shell_(shell), editor_(shell), window_(shell, *this, *this, Slot::Application),
-      chooser_(chooser ? chooser : &qtFileChooser()), print_(printOpener ? std::move(printOpener) : runPrintParameters)
+    : EditorFrame(shell, parent, Slot::Application, chooser), editor_(shell),
+      print_(printOpener ? std::move(printOpener) : runPrintParameters)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     setSekDialogCommands(*this);
 
     auto* form = new QWidget(this);
@@ -57,53 +53,17 @@ void TSEKapp::afterChange()
         lists_[f]->setCurrentIndex(editor_.choice(static_cast<int>(f)));
         labels_[f]->setEnabled(enabled[f]);
     }
-    showCommandStates(*this, sekDialogCommands(), [this](int command) { return editor_.enabled(command); });
+    showCommands(sekDialogCommands());
 }
 
 // Save writes the pending values with this dialog's words in their first cells.
-void TSEKapp::save(FileAction action)
+void TSEKapp::saveFile(FileAction action)
 {
     ControllerSession& s = shell_.session();
     std::vector<ValueCell> pending = editor_.valuesToSave();
     pending.swap(s.pendingValues);
-    runFileAction(shell_, this, action, lastPath_, *chooser_);
+    fileAction(action);
     pending.swap(s.pendingValues);
-}
-
-void TSEKapp::dispatch(int command)
-{
-    if (!editor_.enabled(command))
-        return;
-    using namespace sekcmd;
-    switch (command) {
-    case exit: QWidget::close(); return;
-    case open:
-        if (runFileAction(shell_, this, FileAction::Open, lastPath_, *chooser_))
-            editor_.fileOpened();
-        break;
-    case sekcmd::save: this->save(FileAction::Save); break;
-    case saveAs: this->save(FileAction::SaveAs); break;
-    case print: print_(shell_, this); return;
-    case sekcmd::connect: openConnectWindow(shell_, parentWidget()); return;
-    default: editor_.run(command); break;
-    }
-    afterChange();
-}
-
-bool TSEKapp::mayClose()
-{
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        editor_.closing();
-    }
-    return true;
-}
-
-void TSEKapp::closeEvent(QCloseEvent* event)
-{
-    mayClose();
-    event->accept();
-    window_.leave();
 }
 
 void openApplicationDialog(ShellServices& shell, QWidget* parent)

@@ -10,9 +10,6 @@
 
 #include "editors/application_editor.h"
 #include "editors/editor_frame.h"
-#include "services/window_registry.h"
-#include "ui/command_frame.h"
-#include "ui/screen_window.h"
 
 class QComboBox;
 class QLabel;
@@ -22,7 +19,7 @@ namespace kvx {
 class FileChooser;
 class ShellServices;
 
-class TSEKapp : public CommandFrame, public Screen {
+class TSEKapp final : public EditorFrame {
 public:
     using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
 
@@ -34,30 +31,18 @@ public:
     QComboBox* list(int field) const { return lists_.at(static_cast<std::size_t>(field)); }
     QLabel* label(int field) const { return labels_.at(static_cast<std::size_t>(field)); }
 
-    void dispatch(int command) override;
-
-    bool mayClose() override;
-    void close() override { QWidget::close(); }
-    void refreshTitle() override { afterChange(); }
-    ScreenRect geometry() const override { return window_.geometry(); }
-    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    void dispatch(int command) override { dispatchDialog(command); }
 
 private:
-    void afterChange();
-    void save(FileAction action);
+    ControllerEditor& controllerEditor() override { return editor_; }
+    void afterChange() override;
+    void printValues() override { print_(shell_, this); }
+    void saveFile(FileAction action) override;
 
-    ShellServices& shell_;
     ApplicationEditor editor_;
-    ScreenWindow window_;
-    FileChooser* chooser_;
     PrintOpener print_;
     std::array<QLabel*, applicationFieldCount> labels_{};
     std::array<QComboBox*, applicationFieldCount> lists_{};
-    std::string lastPath_;
-    bool questionsAsked_ = false;
 };
 
 // Command 10011 on SEK: opens the Application dialog over `parent` unless it

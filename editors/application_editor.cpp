@@ -1,10 +1,7 @@
 #include "editors/application_editor.h"
 
-#include "access/access_rules.h"
 #include "link/link_error.h"
-#include "services/configuration.h"
 #include "services/shell_services.h"
-#include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/values.h"
 
@@ -16,20 +13,15 @@ constexpr int wordCount = 3;
 
 }  // namespace
 
-ApplicationEditor::ApplicationEditor(ShellServices& shell) : shell_(shell)
+ApplicationEditor::ApplicationEditor(ShellServices& shell) : ControllerEditor(shell)
 {
     const ControllerSession& s = session();
     online_ = s.identity.online;
-    listsEnabled_ = security::canEditScreen(applicationScreenEntry, s, shell_.accessLevel(), true);
+    listsEnabled_ = levelAllowsEdit(applicationScreenEntry);
     mayWrite_ = online_ && listsEnabled_ && s.paramCount >= wordCount;
     takeWords(s.pendingValues);
     if (online_)
-        read(false);
-}
-
-ControllerSession& ApplicationEditor::session() const
-{
-    return shell_.session();
+        readWords(false);
 }
 
 void ApplicationEditor::takeWords(const std::vector<ValueCell>& values)
@@ -57,35 +49,7 @@ void ApplicationEditor::choose(int field, int choice)
     ++revision_;
 }
 
-bool ApplicationEditor::enabled(int command) const
-{
-    switch (command) {
-    case sekcmd::open:
-    case sekcmd::save:
-    case sekcmd::saveAs:
-    case sekcmd::exit:
-    case sekcmd::connect:
-    case sekcmd::print: return true;
-    case sekcmd::read: return online_;
-    case sekcmd::load:
-    case sekcmd::saveToEeprom: return mayWrite_;
-    default: return false;  // Get Defaults belongs to the Valve Code dialog
-    }
-}
-
-bool ApplicationEditor::run(int command)
-{
-    if (!enabled(command))
-        return false;
-    switch (command) {
-    case sekcmd::read: read(); return true;
-    case sekcmd::load: load(); return true;
-    case sekcmd::saveToEeprom: saveToEeprom(); return true;
-    default: return false;
-    }
-}
-
-void ApplicationEditor::read(bool sayResult)
+void ApplicationEditor::readWords(bool sayResult)
 {
     ControllerSession& s = session();
     if (!s.identity.online || s.paramCount < wordCount)
@@ -106,7 +70,7 @@ void ApplicationEditor::read(bool sayResult)
     ++revision_;
 }
 
-void ApplicationEditor::load()
+void ApplicationEditor::loadAll()
 {
     ControllerSession& s = session();
     if (!s.identity.online)
@@ -131,22 +95,18 @@ void ApplicationEditor::load()
     flags_.loadedNotSaved = true;
     if (askWithoutPolling(shell_, "Load successful. Would you like to save to memory?", "save to memory?",
                           Buttons::YesNo, Icon::Question) == Answer::Yes)
-        saveToEeprom();
+        saveToMemory();
     ++revision_;
 }
 
-void ApplicationEditor::saveToEeprom()
+void ApplicationEditor::saveToMemory()
 {
     saveValuesInController(shell_, flags_);
 }
 
 std::string ApplicationEditor::caption() const
 {
-    const ControllerSession& s = session();
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, "Application for ", s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, "Application for", s.identity.stationId);
+    return captionWith("Application for", "Application for ");
 }
 
 void ApplicationEditor::fileOpened()
@@ -163,15 +123,6 @@ std::vector<ValueCell> ApplicationEditor::valuesToSave() const
         cell.bits = (cell.bits & 0xFFFF0000u) | words_[static_cast<std::size_t>(k)];
     }
     return values;
-}
-
-void ApplicationEditor::closing()
-{
-    switch (askClosingQuestion(shell_, flags_, enabled(sekcmd::load), enabled(sekcmd::saveToEeprom))) {
-    case ClosingAction::LoadAll: load(); break;
-    case ClosingAction::SaveToMemory: saveToEeprom(); break;
-    case ClosingAction::None: break;
-    }
 }
 
 }  // namespace kvx

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "editors/application_fields.h"
-#include "editors/editor_commands.h"
+#include "editors/controller_editor.h"
 #include "setup/session.h"
 
 namespace kvx {
@@ -18,7 +18,7 @@ class ShellServices;
 // The Application screen's entry in the screen security table.
 inline constexpr int applicationScreenEntry = 11;
 
-class ApplicationEditor {
+class ApplicationEditor final : public ControllerEditor {
 public:
     // Opening: the words of the pending values, then, when online, those the
     // controller holds (read without a message).
@@ -31,38 +31,34 @@ public:
     void choose(int field, int choice);
     std::array<bool, applicationFieldCount> labelsEnabled() const { return applicationLabelsEnabled(words_); }
 
-    // The lists take input (level at opening); commands as they were at opening.
+    // The lists take input (level at opening); the commands stay as they were at opening.
     bool listsEnabled() const { return listsEnabled_; }
-    bool enabled(int command) const;
-    bool run(int command);
-    // Read: parameters 0, 1 and 2 into the current values and the words.
-    void read(bool sayResult = true);
-    // Load: the words into parameters 0, 1 and 2 of the controller.
-    void load();
-    void saveToEeprom();
 
-    // "Application for ..." (with the file name once one is known).
-    std::string caption() const;
+    // Read: parameters 0, 1 and 2 into the current values and the words.
+    void read() override { readWords(true); }
+    // Load: the words into parameters 0, 1 and 2 of the controller.
+    void loadAll() override;
+    // Save to EEPROM.
+    void saveToMemory() override;
     // A controller file was read into the pending values: the words follow them.
-    void fileOpened();
+    void fileOpened() override;
+    // "Application for ..." (with the file name once one is known).
+    std::string caption() const override;
+
     // The pending values with the words in cells 0-2, as Save writes them.
     std::vector<ValueCell> valuesToSave() const;
-    void closing();
-
-    const EditorFlags& flags() const { return flags_; }
-    unsigned revision() const { return revision_; }
 
 private:
-    ControllerSession& session() const;
+    CommandKind kindOf(int command) const override { return dialogKindOf(command, false); }
+    bool mayRead() const override { return online_; }
+    bool mayWrite() const override { return mayWrite_; }
+    void readWords(bool sayResult);
     void takeWords(const std::vector<ValueCell>& values);
 
-    ShellServices& shell_;
     ApplicationWords words_{};
-    EditorFlags flags_;
     bool listsEnabled_ = false;
     bool online_ = false;
     bool mayWrite_ = false;
-    unsigned revision_ = 0;
 };
 
 }  // namespace kvx

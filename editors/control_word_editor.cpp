@@ -1,10 +1,7 @@
 #include "editors/control_word_editor.h"
 
-#include "access/access_rules.h"
 #include "editors/control_word_fields.h"
-#include "services/configuration.h"
 #include "services/shell_services.h"
-#include "setup/connection.h"
 #include "setup/session.h"
 
 namespace kvx {
@@ -15,9 +12,9 @@ constexpr std::size_t redCompareLength = 20;
 
 }  // namespace
 
-ControlWordEditor::ControlWordEditor(ShellServices& shell) : shell_(shell)
+ControlWordEditor::ControlWordEditor(ShellServices& shell) : ControllerEditor(shell)
 {
-    choicesEnabled_ = mayEdit();
+    choicesEnabled_ = levelAllowsEdit(controlWordScreenEntry);
     follow();
 }
 
@@ -26,14 +23,14 @@ bool ControlWordEditor::available(const ControllerSession& session)
     return !definedFieldIndices(session).empty();
 }
 
-ControllerSession& ControlWordEditor::session() const
+bool ControlWordEditor::mayRead() const
 {
-    return shell_.session();
+    return session().identity.online;
 }
 
-bool ControlWordEditor::mayEdit() const
+bool ControlWordEditor::mayWrite() const
 {
-    return security::canEditScreen(controlWordScreenEntry, session(), shell_.accessLevel(), true);
+    return session().identity.online && levelAllowsEdit(controlWordScreenEntry) && hasWords();
 }
 
 void ControlWordEditor::follow()
@@ -126,41 +123,6 @@ bool ControlWordEditor::choose(int row, int choice)
     return true;
 }
 
-bool ControlWordEditor::enabled(int command) const
-{
-    const bool online = session().identity.online;
-    switch (command) {
-    case editorcmd::exit:
-    case editorcmd::open:
-    case editorcmd::remove:
-    case editorcmd::save:
-    case editorcmd::saveAs:
-    case editorcmd::print: return true;
-    case editorcmd::read:
-    case editorcmd::readKey: return online;
-    case editorcmd::loadAll:
-    case editorcmd::loadAllKey:
-    case editorcmd::saveToMemory:
-    case editorcmd::saveKey: return online && mayEdit() && hasWords();
-    default: return false;
-    }
-}
-
-bool ControlWordEditor::run(int command)
-{
-    if (!enabled(command))
-        return false;
-    switch (command) {
-    case editorcmd::read:
-    case editorcmd::readKey: read(); return true;
-    case editorcmd::loadAll:
-    case editorcmd::loadAllKey: loadAll(); return true;
-    case editorcmd::saveToMemory:
-    case editorcmd::saveKey: saveToMemory(); return true;
-    default: return false;
-    }
-}
-
 void ControlWordEditor::read()
 {
     const ReadOutcome outcome = readControllerValues(shell_, flags_);
@@ -189,14 +151,10 @@ void ControlWordEditor::saveToMemory()
 
 std::string ControlWordEditor::caption() const
 {
-    const ControllerSession& s = session();
-    const std::uint8_t type = s.identity.typeCode;
+    const std::uint8_t type = session().identity.typeCode;
     const char* prefix = type == typeCodeSej || type == typeCodeSzz || type == typeCodeBir ? "Application for"
                                                                                           : "Control Word for";
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, prefix, s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, prefix, s.identity.stationId);
+    return captionWith(prefix, prefix);
 }
 
 bool ControlWordEditor::refreshFromSession()
@@ -212,15 +170,6 @@ void ControlWordEditor::fileOpened()
 {
     flags_.editedNotLoaded = true;
     ++revision_;
-}
-
-void ControlWordEditor::closing()
-{
-    switch (askClosingQuestion(shell_, flags_, enabled(editorcmd::loadAll), enabled(editorcmd::saveToMemory))) {
-    case ClosingAction::LoadAll: loadAll(); break;
-    case ClosingAction::SaveToMemory: saveToMemory(); break;
-    case ClosingAction::None: break;
-    }
 }
 
 }  // namespace kvx

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/editor_commands.h"
+#include "editors/controller_editor.h"
 #include "setup/session.h"
 
 namespace kvx {
@@ -18,7 +18,7 @@ class ShellServices;
 // The Control Word screen's entry in the screen security table.
 inline constexpr int controlWordScreenEntry = 7;
 
-class ControlWordEditor {
+class ControlWordEditor final : public ControllerEditor {
 public:
     // Opening follows the controller: reads its values when online (see followController).
     explicit ControlWordEditor(ShellServices& shell);
@@ -52,38 +52,28 @@ public:
     // The choice lists take input (the user's level reached the screen's
     // edit level when the editor opened).
     bool choicesEnabled() const { return choicesEnabled_; }
-    bool enabled(int command) const;
-    // Runs Read, Load All or Save to Memory; false when unknown here or disabled.
-    bool run(int command);
-    void read();
-    void loadAll();
-    void saveToMemory();
 
+    void read() override;
+    void loadAll() override;
+    void saveToMemory() override;
+    void fileOpened() override;
+    // Follows the session: a new controller is read again; false when the
+    // setup now has no fields.
+    bool refreshFromSession() override;
     // "Application for ..." on types 5, 9 and 10, "Control Word for ..." otherwise.
-    std::string caption() const;
-    // Follows the session after a connection or file change; false when the
-    // setup now has no fields (the window closes).
-    bool refreshFromSession();
-    void fileOpened();
-    void closing();
-
-    const EditorFlags& flags() const { return flags_; }
-    unsigned revision() const { return revision_; }
+    std::string caption() const override;
 
 private:
-    ControllerSession& session() const;
-    bool mayEdit() const;
+    bool mayRead() const override;
+    bool mayWrite() const override;
     std::uint16_t word(const std::vector<ValueCell>& values, int field) const;
     void follow();
 
-    ShellServices& shell_;
     std::vector<int> fields_;
     std::vector<int> cells_;
-    EditorFlags flags_;
     bool choicesEnabled_ = false;
     char shownStation_ = '\0';
     std::uint16_t shownIdentity_ = 0;
-    unsigned revision_ = 0;
 };
 
 }  // namespace kvx

@@ -1,6 +1,5 @@
 #include "editors/control_word_editor_window.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -8,7 +7,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -140,11 +138,9 @@ void TConwordClient::scrollContentsBy(int, int)
 // ----------------------------------------------------------- TConwordFrame --
 
 TConwordFrame::TConwordFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : CommandFrame(parent), shell_(shell), editor_(shell), window_(shell, *this, *this, Slot::ControlWord),
-      chooser_(chooser ? chooser : &qtFileChooser()), print_(printOpener ? std::move(printOpener) : runPrintParameters)
+    : EditorFrame(shell, parent, Slot::ControlWord, chooser), editor_(shell),
+      print_(printOpener ? std::move(printOpener) : runPrintParameters)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     setControllerEditorMenus(*this, true);
     setControllerEditorToolbar(*this, 24, 7 * 20, 4 * 20);
     window_.addLayoutShortcuts();
@@ -153,19 +149,10 @@ TConwordFrame::TConwordFrame(ShellServices& shell, QWidget* parent, FileChooser*
 
     const HostSettings& settings = shell_.settings();
     const QFont font = screenFont(settings.screenFont.name, settings.screenFont.size, this);
-    auto* centre = new QWidget(this);
-    auto* layout = new QVBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    note_ = new QLabel(centre);
-    note_->setWordWrap(true);
-    note_->setContentsMargins(6, 4, 6, 4);
-    note_->setVisible(!editor_.hasWords());
-    note_->setText(editor_.hasWords() ? QString() : QString::fromLatin1(ControlWordEditor::noWordText));
-    layout->addWidget(note_);
-    client_ = new TConwordClient(editor_, font, centre);
-    layout->addWidget(client_, 1);
-    setCentralWidget(centre);
+    note_ = noteLabel(editor_.hasWords() ? std::vector<std::string>{} : std::vector<std::string>{ControlWordEditor::noWordText},
+                      this);
+    client_ = new TConwordClient(editor_, font, this);
+    setContents(note_, client_);
     client_->changed = [this] { afterChange(); };
     client_->popupCommand = [this](int command) { dispatch(command); };
 
@@ -190,71 +177,9 @@ QString TConwordFrame::noteText() const
 void TConwordFrame::afterChange()
 {
     setWindowTitle(latinText(editor_.caption()));
-    updateCommands();
+    using namespace editorcmd;
+    showCommands({exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory, generateHex});
     client_->sync();
-}
-
-void TConwordFrame::updateCommands()
-{
-    using namespace editorcmd;
-    showCommandStates(*this, {exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory, generateHex},
-                      [this](int command) { return editor_.enabled(command); });
-}
-
-void TConwordFrame::dispatch(int command)
-{
-    if (!editor_.enabled(command))
-        return;
-    using namespace editorcmd;
-    switch (command) {
-    case exit: QWidget::close(); return;
-    case open:
-        if (runFileAction(shell_, this, FileAction::Open, lastPath_, *chooser_))
-            editor_.fileOpened();
-        afterChange();
-        return;
-    case save: runFileAction(shell_, this, FileAction::Save, lastPath_, *chooser_); afterChange(); return;
-    case saveAs: runFileAction(shell_, this, FileAction::SaveAs, lastPath_, *chooser_); afterChange(); return;
-    case remove: runFileAction(shell_, this, FileAction::Delete, lastPath_, *chooser_); return;
-    case print: print_(shell_, this); return;
-    default: break;
-    }
-    if (editor_.run(command)) {
-        if (command == saveToMemory || command == saveKey) {
-            raise();
-            activateWindow();
-        }
-        afterChange();
-    }
-}
-
-void TConwordFrame::refreshTitle()
-{
-    if (!editor_.refreshFromSession()) {
-        QWidget::close();
-        return;
-    }
-    afterChange();
-}
-
-bool TConwordFrame::mayClose()
-{
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        editor_.closing();
-    }
-    return true;
-}
-
-void TConwordFrame::closeEvent(QCloseEvent* event)
-{
-    mayClose();
-    event->accept();
-    window_.leave();
-    if (QWidget* owner = parentWidget()) {
-        owner->raise();
-        owner->activateWindow();
-    }
 }
 
 void openControlWordEditor(ShellServices& shell, QWidget* parent)

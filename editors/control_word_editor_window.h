@@ -13,9 +13,6 @@
 
 #include "editors/control_word_editor.h"
 #include "editors/editor_frame.h"
-#include "services/window_registry.h"
-#include "ui/command_frame.h"
-#include "ui/screen_window.h"
 
 class QComboBox;
 class QLabel;
@@ -53,7 +50,7 @@ private:
     int paints_ = 0;
 };
 
-class TConwordFrame : public CommandFrame, public Screen {
+class TConwordFrame final : public EditorFrame {
 public:
     // What Print opens over the editor: the parameter print dialog unless replaced.
     using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
@@ -67,31 +64,15 @@ public:
     // The line shown above the rows when the setup defines no control word (else empty).
     QString noteText() const;
 
-    void dispatch(int command) override;
-
-    // Screen
-    bool mayClose() override;
-    void close() override { QWidget::close(); }
-    void refreshTitle() override;
-    ScreenRect geometry() const override { return window_.geometry(); }
-    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void updateCommands();
-    void afterChange();
+    ControllerEditor& controllerEditor() override { return editor_; }
+    void afterChange() override;
+    void printValues() override { print_(shell_, this); }
 
-    ShellServices& shell_;
     ControlWordEditor editor_;
-    ScreenWindow window_;
-    FileChooser* chooser_;
     PrintOpener print_;
     TConwordClient* client_ = nullptr;
     QLabel* note_ = nullptr;
-    std::string lastPath_;
-    bool questionsAsked_ = false;
 };
 
 // Command 10007 of the main window (and 10011 on SEJ, SZZ and BIR): opens the

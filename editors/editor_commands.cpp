@@ -133,20 +133,20 @@ bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::strin
     return true;
 }
 
-ClosingAction askClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave)
+void runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
+                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory)
 {
     if (!online(shell))
-        return ClosingAction::None;
+        return;
     if (flags.editedNotLoaded && mayLoad) {
         if (askWithoutPolling(shell, "Would you like to load the parameter changes to the controller before exiting?",
                               "load changes", Buttons::YesNo, Icon::Question) == Answer::Yes)
-            return ClosingAction::LoadAll;
+            loadAll();
     } else if (flags.loadedNotSaved && maySave) {
         if (askWithoutPolling(shell, "Would you like to save your changes to memory before exiting?", "load changes",
                               Buttons::YesNo, Icon::Question) == Answer::Yes)
-            return ClosingAction::SaveToMemory;
+            saveToMemory();
     }
-    return ClosingAction::None;
 }
 
 void stampStationId(ControllerSession& session)

@@ -90,13 +90,12 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
 // on failure. True when stored.
 bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption = {});
 
-enum class ClosingAction { None, LoadAll, SaveToMemory };
-
 // The closing question, asked only online: "load the parameter changes?" when
-// edited-not-loaded and Load All is available, else "save your changes to
-// memory?" when loaded-not-saved and Save to Memory is available. The action
-// the user chose.
-ClosingAction askClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave);
+// edited-not-loaded and Load All is available (Yes runs `loadAll`), else "save
+// your changes to memory?" when loaded-not-saved and Save to Memory is
+// available (Yes runs `saveToMemory`).
+void runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
+                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory);
 
 // Opening an editor, and a new controller: reads every value when online (all
 // current values 0 otherwise), takes them as the pending values when the

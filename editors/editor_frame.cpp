@@ -7,9 +7,14 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
+#include <QCloseEvent>
+
+#include "discovery/connect_window.h"
+#include "editors/controller_editor.h"
 #include "editors/controller_file_dialogs.h"
 #include "editors/editor_commands.h"
 #include "ui/command_frame.h"
@@ -137,6 +142,141 @@ QString valueBoxText(std::string text)
     while (text.size() > shownChars && text.front() == ' ')
         text.erase(text.begin());
     return latinText(text);
+}
+
+EditorFrame::EditorFrame(ShellServices& shell, QWidget* parent, Slot slot, FileChooser* chooser)
+    : CommandFrame(parent), shell_(shell), window_(shell, *this, *this, slot),
+      chooser_(chooser ? chooser : &qtFileChooser())
+{
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+bool EditorFrame::fileAction(FileAction action)
+{
+    return runFileAction(shell_, this, action, lastPath_, *chooser_);
+}
+
+void EditorFrame::showCommands(const std::vector<int>& commands)
+{
+    ControllerEditor& logic = controllerEditor();
+    showCommandStates(*this, commands, [&logic](int command) { return logic.enabled(command); });
+}
+
+void EditorFrame::setContents(QWidget* top, QWidget* client)
+{
+    auto* centre = new QWidget(this);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (top) {
+        top->setParent(centre);
+        layout->addWidget(top);
+    }
+    client->setParent(centre);
+    layout->addWidget(client, 1);
+    setCentralWidget(centre);
+}
+
+QLabel* EditorFrame::noteLabel(const std::vector<std::string>& lines, QWidget* parent)
+{
+    QStringList shown;
+    for (const std::string& line : lines)
+        shown << latinText(line);
+    auto* note = new QLabel(shown.join('\n'), parent);
+    note->setWordWrap(true);
+    note->setContentsMargins(6, 4, 6, 4);
+    note->setVisible(!shown.isEmpty());
+    return note;
+}
+
+void EditorFrame::runLogic(int command, bool storesInController)
+{
+    if (!controllerEditor().run(command))
+        return;
+    if (storesInController) {
+        raise();
+        activateWindow();
+    }
+    afterChange();
+}
+
+// The box being typed in goes into the pending values before a file or the
+// printout takes them, so that they hold what the window shows.
+void EditorFrame::dispatch(int command)
+{
+    ControllerEditor& logic = controllerEditor();
+    if (!logic.enabled(command))
+        return;
+    switch (command) {
+    case editorcmd::exit: QWidget::close(); return;
+    case editorcmd::open:
+        logic.commit();
+        if (fileAction(FileAction::Open))
+            logic.fileOpened();
+        break;
+    case editorcmd::save:
+    case editorcmd::saveAs:
+        logic.commit();
+        saveFile(command == editorcmd::save ? FileAction::Save : FileAction::SaveAs);
+        break;
+    case editorcmd::remove: fileAction(FileAction::Delete); return;
+    case editorcmd::print:
+        logic.commit();
+        printValues();
+        return;
+    default: runLogic(command, command == editorcmd::saveToMemory || command == editorcmd::saveKey); return;
+    }
+    afterChange();
+}
+
+void EditorFrame::dispatchDialog(int command)
+{
+    ControllerEditor& logic = controllerEditor();
+    if (!logic.enabled(command))
+        return;
+    switch (command) {
+    case sekcmd::exit: QWidget::close(); return;
+    case sekcmd::open:
+        if (fileAction(FileAction::Open))
+            logic.fileOpened();
+        break;
+    case sekcmd::save: saveFile(FileAction::Save); break;
+    case sekcmd::saveAs: saveFile(FileAction::SaveAs); break;
+    case sekcmd::print: printValues(); return;
+    case sekcmd::connect: openConnectWindow(shell_, parentWidget()); return;
+    default: runLogic(command, false); return;
+    }
+    afterChange();
+}
+
+void EditorFrame::refreshTitle()
+{
+    if (!controllerEditor().refreshFromSession()) {
+        QWidget::close();
+        return;
+    }
+    afterChange();
+}
+
+bool EditorFrame::mayClose()
+{
+    if (!questionsAsked_) {
+        questionsAsked_ = true;
+        controllerEditor().closing();
+    }
+    return true;
+}
+
+void EditorFrame::closeEvent(QCloseEvent* event)
+{
+    mayClose();
+    event->accept();
+    window_.leave();
+    if (QWidget* owner = parentWidget()) {
+        owner->raise();
+        owner->activateWindow();
+    }
 }
 
 CharCell charCell(const QFont& font)

@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
-class QWidget;
+#include "services/window_registry.h"
+#include "ui/command_frame.h"
+#include "ui/screen_window.h"
+
 class QFont;
+class QLabel;
+class QWidget;
 
 namespace kvx {
 
-class CommandFrame;
+class ControllerEditor;
 class FileChooser;
 class ShellServices;
 
@@ -52,6 +57,55 @@ void showCommandStates(CommandFrame& frame, const std::vector<int>& commands, co
 enum class FileAction { Open, Save, SaveAs, Delete };
 bool runFileAction(ShellServices& shell, QWidget* owner, FileAction action, std::string& lastPath,
                    FileChooser& chooser);
+
+// The frame of an editor of controller values: it takes its registry slot
+// (entered by the window once it is built), runs the commands of its menus,
+// buttons and keys through its logic, asks the closing questions once, and
+// gives the slot back however it closes. The control word, fault mask and
+// table windows use the File and Device menus; the Application and Valve Code
+// dialogs their own.
+class EditorFrame : public CommandFrame, public Screen {
+public:
+    void dispatch(int command) override;
+
+    bool mayClose() override;
+    void close() override { QWidget::close(); }
+    void refreshTitle() override;
+    ScreenRect geometry() const override { return window_.geometry(); }
+    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
+
+protected:
+    // `chooser` replaces the file dialogs (tests); the Qt ones without it.
+    EditorFrame(ShellServices& shell, QWidget* parent, Slot slot, FileChooser* chooser);
+
+    virtual ControllerEditor& controllerEditor() = 0;
+    // Shows the logic's state again: caption, commands, contents.
+    virtual void afterChange() = 0;
+    // Print: the print dialog over this window.
+    virtual void printValues() = 0;
+    // Save and Save As (a dialog may write its own words with the pending values).
+    virtual void saveFile(FileAction action) { fileAction(action); }
+    // The commands of the Application and Valve Code dialogs' menu.
+    void dispatchDialog(int command);
+    void closeEvent(QCloseEvent* event) override;
+    bool fileAction(FileAction action);
+    // The commands whose menu items and buttons follow the logic.
+    void showCommands(const std::vector<int>& commands);
+    // The window's contents: `top` (a heading or a note, may be none) above `client`.
+    void setContents(QWidget* top, QWidget* client);
+    // A note of lines shown above the rows; hidden without any.
+    static QLabel* noteLabel(const std::vector<std::string>& lines, QWidget* parent);
+
+    ShellServices& shell_;
+    ScreenWindow window_;
+
+private:
+    void runLogic(int command, bool storesInController);
+
+    FileChooser* chooser_;
+    std::string lastPath_;
+    bool questionsAsked_ = false;
+};
 
 // The right-button pop-up of the choice lists and pending boxes: "&Read",
 // "&Load All" and "&Save to memory", each as `enabled` says.

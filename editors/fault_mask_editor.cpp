@@ -2,11 +2,8 @@
 
 #include <cstdio>
 
-#include "access/access_rules.h"
 #include "editors/param_values.h"
-#include "services/configuration.h"
 #include "services/shell_services.h"
-#include "setup/connection.h"
 #include "setup/session.h"
 
 namespace kvx {
@@ -17,9 +14,9 @@ constexpr std::size_t editCapacity = 15;
 
 }  // namespace
 
-FaultMaskEditor::FaultMaskEditor(ShellServices& shell) : shell_(shell)
+FaultMaskEditor::FaultMaskEditor(ShellServices& shell) : ControllerEditor(shell)
 {
-    editsEnabled_ = mayEdit();
+    editsEnabled_ = levelAllowsEdit(faultMaskScreenEntry);
     follow();
 }
 
@@ -28,14 +25,14 @@ bool FaultMaskEditor::available(const ControllerSession& session)
     return !faultRows(session).empty();
 }
 
-ControllerSession& FaultMaskEditor::session() const
+bool FaultMaskEditor::mayRead() const
 {
-    return shell_.session();
+    return session().identity.online;
 }
 
-bool FaultMaskEditor::mayEdit() const
+bool FaultMaskEditor::mayWrite() const
 {
-    return security::canEditScreen(faultMaskScreenEntry, session(), shell_.accessLevel(), true);
+    return session().identity.online && levelAllowsEdit(faultMaskScreenEntry);
 }
 
 void FaultMaskEditor::follow()
@@ -212,41 +209,6 @@ std::vector<std::string> FaultMaskEditor::notes() const
     return lines;
 }
 
-bool FaultMaskEditor::enabled(int command) const
-{
-    const bool online = session().identity.online;
-    switch (command) {
-    case editorcmd::exit:
-    case editorcmd::open:
-    case editorcmd::remove:
-    case editorcmd::save:
-    case editorcmd::saveAs:
-    case editorcmd::print: return true;
-    case editorcmd::read:
-    case editorcmd::readKey: return online;
-    case editorcmd::loadAll:
-    case editorcmd::loadAllKey:
-    case editorcmd::saveToMemory:
-    case editorcmd::saveKey: return online && mayEdit();
-    default: return false;
-    }
-}
-
-bool FaultMaskEditor::run(int command)
-{
-    if (!enabled(command))
-        return false;
-    switch (command) {
-    case editorcmd::read:
-    case editorcmd::readKey: read(); return true;
-    case editorcmd::loadAll:
-    case editorcmd::loadAllKey: loadAll(); return true;
-    case editorcmd::saveToMemory:
-    case editorcmd::saveKey: saveToMemory(); return true;
-    default: return false;
-    }
-}
-
 void FaultMaskEditor::read()
 {
     commit();
@@ -279,11 +241,7 @@ void FaultMaskEditor::saveToMemory()
 
 std::string FaultMaskEditor::caption() const
 {
-    const ControllerSession& s = session();
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, "Fault Mask for", s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, "Fault Mask for", s.identity.stationId);
+    return captionWith("Fault Mask for", "Fault Mask for");
 }
 
 bool FaultMaskEditor::refreshFromSession()
@@ -300,16 +258,6 @@ void FaultMaskEditor::fileOpened()
 {
     flags_.editedNotLoaded = true;
     loadEditText();
-}
-
-void FaultMaskEditor::closing()
-{
-    commit();
-    switch (askClosingQuestion(shell_, flags_, enabled(editorcmd::loadAll), enabled(editorcmd::saveToMemory))) {
-    case ClosingAction::LoadAll: loadAll(); break;
-    case ClosingAction::SaveToMemory: saveToMemory(); break;
-    case ClosingAction::None: break;
-    }
 }
 
 }  // namespace kvx

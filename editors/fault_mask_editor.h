@@ -8,18 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "editors/editor_commands.h"
+#include "editors/controller_editor.h"
 #include "editors/fault_masks.h"
 
 namespace kvx {
 
 class ShellServices;
-struct ControllerSession;
 
 // The Fault Mask screen's entry in the screen security table.
 inline constexpr int faultMaskScreenEntry = 6;
 
-class FaultMaskEditor {
+class FaultMaskEditor final : public ControllerEditor {
 public:
     // Opening follows the controller: reads its values when online.
     explicit FaultMaskEditor(ShellServices& shell);
@@ -57,8 +56,8 @@ public:
     int currentRow() const { return current_; }
     const std::string& editText() const { return editText_; }
     void setEditText(const std::string& text);
-    // Commits the current parameter row's text; then makes `r` current.
-    void commit();
+    // Commits the current parameter row's text.
+    void commit() override;
     void moveTo(int r);
     // Tab, Enter and Down (next) and Up (previous) through the fault and
     // parameter rows, headings skipped, wrapping at both ends.
@@ -71,41 +70,32 @@ public:
 
     // Choices and pending edits take input (level at opening).
     bool editsEnabled() const { return editsEnabled_; }
-    bool enabled(int command) const;
-    bool run(int command);
-    void read();
-    void loadAll();
-    void saveToMemory();
 
+    void read() override;
+    void loadAll() override;
+    void saveToMemory() override;
+    void fileOpened() override;
+    bool refreshFromSession() override;
     // "Fault Mask for ..."
-    std::string caption() const;
-    bool refreshFromSession();
-    void fileOpened();
-    void closing();
-
-    const EditorFlags& flags() const { return flags_; }
-    unsigned revision() const { return revision_; }
+    std::string caption() const override;
 
 private:
-    ControllerSession& session() const;
-    bool mayEdit() const;
+    bool mayRead() const override;
+    bool mayWrite() const override;
     void follow();
     void buildRows();
     int stepRow(int from, int direction) const;
     void markChanged();
     void loadEditText();
 
-    ShellServices& shell_;
     std::vector<FaultRow> faults_;
     std::vector<Row> rows_;
     int current_ = -1;
     std::string editText_;
     std::string focusText_;
-    EditorFlags flags_;
     bool editsEnabled_ = false;
     char shownStation_ = '\0';
     std::uint16_t shownIdentity_ = 0;
-    unsigned revision_ = 0;
 };
 
 }  // namespace kvx

@@ -1,6 +1,5 @@
 #include "editors/fault_mask_editor_window.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -265,11 +263,9 @@ bool TMaskClient::eventFilter(QObject* watched, QEvent* event)
 // -------------------------------------------------------------- TMaskFrame --
 
 TMaskFrame::TMaskFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : CommandFrame(parent), shell_(shell), editor_(shell), window_(shell, *this, *this, Slot::FaultMask),
-      chooser_(chooser ? chooser : &qtFileChooser()), print_(printOpener ? std::move(printOpener) : runPrintParameters)
+    : EditorFrame(shell, parent, Slot::FaultMask, chooser), editor_(shell),
+      print_(printOpener ? std::move(printOpener) : runPrintParameters)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     setControllerEditorMenus(*this, true);
     setControllerEditorToolbar(*this, 24, 7 * 20, 20 + 20 + 10);
     window_.addLayoutShortcuts();
@@ -278,22 +274,9 @@ TMaskFrame::TMaskFrame(ShellServices& shell, QWidget* parent, FileChooser* choos
 
     const HostSettings& settings = shell_.settings();
     const QFont font = screenFont(settings.screenFont.name, settings.screenFont.size, this);
-    auto* centre = new QWidget(this);
-    auto* layout = new QVBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    note_ = new QLabel(centre);
-    note_->setWordWrap(true);
-    note_->setContentsMargins(6, 4, 6, 4);
-    QStringList notes;
-    for (const std::string& line : editor_.notes())
-        notes << latinText(line);
-    note_->setText(notes.join('\n'));
-    note_->setVisible(!notes.isEmpty());
-    layout->addWidget(note_);
-    client_ = new TMaskClient(editor_, font, centre);
-    layout->addWidget(client_, 1);
-    setCentralWidget(centre);
+    note_ = noteLabel(editor_.notes(), this);
+    client_ = new TMaskClient(editor_, font, this);
+    setContents(note_, client_);
     client_->changed = [this] { afterChange(); };
     client_->popupCommand = [this](int command) { dispatch(command); };
 
@@ -318,79 +301,9 @@ QString TMaskFrame::noteText() const
 void TMaskFrame::afterChange()
 {
     setWindowTitle(latinText(editor_.caption()));
-    updateCommands();
+    using namespace editorcmd;
+    showCommands({exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory, generateHex});
     client_->sync();
-}
-
-void TMaskFrame::updateCommands()
-{
-    using namespace editorcmd;
-    showCommandStates(*this, {exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory, generateHex},
-                      [this](int command) { return editor_.enabled(command); });
-}
-
-void TMaskFrame::dispatch(int command)
-{
-    if (!editor_.enabled(command))
-        return;
-    using namespace editorcmd;
-    switch (command) {
-    case exit: QWidget::close(); return;
-    case open:
-        editor_.commit();
-        if (runFileAction(shell_, this, FileAction::Open, lastPath_, *chooser_))
-            editor_.fileOpened();
-        afterChange();
-        return;
-    case save:
-    case saveAs:
-        editor_.commit();
-        runFileAction(shell_, this, command == save ? FileAction::Save : FileAction::SaveAs, lastPath_, *chooser_);
-        afterChange();
-        return;
-    case remove: runFileAction(shell_, this, FileAction::Delete, lastPath_, *chooser_); return;
-    case print:
-        editor_.commit();
-        print_(shell_, this);
-        return;
-    default: break;
-    }
-    if (editor_.run(command)) {
-        if (command == saveToMemory || command == saveKey) {
-            raise();
-            activateWindow();
-        }
-        afterChange();
-    }
-}
-
-void TMaskFrame::refreshTitle()
-{
-    if (!editor_.refreshFromSession()) {
-        QWidget::close();
-        return;
-    }
-    afterChange();
-}
-
-bool TMaskFrame::mayClose()
-{
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        editor_.closing();
-    }
-    return true;
-}
-
-void TMaskFrame::closeEvent(QCloseEvent* event)
-{
-    mayClose();
-    event->accept();
-    window_.leave();
-    if (QWidget* owner = parentWidget()) {
-        owner->raise();
-        owner->activateWindow();
-    }
 }
 
 void openFaultMaskEditor(ShellServices& shell, QWidget* parent)

@@ -14,9 +14,6 @@
 
 #include "editors/editor_frame.h"
 #include "editors/fault_mask_editor.h"
-#include "services/window_registry.h"
-#include "ui/command_frame.h"
-#include "ui/screen_window.h"
 
 class QComboBox;
 class QLabel;
@@ -66,7 +63,7 @@ private:
     int paints_ = 0;
 };
 
-class TMaskFrame : public CommandFrame, public Screen {
+class TMaskFrame final : public EditorFrame {
 public:
     using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
 
@@ -79,30 +76,15 @@ public:
     // The lines shown above the rows (empty without any).
     QString noteText() const;
 
-    void dispatch(int command) override;
-
-    bool mayClose() override;
-    void close() override { QWidget::close(); }
-    void refreshTitle() override;
-    ScreenRect geometry() const override { return window_.geometry(); }
-    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void updateCommands();
-    void afterChange();
+    ControllerEditor& controllerEditor() override { return editor_; }
+    void afterChange() override;
+    void printValues() override { print_(shell_, this); }
 
-    ShellServices& shell_;
     FaultMaskEditor editor_;
-    ScreenWindow window_;
-    FileChooser* chooser_;
     PrintOpener print_;
     TMaskClient* client_ = nullptr;
     QLabel* note_ = nullptr;
-    std::string lastPath_;
-    bool questionsAsked_ = false;
 };
 
 // Command 10006 of the main window: opens the fault mask editor over

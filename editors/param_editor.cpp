@@ -453,11 +453,8 @@ void ParamEditor::fileOpened()
 void ParamEditor::closing()
 {
     commit();
-    switch (askClosingQuestion(shell_, flags_, enabled(paramcmd::loadAll), enabled(paramcmd::saveInController))) {
-    case ClosingAction::LoadAll: loadAll(); break;
-    case ClosingAction::SaveToMemory: saveInController(); break;
-    case ClosingAction::None: break;
-    }
+    runClosingQuestion(shell_, flags_, enabled(paramcmd::loadAll), enabled(paramcmd::saveInController),
+                       [this] { loadAll(); }, [this] { saveInController(); });
 }
 
 }  // namespace kvx

@@ -5,11 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "access/access_rules.h"
 #include "editors/param_values.h"
-#include "services/configuration.h"
 #include "services/shell_services.h"
-#include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/values.h"
 
@@ -35,22 +32,16 @@ const std::string& noText()
 
 }  // namespace
 
-StepTableEditor::StepTableEditor(ShellServices& shell, StepTable table) : shell_(shell), table_(table)
+StepTableEditor::StepTableEditor(ShellServices& shell, StepTable table) : ControllerEditor(shell), table_(table)
 {
     const ControllerSession& s = session();
     online_ = s.identity.online;
-    const int screen = table == StepTable::Velocity ? velocityTableScreenEntry : pressureTableScreenEntry;
-    boxesEnabled_ = security::canEditScreen(screen, s, shell_.accessLevel(), true);
+    boxesEnabled_ = levelAllowsEdit(table == StepTable::Velocity ? velocityTableScreenEntry : pressureTableScreenEntry);
     mayWrite_ = online_ && boxesEnabled_;
     steps_ = stepCount(s, table);
     first_ = firstCell(s, table);
     rewriteTexts();
     commitsLive_ = true;
-}
-
-ControllerSession& StepTableEditor::session() const
-{
-    return shell_.session();
 }
 
 int StepTableEditor::firstCell(const ControllerSession& s, StepTable table)
@@ -244,40 +235,6 @@ std::string StepTableEditor::legend() const
     return line;
 }
 
-bool StepTableEditor::enabled(int command) const
-{
-    switch (command) {
-    case editorcmd::exit:
-    case editorcmd::open:
-    case editorcmd::remove:
-    case editorcmd::save:
-    case editorcmd::saveAs:
-    case editorcmd::print: return true;
-    case editorcmd::read:
-    case editorcmd::readKey: return online_;
-    case editorcmd::loadAll:
-    case editorcmd::loadAllKey:
-    case editorcmd::saveToMemory:
-    case editorcmd::saveKey: return mayWrite_;
-    default: return false;
-    }
-}
-
-bool StepTableEditor::run(int command)
-{
-    if (!enabled(command))
-        return false;
-    switch (command) {
-    case editorcmd::read:
-    case editorcmd::readKey: read(); return true;
-    case editorcmd::loadAll:
-    case editorcmd::loadAllKey: loadAll(); return true;
-    case editorcmd::saveToMemory:
-    case editorcmd::saveKey: saveToMemory(); return true;
-    default: return false;
-    }
-}
-
 void StepTableEditor::read()
 {
     if (readControllerValues(shell_, flags_) == ReadOutcome::NotOnline)
@@ -304,12 +261,8 @@ void StepTableEditor::saveToMemory()
 
 std::string StepTableEditor::caption() const
 {
-    const ControllerSession& s = session();
     const char* prefix = table_ == StepTable::Velocity ? "Velocity Table For" : "Pressure Table For";
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, prefix, s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, prefix, s.identity.stationId);
+    return captionWith(prefix, prefix);
 }
 
 bool StepTableEditor::refreshFromSession()
@@ -325,16 +278,6 @@ void StepTableEditor::fileOpened()
 {
     flags_.editedNotLoaded = true;
     rewriteTexts();
-}
-
-void StepTableEditor::closing()
-{
-    commitAndMove(position_);
-    switch (askClosingQuestion(shell_, flags_, enabled(editorcmd::loadAll), enabled(editorcmd::saveToMemory))) {
-    case ClosingAction::LoadAll: loadAll(); break;
-    case ClosingAction::SaveToMemory: saveToMemory(); break;
-    case ClosingAction::None: break;
-    }
 }
 
 }  // namespace kvx

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "editors/editor_commands.h"
+#include "editors/controller_editor.h"
 
 namespace kvx {
 
 class ShellServices;
-struct ControllerSession;
 
 enum class StepTable { Velocity, Pressure };
 
@@ -25,7 +24,7 @@ inline constexpr int pressureTableScreenEntry = 14;
 // The keys that move between the pending boxes.
 enum class StepKey { Next, Down, Up };  // Next: Tab and Enter
 
-class StepTableEditor {
+class StepTableEditor final : public ControllerEditor {
 public:
     StepTableEditor(ShellServices& shell, StepTable table);
 
@@ -72,27 +71,25 @@ public:
     // from the steps beside it).
     std::pair<double, double> limits(int step, int column) const;
 
-    // Pending boxes take input (level at opening); commands as at opening.
+    // Pending boxes take input (level at opening); the commands stay as they
+    // were at opening.
     bool boxesEnabled() const { return boxesEnabled_; }
-    bool enabled(int command) const;
-    bool run(int command);
-    void read();
-    void loadAll();
-    void saveToMemory();
 
-    // "Velocity Table For ..." or "Pressure Table For ...".
-    std::string caption() const;
+    void read() override;
+    void loadAll() override;
+    void saveToMemory() override;
+    // The current box, committed where it is.
+    void commit() override { commitAndMove(position_); }
+    void fileOpened() override;
     // A caption refresh: every box text from the cells again. False when the
     // setup no longer holds the table (the window closes).
-    bool refreshFromSession();
-    void fileOpened();
-    void closing();
-
-    const EditorFlags& flags() const { return flags_; }
-    unsigned revision() const { return revision_; }
+    bool refreshFromSession() override;
+    // "Velocity Table For ..." or "Pressure Table For ...".
+    std::string caption() const override;
 
 private:
-    ControllerSession& session() const;
+    bool mayRead() const override { return online_; }
+    bool mayWrite() const override { return mayWrite_; }
     int column(int which) const { return (table_ == StepTable::Velocity ? 0 : 2) + which; }
     int cellOf(int step, int column) const { return first_ + 2 * step + column; }
     bool falling(int column) const { return table_ == StepTable::Velocity && column == 1; }
@@ -102,19 +99,16 @@ private:
     void rewriteTexts();
     int target(StepKey key) const;
 
-    ShellServices& shell_;
     StepTable table_;
     int steps_ = 0;
     int first_ = 0;
     std::vector<std::array<std::string, 2>> texts_;
     int position_ = 0;
     std::string focusText_;
-    EditorFlags flags_;
     bool boxesEnabled_ = false;
     bool online_ = false;
     bool mayWrite_ = false;
     bool commitsLive_ = false;
-    unsigned revision_ = 0;
 };
 
 }  // namespace kvx

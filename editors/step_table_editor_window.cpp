@@ -1,6 +1,5 @@
 #include "editors/step_table_editor_window.h"
 
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +8,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -224,12 +222,9 @@ bool TSEJTableClient::eventFilter(QObject* watched, QEvent* event)
 
 TSEJTableFrame::TSEJTableFrame(ShellServices& shell, QWidget* parent, StepTable table, FileChooser* chooser,
                                PrintOpener printOpener)
-    : CommandFrame(parent), shell_(shell), editor_(shell, table),
-      window_(shell, *this, *this, table == StepTable::Velocity ? Slot::VelocityTable : Slot::PressureTable),
-      chooser_(chooser ? chooser : &qtFileChooser()), print_(printOpener ? std::move(printOpener) : printTable)
+    : EditorFrame(shell, parent, table == StepTable::Velocity ? Slot::VelocityTable : Slot::PressureTable, chooser),
+      editor_(shell, table), print_(printOpener ? std::move(printOpener) : printTable)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     setControllerEditorMenus(*this, false);
     setControllerEditorToolbar(*this, 12, 3 * 12, 18 * 12);
     window_.addLayoutShortcuts();
@@ -238,18 +233,11 @@ TSEJTableFrame::TSEJTableFrame(ShellServices& shell, QWidget* parent, StepTable 
 
     const HostSettings& settings = shell_.settings();
     const QFont font = screenFont(settings.screenFont.name, settings.screenFont.size, this);
-    auto* centre = new QWidget(this);
-    auto* layout = new QVBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    heading_ = new QLabel(centre);
+    heading_ = new QLabel(latinText(editor_.heading()), this);
     heading_->setFont(font);
     heading_->setContentsMargins(4, 2, 4, 2);
-    heading_->setText(latinText(editor_.heading()));
-    layout->addWidget(heading_);
-    client_ = new TSEJTableClient(editor_, font, centre);
-    layout->addWidget(client_, 1);
-    setCentralWidget(centre);
+    client_ = new TSEJTableClient(editor_, font, this);
+    setContents(heading_, client_);
     client_->changed = [this] { afterChange(); };
     client_->popupCommand = [this](int command) { dispatch(command); };
     status_ = new QLabel(statusBar());
@@ -278,76 +266,15 @@ QString TSEJTableFrame::headingText() const
     return heading_->text();
 }
 
+// A caption refresh may bring another setup: the heading follows it.
 void TSEJTableFrame::afterChange()
 {
     setWindowTitle(latinText(editor_.caption()));
-    status_->setText(latinText(editor_.legend()));
-    updateCommands();
-    client_->sync();
-}
-
-void TSEJTableFrame::updateCommands()
-{
-    using namespace editorcmd;
-    showCommandStates(*this, {exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory},
-                      [this](int command) { return editor_.enabled(command); });
-}
-
-void TSEJTableFrame::dispatch(int command)
-{
-    if (!editor_.enabled(command))
-        return;
-    using namespace editorcmd;
-    switch (command) {
-    case exit: QWidget::close(); return;
-    case open:
-        if (runFileAction(shell_, this, FileAction::Open, lastPath_, *chooser_))
-            editor_.fileOpened();
-        afterChange();
-        return;
-    case save: runFileAction(shell_, this, FileAction::Save, lastPath_, *chooser_); afterChange(); return;
-    case saveAs: runFileAction(shell_, this, FileAction::SaveAs, lastPath_, *chooser_); afterChange(); return;
-    case remove: runFileAction(shell_, this, FileAction::Delete, lastPath_, *chooser_); return;
-    case print: print_(shell_, this, editor_.table()); return;
-    default: break;
-    }
-    if (editor_.run(command)) {
-        if (command == saveToMemory || command == saveKey) {
-            raise();
-            activateWindow();
-        }
-        afterChange();
-    }
-}
-
-void TSEJTableFrame::refreshTitle()
-{
-    if (!editor_.refreshFromSession()) {
-        QWidget::close();
-        return;
-    }
     heading_->setText(latinText(editor_.heading()));
-    afterChange();
-}
-
-bool TSEJTableFrame::mayClose()
-{
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        editor_.closing();
-    }
-    return true;
-}
-
-void TSEJTableFrame::closeEvent(QCloseEvent* event)
-{
-    mayClose();
-    event->accept();
-    window_.leave();
-    if (QWidget* owner = parentWidget()) {
-        owner->raise();
-        owner->activateWindow();
-    }
+    status_->setText(latinText(editor_.legend()));
+    using namespace editorcmd;
+    showCommands({exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory});
+    client_->sync();
 }
 
 void openStepTable(ShellServices& shell, QWidget* parent, StepTable table)

@@ -12,9 +12,6 @@
 
 #include "editors/editor_frame.h"
 #include "editors/step_table_editor.h"
-#include "services/window_registry.h"
-#include "ui/command_frame.h"
-#include "ui/screen_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -58,7 +55,7 @@ private:
     int paints_ = 0;
 };
 
-class TSEJTableFrame : public CommandFrame, public Screen {
+class TSEJTableFrame final : public EditorFrame {
 public:
     // What Print opens over the window: the print dialog printing this table unless replaced.
     using PrintOpener = std::function<void(ShellServices&, QWidget* owner, StepTable table)>;
@@ -73,31 +70,16 @@ public:
     QString statusText() const;
     QString headingText() const;
 
-    void dispatch(int command) override;
-
-    bool mayClose() override;
-    void close() override { QWidget::close(); }
-    void refreshTitle() override;
-    ScreenRect geometry() const override { return window_.geometry(); }
-    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void updateCommands();
-    void afterChange();
+    ControllerEditor& controllerEditor() override { return editor_; }
+    void afterChange() override;
+    void printValues() override { print_(shell_, this, editor_.table()); }
 
-    ShellServices& shell_;
     StepTableEditor editor_;
-    ScreenWindow window_;
-    FileChooser* chooser_;
     PrintOpener print_;
     TSEJTableClient* client_ = nullptr;
     QLabel* heading_ = nullptr;
     QLabel* status_ = nullptr;
-    std::string lastPath_;
-    bool questionsAsked_ = false;
 };
 
 // Commands 10013 (velocity) and 10014 (pressure) of the main window: opens the

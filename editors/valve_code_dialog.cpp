@@ -1,13 +1,11 @@
 #include "editors/valve_code_dialog.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "discovery/connect_window.h"
 #include "editors/controller_file_dialogs.h"
 #include "editors/param_print_dialog.h"
 #include "services/shell_services.h"
@@ -27,11 +25,9 @@ QLineEdit* currentBox(QWidget* parent)
 }  // namespace
 
 TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : CommandFrame(parent), shell_(shell), editor_(shell), window_(shell, *this, *this, Slot::ValveCode),
-      chooser_(chooser ? chooser : &qtFileChooser()), print_(printOpener ? std::move(printOpener) : runPrintParameters)
+    : EditorFrame(shell, parent, Slot::ValveCode, chooser), editor_(shell),
+      print_(printOpener ? std::move(printOpener) : runPrintParameters)
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
     setSekDialogCommands(*this);
 
     auto* form = new QWidget(this);
@@ -129,7 +125,7 @@ void TSEKCode::afterChange()
         bitLists_[k]->setCurrentIndex(shown ? editor_.pendingBits(field) : -1);
         currentBits_[k]->setText(latinText(editor_.currentBitsText(field)));
     }
-    showCommandStates(*this, sekDialogCommands(), [this](int command) { return editor_.enabled(command); });
+    showCommands(sekDialogCommands());
 }
 
 // Enter in the code list, or leaving it: the typed code selects its entry;
@@ -145,48 +141,15 @@ bool TSEKCode::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == codeList_->lineEdit() && event->type() == QEvent::FocusOut)
         codeTyped();
-    return CommandFrame::eventFilter(watched, event);
+    return EditorFrame::eventFilter(watched, event);
 }
 
+// Get Defaults puts the focus on the overlap; the rest is the dialogs' menu.
 void TSEKCode::dispatch(int command)
 {
-    if (!editor_.enabled(command))
-        return;
-    using namespace sekcmd;
-    switch (command) {
-    case exit: QWidget::close(); return;
-    case open:
-        if (runFileAction(shell_, this, FileAction::Open, lastPath_, *chooser_))
-            editor_.fileOpened();
-        break;
-    case save: runFileAction(shell_, this, FileAction::Save, lastPath_, *chooser_); break;
-    case saveAs: runFileAction(shell_, this, FileAction::SaveAs, lastPath_, *chooser_); break;
-    case print: print_(shell_, this); return;
-    case sekcmd::connect: openConnectWindow(shell_, parentWidget()); return;
-    case defaults:
-        editor_.run(command);
-        afterChange();
+    dispatchDialog(command);
+    if (command == sekcmd::defaults && editor_.enabled(command))
         pendingNumbers_[0]->setFocus();
-        return;
-    default: editor_.run(command); break;
-    }
-    afterChange();
-}
-
-bool TSEKCode::mayClose()
-{
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        editor_.closing();
-    }
-    return true;
-}
-
-void TSEKCode::closeEvent(QCloseEvent* event)
-{
-    mayClose();
-    event->accept();
-    window_.leave();
 }
 
 void openValveCodeDialog(ShellServices& shell, QWidget* parent)

@@ -11,9 +11,6 @@
 
 #include "editors/editor_frame.h"
 #include "editors/valve_code_editor.h"
-#include "services/window_registry.h"
-#include "ui/command_frame.h"
-#include "ui/screen_window.h"
 
 class QComboBox;
 class QLabel;
@@ -24,7 +21,7 @@ namespace kvx {
 class FileChooser;
 class ShellServices;
 
-class TSEKCode : public CommandFrame, public Screen {
+class TSEKCode final : public EditorFrame {
 public:
     using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
 
@@ -43,24 +40,16 @@ public:
 
     void dispatch(int command) override;
 
-    bool mayClose() override;
-    void close() override { QWidget::close(); }
-    void refreshTitle() override { afterChange(); }
-    ScreenRect geometry() const override { return window_.geometry(); }
-    void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void afterChange();
+    ControllerEditor& controllerEditor() override { return editor_; }
+    void afterChange() override;
+    void printValues() override { print_(shell_, this); }
     void codeTyped();
 
-    ShellServices& shell_;
     ValveCodeEditor editor_;
-    ScreenWindow window_;
-    FileChooser* chooser_;
     PrintOpener print_;
     QComboBox* codeList_ = nullptr;
     QLineEdit* currentCode_ = nullptr;
@@ -69,8 +58,6 @@ private:
     std::array<QComboBox*, 4> bitLists_{};
     std::array<QLineEdit*, 4> currentBits_{};
     QLabel* loopLabel_ = nullptr;
-    std::string lastPath_;
-    bool questionsAsked_ = false;
 };
 
 // Command 10012: opens the Valve Code dialog over `parent` unless it is open

@@ -5,12 +5,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "access/access_rules.h"
 #include "editors/param_values.h"
 #include "link/controller_types.h"
-#include "services/configuration.h"
 #include "services/shell_services.h"
-#include "setup/connection.h"
 #include "setup/session.h"
 #include "setup/values.h"
 
@@ -40,10 +37,10 @@ std::span<const std::uint8_t> rawAt(const ValveEntry& entry, std::size_t at, std
 
 }  // namespace
 
-ValveCodeEditor::ValveCodeEditor(ShellServices& shell) : shell_(shell)
+ValveCodeEditor::ValveCodeEditor(ShellServices& shell) : ControllerEditor(shell)
 {
     ControllerSession& s = session();
-    editsEnabled_ = security::canEditScreen(valveCodeScreenEntry, s, shell_.accessLevel(), true);
+    editsEnabled_ = levelAllowsEdit(valveCodeScreenEntry);
     if (s.identity.online) {
         Host& host = shell_.host();
         host.waitCursor(true);
@@ -64,11 +61,6 @@ ValveCodeEditor::ValveCodeEditor(ShellServices& shell) : shell_(shell)
     mayWrite_ = online_ && editsEnabled_;
     buildLines();
     codeText_ = pendingCodeText();
-}
-
-ControllerSession& ValveCodeEditor::session() const
-{
-    return shell_.session();
 }
 
 std::uint8_t ValveCodeEditor::type() const
@@ -188,7 +180,7 @@ bool ValveCodeEditor::typeCode(const std::string& text)
     return false;
 }
 
-void ValveCodeEditor::getDefaults()
+void ValveCodeEditor::defaults()
 {
     if (!selectedEntry_)
         return;
@@ -317,36 +309,6 @@ std::string ValveCodeEditor::loopLabel() const
     return modeBitsShown() ? "Driver Loop" : "Valve Loop";
 }
 
-bool ValveCodeEditor::enabled(int command) const
-{
-    switch (command) {
-    case sekcmd::open:
-    case sekcmd::save:
-    case sekcmd::saveAs:
-    case sekcmd::exit:
-    case sekcmd::connect:
-    case sekcmd::print: return true;
-    case sekcmd::read: return online_;
-    case sekcmd::load:
-    case sekcmd::saveToEeprom:
-    case sekcmd::defaults: return mayWrite_;
-    default: return false;
-    }
-}
-
-bool ValveCodeEditor::run(int command)
-{
-    if (!enabled(command))
-        return false;
-    switch (command) {
-    case sekcmd::read: read(); return true;
-    case sekcmd::load: load(); return true;
-    case sekcmd::saveToEeprom: saveToEeprom(); return true;
-    case sekcmd::defaults: getDefaults(); return true;
-    default: return false;
-    }
-}
-
 void ValveCodeEditor::read()
 {
     if (readControllerValues(shell_, flags_) == ReadOutcome::NotOnline)
@@ -378,7 +340,7 @@ void ValveCodeEditor::takeLoopBits()
     session().pendingValues[firstWordParam].bits &= ~(lvdtBit | driverLoopBit);
 }
 
-void ValveCodeEditor::load()
+void ValveCodeEditor::loadAll()
 {
     ControllerSession& s = session();
     takeLoopBits();
@@ -402,7 +364,7 @@ void ValveCodeEditor::load()
     flags_.loadedNotSaved = true;
     if (askWithoutPolling(shell_, "Load successful. Would you like to save to memory?", "save to memory?",
                           Buttons::YesNo, Icon::Question) == Answer::Yes)
-        saveToEeprom();
+        saveToMemory();
     {
         const PollingHold hold(s);
         for (int index : params) {
@@ -415,18 +377,14 @@ void ValveCodeEditor::load()
     ++revision_;
 }
 
-void ValveCodeEditor::saveToEeprom()
+void ValveCodeEditor::saveToMemory()
 {
     saveValuesInController(shell_, flags_);
 }
 
 std::string ValveCodeEditor::caption() const
 {
-    const ControllerSession& s = session();
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, "Valve Code For ", s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, "Valve Code For ", s.identity.stationId);
+    return captionWith("Valve Code For ", "Valve Code For ");
 }
 
 void ValveCodeEditor::fileOpened()
@@ -434,15 +392,6 @@ void ValveCodeEditor::fileOpened()
     flags_.editedNotLoaded = true;
     codeText_ = pendingCodeText();
     ++revision_;
-}
-
-void ValveCodeEditor::closing()
-{
-    switch (askClosingQuestion(shell_, flags_, enabled(sekcmd::load), enabled(sekcmd::saveToEeprom))) {
-    case ClosingAction::LoadAll: load(); break;
-    case ClosingAction::SaveToMemory: saveToEeprom(); break;
-    case ClosingAction::None: break;
-    }
 }
 
 }  // namespace kvx

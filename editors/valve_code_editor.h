@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/editor_commands.h"
+#include "editors/controller_editor.h"
 #include "setup/session.h"
 #include "editors/valve_library.h"
 
@@ -27,7 +27,7 @@ enum class ValveBits { Mode, Solenoid, DriverLvdt, Loop };
 inline constexpr std::array<ValveBits, 4> allValveBits{ValveBits::Mode, ValveBits::Solenoid, ValveBits::DriverLvdt,
                                                        ValveBits::Loop};
 
-class ValveCodeEditor {
+class ValveCodeEditor final : public ControllerEditor {
 public:
     // Opening: reads the library when online, with the wait cursor. A failed
     // read keeps the entries read before it, says "Error reading %d " once and
@@ -54,7 +54,7 @@ public:
     // digits naming a code of the library select it; true then.
     bool typeCode(const std::string& text);
     // Get Defaults: the selected entry's values again, the mode word whole.
-    void getDefaults();
+    void getDefaults() { defaults(); }
 
     // " %5.1f " of parameters 4 to 7 (k = 0..3), pending and current.
     std::string pendingNumber(int k) const;
@@ -74,23 +74,24 @@ public:
     bool modeBitsShown() const;
     std::string loopLabel() const;
 
-    // Lists and edits take input (level at opening); commands as at opening.
+    // Lists and edits take input (level at opening); the commands stay as they
+    // were once the library was read.
     bool editsEnabled() const { return editsEnabled_; }
-    bool enabled(int command) const;
-    bool run(int command);
-    void read();
-    void load();
-    void saveToEeprom();
 
-    std::string caption() const;
-    void fileOpened();
-    void closing();
-
-    const EditorFlags& flags() const { return flags_; }
-    unsigned revision() const { return revision_; }
+    void read() override;
+    // Load: the warning, then the screen's parameters in their order, read back.
+    void loadAll() override;
+    // Save to EEPROM.
+    void saveToMemory() override;
+    void fileOpened() override;
+    // "Valve Code For ..." (with the file name once one is known).
+    std::string caption() const override;
 
 private:
-    ControllerSession& session() const;
+    CommandKind kindOf(int command) const override { return dialogKindOf(command, true); }
+    bool mayRead() const override { return online_; }
+    bool mayWrite() const override { return mayWrite_; }
+    void defaults() override;
     std::uint8_t type() const;
     bool paramExists(int index) const;
     void buildLines();
@@ -100,17 +101,14 @@ private:
     void takeLoopBits();
     std::uint32_t bitsOf(const std::vector<ValueCell>& values, int index) const;
 
-    ShellServices& shell_;
     ValveLibrary library_;
     std::vector<int> listed_;
     std::vector<std::string> lines_;
     std::optional<int> selectedEntry_;
     std::string codeText_;  // the code list's text as last typed or chosen
-    EditorFlags flags_;
     bool editsEnabled_ = false;
     bool online_ = false;
     bool mayWrite_ = false;
-    unsigned revision_ = 0;
 };
 
 }  // namespace kvx

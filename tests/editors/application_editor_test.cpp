@@ -110,7 +110,7 @@ TEST_F(ApplicationEditorTest, AFailedLoadLeavesTheCellsAsTheControllerHasThem)
     shell.bus.find('B')->faults.nak = true;
     shell.scriptedHost.expect("KVX B: ACK NOT RECEIVED", "KVX COMMUNICATIONS");
     shell.scriptedHost.expect("Load to controller failed.", "KVX COMMUNICATIONS");
-    editor.load();
+    editor.loadAll();
     EXPECT_EQ(s.currentValues[0].bits, 0x0015u);
     EXPECT_EQ(s.currentValues[1].bits, 0x0130u);
     EXPECT_TRUE(editor.flags().editedNotLoaded);

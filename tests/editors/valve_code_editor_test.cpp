@@ -170,7 +170,7 @@ TEST_F(ValveCodeEditorTest, SejHasNoGammaCorrectionToLoadOrReadBack)
     shell.bus.clearWire();
     shell.scriptedHost.expect("Please Note:  Only the values on this screen will be loaded.", "WARNING");
     shell.scriptedHost.expect("Load successful. Would you like to save to memory?", "save to memory?", Answer::No);
-    editor.load();
+    editor.loadAll();
     EXPECT_EQ(writtenAddresses(shell.bus, 'E'),
               (std::vector<std::uint16_t>{0x8106, 0x8100, 0x8102, 0x8108, 0x810C, 0x810E}));
     EXPECT_FLOAT_EQ(s.currentValues[5].asFloat(), 1.75f);  // not read back
