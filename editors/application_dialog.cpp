@@ -44,16 +44,14 @@ TSEKapp::TSEKapp(ShellServices& shell, QWidget* parent, FileChooser* chooser, Pr
     afterChange();
 }
 
-void TSEKapp::afterChange()
+void TSEKapp::showContents()
 {
-    setWindowTitle(latinText(editor_.caption()));
     const auto enabled = editor_.labelsEnabled();
     for (std::size_t f = 0; f < applicationFieldCount; ++f) {
         const QSignalBlocker quiet(lists_[f]);
         lists_[f]->setCurrentIndex(editor_.choice(static_cast<int>(f)));
         labels_[f]->setEnabled(enabled[f]);
     }
-    showCommands(sekDialogCommands());
 }
 
 // Save writes the pending values with this dialog's words in their first cells.
@@ -68,11 +66,8 @@ void TSEKapp::saveFile(FileAction action)
 
 void openApplicationDialog(ShellServices& shell, QWidget* parent)
 {
-    if (shell.session().paramCount <= 0 || shell.registry().isOpen(Slot::Application))
-        return;
-    auto* window = new TSEKapp(shell, parent);
-    window->show();
-    window->activateWindow();
+    if (shell.session().paramCount > 0)
+        showEditorWindow(shell, Slot::Application, false, [&] { return new TSEKapp(shell, parent); });
 }
 
 }  // namespace kvx

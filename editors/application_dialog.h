@@ -35,7 +35,8 @@ public:
 
 private:
     ControllerEditor& controllerEditor() override { return editor_; }
-    void afterChange() override;
+    const std::vector<int>& commands() const override { return sekDialogCommands(); }
+    void showContents() override;
     void printValues() override { print_(shell_, this); }
     void saveFile(FileAction action) override;
 

@@ -75,33 +75,16 @@ void ApplicationEditor::loadAll()
     ControllerSession& s = session();
     if (!s.identity.online)
         return;
-    {
-        const PollingHold hold(s);
-        for (int k = 0; k < wordCount; ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            // The cells take the word only once the controller has it.
-            ValueCell cell = s.currentValues[at];
-            cell.bits = (cell.bits & 0xFFFF0000u) | words_[at];
-            if (writeParam(shell_.link(), s, shell_.host(), k, cell) != LinkError::None) {
-                askWithoutPolling(shell_, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
-                ++revision_;
-                return;
-            }
-            s.currentValues[at] = cell;
-            s.pendingValues[at] = cell;
-        }
+    // The cells take the words only once the controller has them.
+    std::vector<ValueCell> values = s.currentValues;
+    for (int k = 0; k < wordCount; ++k) {
+        ValueCell& cell = values[static_cast<std::size_t>(k)];
+        cell.bits = (cell.bits & 0xFFFF0000u) | words_[static_cast<std::size_t>(k)];
     }
-    flags_.editedNotLoaded = false;
-    flags_.loadedNotSaved = true;
-    if (askWithoutPolling(shell_, "Load successful. Would you like to save to memory?", "save to memory?",
-                          Buttons::YesNo, Icon::Question) == Answer::Yes)
-        saveToMemory();
+    const std::size_t written = loadParams(shell_, flags_, {0, 1, 2}, values, [this] { saveToMemory(); });
+    for (std::size_t k = 0; k < written; ++k)
+        s.currentValues[k] = s.pendingValues[k] = values[k];
     ++revision_;
-}
-
-void ApplicationEditor::saveToMemory()
-{
-    saveValuesInController(shell_, flags_);
 }
 
 std::string ApplicationEditor::caption() const

@@ -38,8 +38,6 @@ public:
     void read() override { readWords(true); }
     // Load: the words into parameters 0, 1 and 2 of the controller.
     void loadAll() override;
-    // Save to EEPROM.
-    void saveToMemory() override;
     // A controller file was read into the pending values: the words follow them.
     void fileOpened() override;
     // "Application for ..." (with the file name once one is known).

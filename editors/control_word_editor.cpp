@@ -144,11 +144,6 @@ void ControlWordEditor::loadAll()
         shell_.host().beep();
 }
 
-void ControlWordEditor::saveToMemory()
-{
-    saveValuesInController(shell_, flags_);
-}
-
 std::string ControlWordEditor::caption() const
 {
     const std::uint8_t type = session().identity.typeCode;

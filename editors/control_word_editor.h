@@ -55,7 +55,6 @@ public:
 
     void read() override;
     void loadAll() override;
-    void saveToMemory() override;
     void fileOpened() override;
     // Follows the session: a new controller is read again; false when the
     // setup now has no fields.

@@ -37,10 +37,8 @@ QString choiceText(const std::string& text)
 // ---------------------------------------------------------- TConwordClient --
 
 TConwordClient::TConwordClient(ControlWordEditor& editor, const QFont& font, QWidget* parent)
-    : QAbstractScrollArea(parent), editor_(editor), cell_(charCell(font))
+    : EditorClient(editor, font, parent), editor_(editor)
 {
-    setFont(font);
-    viewport()->setFont(font);
     for (int row = 0; row < editor_.rowCount(); ++row) {
         auto* list = new QComboBox(viewport());
         list->setFont(font);
@@ -49,19 +47,11 @@ TConwordClient::TConwordClient(ControlWordEditor& editor, const QFont& font, QWi
         list->setMaxVisibleItems(10);
         list->setEnabled(editor_.choicesEnabled() && editor_.hasWords());
         list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QComboBox::customContextMenuRequested, this, [this, list](const QPoint& at) {
-            showControllerPopup(
-                this, list->mapToGlobal(at), [this](int command) { return editor_.enabled(command); },
-                [this](int command) {
-                    if (popupCommand)
-                        popupCommand(command);
-                });
-        });
+        connect(list, &QComboBox::customContextMenuRequested, this,
+                [this, list](const QPoint& at) { popup(list->mapToGlobal(at)); });
         connect(list, &QComboBox::activated, this, [this, row](int choice) {
             editor_.choose(row, choice);
-            sync();
-            if (changed)
-                changed();
+            moved();
         });
         lists_.push_back(list);
     }
@@ -83,11 +73,11 @@ void TConwordClient::sync()
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
-    placeLists();
+    place();
     viewport()->update();
 }
 
-void TConwordClient::placeLists()
+void TConwordClient::place()
 {
     const int dx = horizontalScrollBar()->value();
     const int dy = verticalScrollBar()->value();
@@ -98,10 +88,8 @@ void TConwordClient::placeLists()
 
 void TConwordClient::paintEvent(QPaintEvent*)
 {
-    ++paints_;
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), QColor(192, 192, 192));
-    painter.setFont(font());
+    paintGround(painter);
     const int w = cell_.width;
     const int h = cell_.height;
     const int dx = horizontalScrollBar()->value();
@@ -113,26 +101,9 @@ void TConwordClient::paintEvent(QPaintEvent*)
         painter.setPen(Qt::black);
         painter.drawText(QRect(4 - dx, y, 28 * w, h + 10), Qt::AlignLeft | Qt::AlignVCenter,
                          latinText(editor_.name(row)));
-        const QRect current(51 * w + 4 - dx, y, 18 * w, h + 10);
-        painter.fillRect(current, QColor(224, 224, 224));
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawRect(current.adjusted(0, 0, -1, -1));
-        painter.setPen(editor_.currentRed(row) ? Qt::red : Qt::black);
-        painter.drawText(current.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         choiceText(editor_.currentText(row)));
+        drawCurrentBox(painter, QRect(51 * w + 4 - dx, y, 18 * w, h + 10), choiceText(editor_.currentText(row)),
+                       editor_.currentRed(row));
     }
-}
-
-void TConwordClient::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    sync();
-}
-
-void TConwordClient::scrollContentsBy(int, int)
-{
-    placeLists();
-    viewport()->update();
 }
 
 // ----------------------------------------------------------- TConwordFrame --
@@ -174,25 +145,15 @@ QString TConwordFrame::noteText() const
     return note_->isVisible() ? note_->text() : QString();
 }
 
-void TConwordFrame::afterChange()
+void TConwordFrame::showContents()
 {
-    setWindowTitle(latinText(editor_.caption()));
-    using namespace editorcmd;
-    showCommands({exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory, generateHex});
     client_->sync();
 }
 
 void openControlWordEditor(ShellServices& shell, QWidget* parent)
 {
-    if (!ControlWordEditor::available(shell.session()))
-        return;
-    if (shell.registry().isOpen(Slot::ControlWord)) {
-        shell.host().beep();
-        return;
-    }
-    auto* window = new TConwordFrame(shell, parent);
-    window->show();
-    window->activateWindow();
+    if (ControlWordEditor::available(shell.session()))
+        showEditorWindow(shell, Slot::ControlWord, true, [&] { return new TConwordFrame(shell, parent); });
 }
 
 }  // namespace kvx

@@ -5,8 +5,6 @@
 // logic lives in ControlWordEditor.
 #pragma once
 
-#include <QAbstractScrollArea>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,32 +20,23 @@ namespace kvx {
 class FileChooser;
 class ShellServices;
 
-class TConwordClient : public QAbstractScrollArea {
+class TConwordClient final : public EditorClient {
 public:
     TConwordClient(ControlWordEditor& editor, const QFont& font, QWidget* parent);
 
     // Shows the editor's state again: the selections, the current texts, the scroll range.
-    void sync();
+    void sync() override;
     QComboBox* choiceList(int row) const { return lists_.at(static_cast<std::size_t>(row)); }
-    int paints() const { return paints_; }
-    // The user chose in a row's list (the frame refreshes its caption).
-    std::function<void()> changed;
-    // The right-button pop-up runs these commands.
-    std::function<void(int command)> popupCommand;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
     int rowTop(int row) const { return row * (cell_.height + 12); }
-    void placeLists();
+    void place() override;
 
     ControlWordEditor& editor_;
-    CharCell cell_;
     std::vector<QComboBox*> lists_;
-    int paints_ = 0;
 };
 
 class TConwordFrame final : public EditorFrame {
@@ -66,7 +55,8 @@ public:
 
 private:
     ControllerEditor& controllerEditor() override { return editor_; }
-    void afterChange() override;
+    const std::vector<int>& commands() const override { return controllerEditorCommands(); }
+    void showContents() override;
     void printValues() override { print_(shell_, this); }
 
     ControlWordEditor editor_;

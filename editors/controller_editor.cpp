@@ -65,6 +65,11 @@ bool ControllerEditor::run(int command)
     return false;
 }
 
+void ControllerEditor::saveToMemory()
+{
+    saveValuesInController(shell_, flags_);
+}
+
 void ControllerEditor::closing()
 {
     commit();

@@ -29,7 +29,8 @@ public:
 
     virtual void read() = 0;
     virtual void loadAll() = 0;
-    virtual void saveToMemory() = 0;
+    // Save to Memory (Save to EEPROM in the dialogs): stores the controller's values.
+    virtual void saveToMemory();
     // Takes what is being typed into the pending values (before files, Print, closing).
     virtual void commit() {}
     // A controller file was read into the pending values.

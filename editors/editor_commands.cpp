@@ -114,6 +114,30 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
     return result;
 }
 
+std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
+                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory)
+{
+    ControllerSession& s = shell.session();
+    std::size_t written = 0;
+    {
+        const PollingHold hold(s);
+        for (int index : indices) {
+            if (writeParam(shell.link(), s, shell.host(), index, values[static_cast<std::size_t>(index)]) !=
+                LinkError::None) {
+                askWithoutPolling(shell, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
+                return written;
+            }
+            ++written;
+        }
+    }
+    flags.editedNotLoaded = false;
+    flags.loadedNotSaved = true;
+    if (askWithoutPolling(shell, "Load successful. Would you like to save to memory?", "save to memory?",
+                          Buttons::YesNo, Icon::Question) == Answer::Yes)
+        saveToMemory();
+    return written;
+}
+
 bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption)
 {
     Host& host = shell.host();

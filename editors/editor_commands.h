@@ -4,8 +4,10 @@
 // its own flags and redraws itself afterwards.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "link/host.h"
 
@@ -13,6 +15,7 @@ namespace kvx {
 
 class ShellServices;
 struct ControllerSession;
+struct ValueCell;
 
 // The command numbers of the editors' menus, toolbars, accelerators and pop-ups.
 namespace editorcmd {
@@ -83,6 +86,15 @@ struct LoadResult {
 // to memory?", and `saveToMemory` runs on Yes. A changed station id refreshes
 // the main window's title (the editor refreshes its own).
 LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory);
+
+// Load of the Application and Valve Code dialogs: writes the parameters
+// `indices` in order from `values`, with the timer's polls held off. The first
+// failure says "Load to controller failed." and stops. When all were written,
+// clears edited-not-loaded, sets loaded-not-saved and asks "Load successful.
+// Would you like to save to memory?" (Yes runs `saveToMemory`). How many were
+// written.
+std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
+                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory);
 
 // Save to Memory: a beep; offline, "NOT ONLINE" with `offlineCaption` (nothing
 // when it is empty). Stores, waits the configured store delay, says "Load to

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +19,8 @@
 #include "editors/controller_editor.h"
 #include "editors/controller_file_dialogs.h"
 #include "editors/editor_commands.h"
+#include "link/host.h"
+#include "services/shell_services.h"
 #include "ui/command_frame.h"
 
 namespace kvx {
@@ -94,6 +98,20 @@ const std::vector<int>& sekDialogCommands()
     return commands;
 }
 
+const std::vector<int>& controllerEditorCommands()
+{
+    using namespace editorcmd;
+    static const std::vector<int> list{exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory, generateHex};
+    return list;
+}
+
+const std::vector<int>& tableEditorCommands()
+{
+    using namespace editorcmd;
+    static const std::vector<int> list{exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory};
+    return list;
+}
+
 void showCommandStates(CommandFrame& frame, const std::vector<int>& commands, const std::function<bool(int)>& enabled)
 {
     for (int command : commands) {
@@ -144,6 +162,68 @@ QString valueBoxText(std::string text)
     return latinText(text);
 }
 
+EditorClient::EditorClient(ControllerEditor& editor, const QFont& font, QWidget* parent)
+    : QAbstractScrollArea(parent), cell_(charCell(font)), logic_(editor)
+{
+    setFont(font);
+    viewport()->setFont(font);
+}
+
+void EditorClient::popup(const QPoint& at)
+{
+    showControllerPopup(
+        this, at, [this](int command) { return logic_.enabled(command); },
+        [this](int command) {
+            if (popupCommand)
+                popupCommand(command);
+        });
+}
+
+void EditorClient::moved()
+{
+    sync();
+    if (changed)
+        changed();
+}
+
+void EditorClient::keepInView(int top, int bottom)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int height = viewport()->height();
+    if (bottom - bar->value() > height - 18)
+        bar->setValue(bottom - height + 18);
+    if (top - bar->value() < 20)
+        bar->setValue(top - 20);
+}
+
+void EditorClient::paintGround(QPainter& painter)
+{
+    ++paints_;
+    painter.fillRect(viewport()->rect(), QColor(192, 192, 192));
+    painter.setFont(font());
+}
+
+void EditorClient::drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red)
+{
+    painter.fillRect(box, QColor(224, 224, 224));
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(red ? Qt::red : Qt::black);
+    painter.drawText(box.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void EditorClient::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    sync();
+}
+
+void EditorClient::scrollContentsBy(int, int)
+{
+    place();
+    viewport()->update();
+}
+
 EditorFrame::EditorFrame(ShellServices& shell, QWidget* parent, Slot slot, FileChooser* chooser)
     : CommandFrame(parent), shell_(shell), window_(shell, *this, *this, slot),
       chooser_(chooser ? chooser : &qtFileChooser())
@@ -157,10 +237,12 @@ bool EditorFrame::fileAction(FileAction action)
     return runFileAction(shell_, this, action, lastPath_, *chooser_);
 }
 
-void EditorFrame::showCommands(const std::vector<int>& commands)
+void EditorFrame::afterChange()
 {
     ControllerEditor& logic = controllerEditor();
-    showCommandStates(*this, commands, [&logic](int command) { return logic.enabled(command); });
+    setWindowTitle(latinText(logic.caption()));
+    showCommandStates(*this, commands(), [&logic](int command) { return logic.enabled(command); });
+    showContents();
 }
 
 void EditorFrame::setContents(QWidget* top, QWidget* client)
@@ -277,6 +359,18 @@ void EditorFrame::closeEvent(QCloseEvent* event)
         owner->raise();
         owner->activateWindow();
     }
+}
+
+void showEditorWindow(ShellServices& shell, Slot slot, bool beepWhenOpen, const std::function<EditorFrame*()>& make)
+{
+    if (shell.registry().isOpen(slot)) {
+        if (beepWhenOpen)
+            shell.host().beep();
+        return;
+    }
+    EditorFrame* window = make();
+    window->show();
+    window->activateWindow();
 }
 
 CharCell charCell(const QFont& font)

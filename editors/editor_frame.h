@@ -6,6 +6,7 @@
 // character cell.
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QPoint>
 #include <QString>
 
@@ -19,6 +20,7 @@
 
 class QFont;
 class QLabel;
+class QPainter;
 class QWidget;
 
 namespace kvx {
@@ -47,6 +49,10 @@ void addControllerKeys(CommandFrame& frame);
 void setSekDialogCommands(CommandFrame& frame);
 // Every command of that menu and its buttons.
 const std::vector<int>& sekDialogCommands();
+// Every command of the menu and buttons of the control word and fault mask
+// windows, and of the table windows.
+const std::vector<int>& controllerEditorCommands();
+const std::vector<int>& tableEditorCommands();
 
 // Menu items and toolbar buttons as `enabled` says; a greyed command's button
 // stays down and does nothing.
@@ -57,6 +63,56 @@ void showCommandStates(CommandFrame& frame, const std::vector<int>& commands, co
 enum class FileAction { Open, Save, SaveAs, Delete };
 bool runFileAction(ShellServices& shell, QWidget* owner, FileAction action, std::string& lastPath,
                    FileChooser& chooser);
+
+// The average width and the height of the screen font's characters.
+struct CharCell {
+    int width = 8;
+    int height = 16;
+};
+CharCell charCell(const QFont& font);
+
+// The scrolling client of the control word, fault mask and table windows:
+// rows in character cells of the screen font on a light grey ground, the
+// pop-up of their boxes, and a row kept in view.
+class EditorClient : public QAbstractScrollArea {
+public:
+    // Shows the editor's state again.
+    virtual void sync() = 0;
+    int paints() const { return paints_; }
+    // The logic moved or changed (the frame refreshes its caption and status).
+    std::function<void()> changed;
+    // The right-button pop-up runs these commands.
+    std::function<void(int command)> popupCommand;
+
+protected:
+    EditorClient(ControllerEditor& editor, const QFont& font, QWidget* parent);
+
+    // The child widgets follow the scrolled contents.
+    virtual void place() = 0;
+    // The Read, Load All and Save to memory pop-up at a global point.
+    void popup(const QPoint& at);
+    // After the logic moved: shown again, and the frame told.
+    void moved();
+    // Keeps a row (content coordinates) 20 pixels below the top and 18 above the bottom.
+    void keepInView(int top, int bottom);
+    // Starts a paint: the grey ground, counted.
+    void paintGround(QPainter& painter);
+    // A box of current values: light grey, framed, its text from the left.
+    static void drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red = false);
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+    CharCell cell_;
+
+private:
+    ControllerEditor& logic_;
+    int paints_ = 0;
+};
+
+class EditorFrame;
+
+// Opens the window `make` builds, unless `slot` is taken (a beep then, when `beepWhenOpen`).
+void showEditorWindow(ShellServices& shell, Slot slot, bool beepWhenOpen, const std::function<EditorFrame*()>& make);
 
 // The frame of an editor of controller values: it takes its registry slot
 // (entered by the window once it is built), runs the commands of its menus,
@@ -79,8 +135,11 @@ protected:
     EditorFrame(ShellServices& shell, QWidget* parent, Slot slot, FileChooser* chooser);
 
     virtual ControllerEditor& controllerEditor() = 0;
-    // Shows the logic's state again: caption, commands, contents.
-    virtual void afterChange() = 0;
+    // Shows the logic's state again: the caption, the commands' states, the contents.
+    void afterChange();
+    // The commands of the menus and buttons whose states follow the logic.
+    virtual const std::vector<int>& commands() const = 0;
+    virtual void showContents() = 0;
     // Print: the print dialog over this window.
     virtual void printValues() = 0;
     // Save and Save As (a dialog may write its own words with the pending values).
@@ -89,8 +148,6 @@ protected:
     void dispatchDialog(int command);
     void closeEvent(QCloseEvent* event) override;
     bool fileAction(FileAction action);
-    // The commands whose menu items and buttons follow the logic.
-    void showCommands(const std::vector<int>& commands);
     // The window's contents: `top` (a heading or a note, may be none) above `client`.
     void setContents(QWidget* top, QWidget* client);
     // A note of lines shown above the rows; hidden without any.
@@ -112,12 +169,6 @@ private:
 void showControllerPopup(QWidget* owner, const QPoint& at, const std::function<bool(int)>& enabled,
                          const std::function<void(int)>& run);
 
-// The average width and the height of the screen font's characters.
-struct CharCell {
-    int width = 8;
-    int height = 16;
-};
-CharCell charCell(const QFont& font);
 
 // A 13-character value column as a 9-character box shows it: trailing blanks
 // go first, then leading ones, so that no digit is cut off.

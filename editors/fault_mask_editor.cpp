@@ -234,11 +234,6 @@ void FaultMaskEditor::loadAll()
         shell_.host().beep();
 }
 
-void FaultMaskEditor::saveToMemory()
-{
-    saveValuesInController(shell_, flags_);
-}
-
 std::string FaultMaskEditor::caption() const
 {
     return captionWith("Fault Mask for", "Fault Mask for");

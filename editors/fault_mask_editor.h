@@ -73,7 +73,6 @@ public:
 
     void read() override;
     void loadAll() override;
-    void saveToMemory() override;
     void fileOpened() override;
     bool refreshFromSession() override;
     // "Fault Mask for ..."

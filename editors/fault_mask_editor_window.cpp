@@ -24,10 +24,8 @@ namespace kvx {
 // ------------------------------------------------------------- TMaskClient --
 
 TMaskClient::TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* parent)
-    : QAbstractScrollArea(parent), editor_(editor), cell_(charCell(font))
+    : EditorClient(editor, font, parent), editor_(editor)
 {
-    setFont(font);
-    viewport()->setFont(font);
     for (int row = 0; row < editor_.rowCount(); ++row) {
         if (editor_.row(row).kind != FaultMaskEditor::RowKind::Fault)
             continue;
@@ -42,9 +40,7 @@ TMaskClient::TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* pa
                 [this, list](const QPoint& at) { popup(list->mapToGlobal(at)); });
         connect(list, &QComboBox::activated, this, [this, row](int choice) {
             editor_.choose(row, choice);
-            sync();
-            if (changed)
-                changed();
+            moved();
         });
         lists_[row] = list;
     }
@@ -93,7 +89,8 @@ void TMaskClient::sync()
     const int current = editor_.currentRow();
     if (current != shownCurrent_) {
         shownCurrent_ = current;
-        ensureVisible(current);
+        if (current >= 0)
+            keepInView(rowTop(current), rowTop(current) + cell_.height + 10);
     }
     const QString text = latinText(editor_.editText());
     if (edit_->text() != text || !edit_->hasFocus())
@@ -133,28 +130,10 @@ void TMaskClient::focusCurrent()
     }
 }
 
-// Keeps the row's bottom 18 pixels above the client's bottom and its top 20
-// pixels below the client's top.
-void TMaskClient::ensureVisible(int row)
-{
-    if (row < 0)
-        return;
-    QScrollBar* bar = verticalScrollBar();
-    const int top = rowTop(row);
-    const int bottom = top + cell_.height + 10;
-    const int height = viewport()->height();
-    if (bottom - bar->value() > height - 18)
-        bar->setValue(bottom - height + 18);
-    if (top - bar->value() < 20)
-        bar->setValue(top - 20);
-}
-
 void TMaskClient::paintEvent(QPaintEvent*)
 {
-    ++paints_;
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), QColor(192, 192, 192));
-    painter.setFont(font());
+    paintGround(painter);
     const int w = cell_.width;
     const int h = cell_.height;
     const int dx = horizontalScrollBar()->value();
@@ -172,17 +151,12 @@ void TMaskClient::paintEvent(QPaintEvent*)
             continue;
         const bool fault = kind == FaultMaskEditor::RowKind::Fault;
         const QRect current(47 * w + 4 - dx, y, (fault ? 15 : 9) * w, h + 10);
-        painter.fillRect(current, QColor(224, 224, 224));
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawRect(current.adjusted(0, 0, -1, -1));
-        painter.setPen(Qt::black);
         if (fault) {
-            painter.drawText(current.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             latinText(editor_.currentChoiceText(row)));
+            drawCurrentBox(painter, current, latinText(editor_.currentChoiceText(row)));
             continue;
         }
-        painter.drawText(current.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         valueBoxText(editor_.currentText(row)));
+        drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)));
+        painter.setPen(Qt::black);
         const QRect pending = pendingBox(row);
         painter.fillRect(pending, Qt::white);
         if (row != editor_.currentRow())
@@ -191,13 +165,6 @@ void TMaskClient::paintEvent(QPaintEvent*)
         painter.drawText(QRect(56 * w + 4 - dx, y, 11 * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
                          latinText(editor_.unitsText(row)));
     }
-}
-
-void TMaskClient::moved()
-{
-    sync();
-    if (changed)
-        changed();
 }
 
 void TMaskClient::mousePressEvent(QMouseEvent* event)
@@ -212,28 +179,6 @@ void TMaskClient::mousePressEvent(QMouseEvent* event)
         return;
     }
     QAbstractScrollArea::mousePressEvent(event);
-}
-
-void TMaskClient::popup(const QPoint& at)
-{
-    showControllerPopup(
-        this, at, [this](int command) { return editor_.enabled(command); },
-        [this](int command) {
-            if (popupCommand)
-                popupCommand(command);
-        });
-}
-
-void TMaskClient::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    sync();
-}
-
-void TMaskClient::scrollContentsBy(int, int)
-{
-    place();
-    viewport()->update();
 }
 
 bool TMaskClient::eventFilter(QObject* watched, QEvent* event)
@@ -298,25 +243,15 @@ QString TMaskFrame::noteText() const
     return note_->text();
 }
 
-void TMaskFrame::afterChange()
+void TMaskFrame::showContents()
 {
-    setWindowTitle(latinText(editor_.caption()));
-    using namespace editorcmd;
-    showCommands({exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory, generateHex});
     client_->sync();
 }
 
 void openFaultMaskEditor(ShellServices& shell, QWidget* parent)
 {
-    if (!FaultMaskEditor::available(shell.session()))
-        return;
-    if (shell.registry().isOpen(Slot::FaultMask)) {
-        shell.host().beep();
-        return;
-    }
-    auto* window = new TMaskFrame(shell, parent);
-    window->show();
-    window->activateWindow();
+    if (FaultMaskEditor::available(shell.session()))
+        showEditorWindow(shell, Slot::FaultMask, true, [&] { return new TMaskFrame(shell, parent); });
 }
 
 }  // namespace kvx

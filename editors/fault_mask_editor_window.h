@@ -6,8 +6,6 @@
 // logic lives in FaultMaskEditor.
 #pragma once
 
-#include <QAbstractScrollArea>
-
 #include <functional>
 #include <map>
 #include <string>
@@ -24,43 +22,33 @@ namespace kvx {
 class FileChooser;
 class ShellServices;
 
-class TMaskClient : public QAbstractScrollArea {
+class TMaskClient final : public EditorClient {
 public:
     TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* parent);
 
     // Shows the editor's state again and puts the focus on its current row.
-    void sync();
+    void sync() override;
     // The choice list of a fault row (nothing for other rows).
     QComboBox* choiceList(int row) const;
     QLineEdit* editBox() const { return edit_; }
-    int paints() const { return paints_; }
     // The rectangle of a parameter row's pending box in viewport coordinates.
     QRect pendingBox(int row) const;
-    std::function<void()> changed;
-    std::function<void(int command)> popupCommand;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int rowTop(int row) const { return row * (cell_.height + 12) + 10; }
     int rowAt(int y) const;
-    void place();
-    void ensureVisible(int row);
+    void place() override;
     void focusCurrent();
-    void popup(const QPoint& at);
-    void moved();
 
     FaultMaskEditor& editor_;
-    CharCell cell_;
     std::map<int, QComboBox*> lists_;  // by row
     QLineEdit* edit_ = nullptr;
     int shownCurrent_ = -1;
-    int paints_ = 0;
 };
 
 class TMaskFrame final : public EditorFrame {
@@ -78,7 +66,8 @@ public:
 
 private:
     ControllerEditor& controllerEditor() override { return editor_; }
-    void afterChange() override;
+    const std::vector<int>& commands() const override { return controllerEditorCommands(); }
+    void showContents() override;
     void printValues() override { print_(shell_, this); }
 
     FaultMaskEditor editor_;

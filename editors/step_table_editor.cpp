@@ -254,11 +254,6 @@ void StepTableEditor::loadAll()
         shell_.host().beep();
 }
 
-void StepTableEditor::saveToMemory()
-{
-    saveValuesInController(shell_, flags_);
-}
-
 std::string StepTableEditor::caption() const
 {
     const char* prefix = table_ == StepTable::Velocity ? "Velocity Table For" : "Pressure Table For";

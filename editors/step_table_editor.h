@@ -77,7 +77,6 @@ public:
 
     void read() override;
     void loadAll() override;
-    void saveToMemory() override;
     // The current box, committed where it is.
     void commit() override { commitAndMove(position_); }
     void fileOpened() override;

@@ -39,10 +39,8 @@ void printTable(ShellServices& shell, QWidget* owner, StepTable table)
 // --------------------------------------------------------- TSEJTableClient --
 
 TSEJTableClient::TSEJTableClient(StepTableEditor& editor, const QFont& font, QWidget* parent)
-    : QAbstractScrollArea(parent), editor_(editor), cell_(charCell(font))
+    : EditorClient(editor, font, parent), editor_(editor)
 {
-    setFont(font);
-    viewport()->setFont(font);
     edit_ = new QLineEdit(viewport());
     edit_->setFont(font);
     edit_->setFrame(false);
@@ -53,7 +51,7 @@ TSEJTableClient::TSEJTableClient(StepTableEditor& editor, const QFont& font, QWi
     connect(edit_, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { popup(edit_->mapToGlobal(at)); });
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         editor_.setEditText(text.toStdString());
-        placeEdit();
+        place();
         viewport()->update();
     });
     verticalScrollBar()->setSingleStep(rowHeight());
@@ -82,13 +80,14 @@ void TSEJTableClient::sync()
     }
     if (position != shownPosition_) {
         shownPosition_ = position;
-        ensureVisible(editor_.stepOf(position));
+        const int top = editor_.stepOf(position) * rowHeight();
+        keepInView(top, top + cell_.height + 3);
     }
-    placeEdit();
+    place();
     viewport()->update();
 }
 
-void TSEJTableClient::placeEdit()
+void TSEJTableClient::place()
 {
     if (editor_.steps() == 0) {
         edit_->hide();
@@ -105,26 +104,10 @@ void TSEJTableClient::placeEdit()
     edit_->show();
 }
 
-// Keeps the box's bottom 18 pixels above the client's bottom and its top 20
-// pixels below the client's top.
-void TSEJTableClient::ensureVisible(int step)
-{
-    QScrollBar* bar = verticalScrollBar();
-    const int top = step * rowHeight();
-    const int bottom = top + cell_.height + 3;
-    const int height = viewport()->height();
-    if (bottom - bar->value() > height - 18)
-        bar->setValue(bottom - height + 18);
-    if (top - bar->value() < 20)
-        bar->setValue(top - 20);
-}
-
 void TSEJTableClient::paintEvent(QPaintEvent*)
 {
-    ++paints_;
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), QColor(192, 192, 192));
-    painter.setFont(font());
+    paintGround(painter);
     const int w = cell_.width;
     const int h = cell_.height;
     const int dx = horizontalScrollBar()->value();
@@ -152,13 +135,6 @@ void TSEJTableClient::paintEvent(QPaintEvent*)
     }
 }
 
-void TSEJTableClient::moved()
-{
-    sync();
-    if (changed)
-        changed();
-}
-
 void TSEJTableClient::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
@@ -173,28 +149,6 @@ void TSEJTableClient::mousePressEvent(QMouseEvent* event)
                 return;
             }
     QAbstractScrollArea::mousePressEvent(event);
-}
-
-void TSEJTableClient::popup(const QPoint& at)
-{
-    showControllerPopup(
-        this, at, [this](int command) { return editor_.enabled(command); },
-        [this](int command) {
-            if (popupCommand)
-                popupCommand(command);
-        });
-}
-
-void TSEJTableClient::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    sync();
-}
-
-void TSEJTableClient::scrollContentsBy(int, int)
-{
-    placeEdit();
-    viewport()->update();
 }
 
 bool TSEJTableClient::eventFilter(QObject* watched, QEvent* event)
@@ -267,13 +221,10 @@ QString TSEJTableFrame::headingText() const
 }
 
 // A caption refresh may bring another setup: the heading follows it.
-void TSEJTableFrame::afterChange()
+void TSEJTableFrame::showContents()
 {
-    setWindowTitle(latinText(editor_.caption()));
     heading_->setText(latinText(editor_.heading()));
     status_->setText(latinText(editor_.legend()));
-    using namespace editorcmd;
-    showCommands({exit, open, remove, save, saveAs, print, read, loadAll, saveToMemory});
     client_->sync();
 }
 
@@ -281,13 +232,8 @@ void openStepTable(ShellServices& shell, QWidget* parent, StepTable table)
 {
     if (shell.session().paramCount <= 0 || !StepTableEditor::available(shell.session(), table))
         return;
-    if (shell.registry().isOpen(table == StepTable::Velocity ? Slot::VelocityTable : Slot::PressureTable)) {
-        shell.host().beep();
-        return;
-    }
-    auto* window = new TSEJTableFrame(shell, parent, table);
-    window->show();
-    window->activateWindow();
+    showEditorWindow(shell, table == StepTable::Velocity ? Slot::VelocityTable : Slot::PressureTable, true,
+                     [&] { return new TSEJTableFrame(shell, parent, table); });
 }
 
 }  // namespace kvx

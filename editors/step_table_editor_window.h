@@ -5,8 +5,6 @@
 // pending box in place. The logic lives in StepTableEditor.
 #pragma once
 
-#include <QAbstractScrollArea>
-
 #include <functional>
 #include <string>
 
@@ -21,38 +19,28 @@ namespace kvx {
 class FileChooser;
 class ShellServices;
 
-class TSEJTableClient : public QAbstractScrollArea {
+class TSEJTableClient final : public EditorClient {
 public:
     TSEJTableClient(StepTableEditor& editor, const QFont& font, QWidget* parent);
 
     // Shows the editor's state again: the edit box, the scroll range and the rows.
-    void sync();
+    void sync() override;
     QLineEdit* editBox() const { return edit_; }
-    int paints() const { return paints_; }
     int rowHeight() const { return cell_.height + 5; }
     // A pending box in viewport coordinates.
     QRect pendingBox(int step, int column) const;
-    std::function<void()> changed;
-    std::function<void(int command)> popupCommand;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeEdit();
-    void ensureVisible(int step);
-    void popup(const QPoint& at);
-    void moved();
+    void place() override;
 
     StepTableEditor& editor_;
-    CharCell cell_;
     QLineEdit* edit_ = nullptr;
     int shownPosition_ = -1;
-    int paints_ = 0;
 };
 
 class TSEJTableFrame final : public EditorFrame {
@@ -72,7 +60,8 @@ public:
 
 private:
     ControllerEditor& controllerEditor() override { return editor_; }
-    void afterChange() override;
+    const std::vector<int>& commands() const override { return tableEditorCommands(); }
+    void showContents() override;
     void printValues() override { print_(shell_, this, editor_.table()); }
 
     StepTableEditor editor_;

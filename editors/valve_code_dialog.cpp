@@ -104,9 +104,8 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
     codeList_->setFocus();
 }
 
-void TSEKCode::afterChange()
+void TSEKCode::showContents()
 {
-    setWindowTitle(latinText(editor_.caption()));
     {
         const QSignalBlocker quiet(codeList_);
         codeList_->setCurrentIndex(editor_.pendingLine());
@@ -114,8 +113,7 @@ void TSEKCode::afterChange()
     }
     currentCode_->setText(latinText(editor_.currentCodeText()));
     for (std::size_t k = 0; k < 4; ++k) {
-        if (!pendingNumbers_[k]->hasFocus())
-            pendingNumbers_[k]->setText(latinText(editor_.pendingNumber(static_cast<int>(k))));
+        pendingNumbers_[k]->setText(latinText(editor_.pendingNumber(static_cast<int>(k))));
         currentNumbers_[k]->setText(latinText(editor_.currentNumber(static_cast<int>(k))));
     }
     for (ValveBits field : allValveBits) {
@@ -125,7 +123,6 @@ void TSEKCode::afterChange()
         bitLists_[k]->setCurrentIndex(shown ? editor_.pendingBits(field) : -1);
         currentBits_[k]->setText(latinText(editor_.currentBitsText(field)));
     }
-    showCommands(sekDialogCommands());
 }
 
 // Enter in the code list, or leaving it: the typed code selects its entry;
@@ -154,11 +151,8 @@ void TSEKCode::dispatch(int command)
 
 void openValveCodeDialog(ShellServices& shell, QWidget* parent)
 {
-    if (shell.session().paramCount <= 0 || shell.registry().isOpen(Slot::ValveCode))
-        return;
-    auto* window = new TSEKCode(shell, parent);
-    window->show();
-    window->activateWindow();
+    if (shell.session().paramCount > 0)
+        showEditorWindow(shell, Slot::ValveCode, false, [&] { return new TSEKCode(shell, parent); });
 }
 
 }  // namespace kvx

@@ -45,7 +45,8 @@ protected:
 
 private:
     ControllerEditor& controllerEditor() override { return editor_; }
-    void afterChange() override;
+    const std::vector<int>& commands() const override { return sekDialogCommands(); }
+    void showContents() override;
     void printValues() override { print_(shell_, this); }
     void codeTyped();
 

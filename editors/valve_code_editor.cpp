@@ -188,26 +188,24 @@ void ValveCodeEditor::defaults()
     markChanged();
 }
 
-std::string ValveCodeEditor::pendingNumber(int k) const
+std::string ValveCodeEditor::numberText(const std::vector<ValueCell>& values, int k) const
 {
     const int index = valveNumberParams[static_cast<std::size_t>(k)];
     if (!paramExists(index))
         return {};
     char text[32];
-    std::snprintf(text, sizeof text, " %5.1f ",
-                  paramCellNumber(session(), index, session().pendingValues[static_cast<std::size_t>(index)]));
+    std::snprintf(text, sizeof text, " %5.1f ", paramCellNumber(session(), index, values[static_cast<std::size_t>(index)]));
     return text;
+}
+
+std::string ValveCodeEditor::pendingNumber(int k) const
+{
+    return numberText(session().pendingValues, k);
 }
 
 std::string ValveCodeEditor::currentNumber(int k) const
 {
-    const int index = valveNumberParams[static_cast<std::size_t>(k)];
-    if (!paramExists(index))
-        return {};
-    char text[32];
-    std::snprintf(text, sizeof text, " %5.1f ",
-                  paramCellNumber(session(), index, session().currentValues[static_cast<std::size_t>(index)]));
-    return text;
+    return numberText(session().currentValues, k);
 }
 
 void ValveCodeEditor::setNumber(int k, const std::string& text)
@@ -349,22 +347,10 @@ void ValveCodeEditor::loadAll()
     askWithoutPolling(shell_, "Please Note:  Only the values on this screen will be loaded.", "WARNING", Buttons::Ok,
                       Icon::Warning);
     const std::vector<int> params = loadedParams();
-    {
-        const PollingHold hold(s);
-        for (int index : params) {
-            if (writeParam(shell_.link(), s, shell_.host(), index, s.pendingValues[static_cast<std::size_t>(index)]) !=
-                LinkError::None) {
-                askWithoutPolling(shell_, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
-                ++revision_;
-                return;
-            }
-        }
+    if (loadParams(shell_, flags_, params, s.pendingValues, [this] { saveToMemory(); }) < params.size()) {
+        ++revision_;
+        return;
     }
-    flags_.editedNotLoaded = false;
-    flags_.loadedNotSaved = true;
-    if (askWithoutPolling(shell_, "Load successful. Would you like to save to memory?", "save to memory?",
-                          Buttons::YesNo, Icon::Question) == Answer::Yes)
-        saveToMemory();
     {
         const PollingHold hold(s);
         for (int index : params) {
@@ -375,11 +361,6 @@ void ValveCodeEditor::loadAll()
     }
     codeText_ = pendingCodeText();
     ++revision_;
-}
-
-void ValveCodeEditor::saveToMemory()
-{
-    saveValuesInController(shell_, flags_);
 }
 
 std::string ValveCodeEditor::caption() const

@@ -81,8 +81,6 @@ public:
     void read() override;
     // Load: the warning, then the screen's parameters in their order, read back.
     void loadAll() override;
-    // Save to EEPROM.
-    void saveToMemory() override;
     void fileOpened() override;
     // "Valve Code For ..." (with the file name once one is known).
     std::string caption() const override;
@@ -100,6 +98,7 @@ private:
     std::vector<int> loadedParams() const;
     void takeLoopBits();
     std::uint32_t bitsOf(const std::vector<ValueCell>& values, int index) const;
+    std::string numberText(const std::vector<ValueCell>& values, int k) const;
 
     ValveLibrary library_;
     std::vector<int> listed_;

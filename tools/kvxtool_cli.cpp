@@ -555,6 +555,19 @@ int save(Session& session, const std::vector<std::string>& command, std::ostream
     return 0;
 }
 
+// Stores the controller's values after a change; the messages the editors show.
+int storeInController(Session& session, std::ostream& out)
+{
+    ControllerSession& s = session.session();
+    if (saveInController(session.link(), s, session.host(), -1) != LinkError::None) {
+        session.errors() << "Save to memory failed.\n";
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    dllDelay(session.host(), session.settings().storeDelayMs);
+    out << "Load to memory successful.\n";
+    return 0;
+}
+
 int load(Session& session, const std::vector<std::string>& command, std::ostream& out)
 {
     const bool store = command.size() == 4 && command[3] == "--store";
@@ -571,28 +584,7 @@ int load(Session& session, const std::vector<std::string>& command, std::ostream
         return static_cast<int>(ExitStatus::LinkFailed);
     }
     out << "Load successful.\n";
-    if (!store)
-        return 0;
-    if (saveInController(session.link(), s, session.host(), -1) != LinkError::None) {
-        session.errors() << "Save to memory failed.\n";
-        return static_cast<int>(ExitStatus::LinkFailed);
-    }
-    dllDelay(session.host(), session.settings().storeDelayMs);
-    out << "Load to memory successful.\n";
-    return 0;
-}
-
-// Stores the controller's values after a change; the messages the editors show.
-int storeInController(Session& session, std::ostream& out)
-{
-    ControllerSession& s = session.session();
-    if (saveInController(session.link(), s, session.host(), -1) != LinkError::None) {
-        session.errors() << "Save to memory failed.\n";
-        return static_cast<int>(ExitStatus::LinkFailed);
-    }
-    dllDelay(session.host(), session.settings().storeDelayMs);
-    out << "Load to memory successful.\n";
-    return 0;
+    return store ? storeInController(session, out) : 0;
 }
 
 int fields(Session& session, const std::vector<std::string>& command, std::ostream& out)
