@@ -125,6 +125,12 @@ void TSEKCode::showContents()
     }
 }
 
+// The code list loses its focus as the dialog goes: by then there is nothing to take.
+TSEKCode::~TSEKCode()
+{
+    codeList_->lineEdit()->removeEventFilter(this);
+}
+
 // Enter in the code list, or leaving it: the typed code selects its entry;
 // a text that names none stays as typed and the focus goes to Overlap.
 void TSEKCode::codeTyped()

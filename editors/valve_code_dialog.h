@@ -28,6 +28,7 @@ public:
     // Enters Slot::ValveCode; reads the library when online. `chooser` and
     // `print` replace the file dialogs and the print dialog (tests).
     TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
+    ~TSEKCode() override;
 
     ValveCodeEditor& logic() { return editor_; }
     QComboBox* codeList() const { return codeList_; }
