@@ -1,15 +1,13 @@
 #include "editors/param_editor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "access/access_rules.h"
+#include "editors/param_values.h"
 #include "link/host.h"
 #include "link/link_error.h"
-#include "services/companion.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/connection.h"
@@ -22,28 +20,6 @@ namespace {
 
 constexpr std::size_t editCapacity = 15;
 constexpr std::size_t redCompareLength = 10;
-constexpr const char* commsCaption = "KVX COMMUNICATIONS";
-constexpr const char* notOnlineText = "NOT ONLINE";
-
-bool hexRow(const ParamDescriptor& d)
-{
-    return (d.kind == 'B' || d.kind == 'D' || d.kind == 'W') && d.precision < 0;
-}
-
-// A message box with the timer polls held off while it is up.
-Answer ask(ShellServices& shell, std::string_view text, std::string_view caption, Buttons buttons, Icon icon,
-           Modality modality = Modality::Window)
-{
-    const PollingHold hold(shell.session());
-    return shell.host().ask(text, caption, buttons, icon, modality);
-}
-
-std::string stationText(char station)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "       %c     ", station);
-    return buffer;
-}
 
 ValueCell limitCell(const ParamDescriptor& d, float limit, bool floatCell)
 {
@@ -127,11 +103,7 @@ std::string ParamEditor::pendingText(int row) const
     if (isHeading(row))
         return {};
     const int i = paramIndex(row);
-    const ValueCell cell = session().pendingValues[static_cast<std::size_t>(i)];
-    if (stationRow(row))
-        return stationText(static_cast<char>(cell.byte(0)));
-    const ParamDescriptor& d = session().params[static_cast<std::size_t>(i)];
-    return formatValue(cell, d.precision, d.kind);
+    return paramValueText(session(), i, session().pendingValues[static_cast<std::size_t>(i)]);
 }
 
 std::string ParamEditor::currentText(int row) const
@@ -139,11 +111,7 @@ std::string ParamEditor::currentText(int row) const
     if (isHeading(row))
         return {};
     const int i = paramIndex(row);
-    const ValueCell cell = session().currentValues[static_cast<std::size_t>(i)];
-    if (stationRow(row))
-        return stationText(static_cast<char>(cell.byte(0)));
-    const ParamDescriptor& d = session().params[static_cast<std::size_t>(i)];
-    return formatValue(cell, d.precision, d.kind);
+    return paramValueText(session(), i, session().currentValues[static_cast<std::size_t>(i)]);
 }
 
 bool ParamEditor::pendingRed(int row) const
@@ -185,34 +153,13 @@ void ParamEditor::commitRow(int row)
     // Any change the user typed marks the values as not loaded and the file as
     // modified, also after a file was opened (whose edits must show in the caption).
     if (!suppressCommit_ && text != focusText_) {
-        editedNotLoaded_ = true;
+        flags_.editedNotLoaded = true;
         s.fileModified = true;
     }
     if (text == focusText_)
         return;  // untouched: the cell keeps what the text may show only in part
     const int i = paramIndex(row);
-    const ParamDescriptor& d = s.params[static_cast<std::size_t>(i)];
-    ValueCell& cell = s.pendingValues[static_cast<std::size_t>(i)];
-    if (i == s.stationIdParam) {
-        const auto first = text.find_first_not_of(" \t");
-        char c = first == std::string::npos ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(text[first])));
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            c = 'A';
-        cell = ValueCell::fromInt(static_cast<unsigned char>(c));
-    } else if (hexRow(d)) {
-        const double parsed = static_cast<double>(std::strtoll(text.c_str(), nullptr, 16));
-        const float clamped = clampToLimits(s, static_cast<float>(parsed), i);
-        // Keep the exact integer when it is within the limits (a float has 24 bits).
-        const double value = clamped == static_cast<float>(parsed) ? parsed : static_cast<double>(clamped);
-        cell = ValueCell::fromInt(static_cast<std::int64_t>(std::trunc(value)));
-    } else {
-        const double parsed = std::strtod(text.c_str(), nullptr);
-        const float clamped = std::isfinite(parsed) ? clampToLimits(s, static_cast<float>(parsed), i) : d.minimum;
-        if (holdsFloat(s, i))
-            cell = ValueCell::fromFloat(clamped);
-        else
-            cell = ValueCell::fromInt(static_cast<std::int64_t>(std::trunc(static_cast<double>(clamped))));
-    }
+    s.pendingValues[static_cast<std::size_t>(i)] = typedParamValue(s, i, text);
     editText_ = pendingText(row);
     focusText_ = editText_;
     ++revision_;
@@ -338,20 +285,12 @@ bool ParamEditor::run(int command)
     }
 }
 
-bool ParamEditor::notOnline(const char* caption)
-{
-    if (online())
-        return false;
-    shell_.host().beep();
-    ask(shell_, notOnlineText, caption, Buttons::Ok, Icon::Warning);
-    return true;
-}
-
 void ParamEditor::rememberIdentity()
 {
     shownStation_ = session().identity.stationId;
     shownIdentity_ = session().identityWord();
     identityShown_ = true;
+    recordShownController(session());
 }
 
 void ParamEditor::refreshTexts()
@@ -365,81 +304,33 @@ void ParamEditor::refreshTexts()
 
 void ParamEditor::read()
 {
-    if (notOnline("Read"))
+    const ReadOutcome outcome = readControllerValues(shell_, flags_);
+    if (outcome == ReadOutcome::NotOnline)
         return;
-    ControllerSession& s = session();
-    Host& host = shell_.host();
-    host.waitCursor(true);
-    const bool ok = kvx::readAll(shell_.link(), s, host);
-    host.waitCursor(false);
-    if (ok) {
-        editedNotLoaded_ = false;
-        s.pendingValues = s.currentValues;
+    if (outcome == ReadOutcome::Read)
         rememberIdentity();
-        ask(shell_, "Read successful.", "Read successful", Buttons::Ok, Icon::Information);
-    } else {
-        ask(shell_, "Error reading controller.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
-    }
     refreshTexts();
-    host.beep();
+    shell_.host().beep();
 }
 
 void ParamEditor::loadAll()
 {
     commit();
-    if (notOnline("Load"))
+    const LoadResult result = loadAllValues(shell_, flags_, [this] { saveInController(); });
+    if (result.outcome == LoadOutcome::NotOnline || result.outcome == LoadOutcome::Declined)
         return;
-    ControllerSession& s = session();
-    Host& host = shell_.host();
-    const char before = s.identity.stationId;
-    const int stationParam = s.stationIdParam;
-    bool stationChanges = false;
-    if (stationParam >= 0 && stationParam < s.paramCount &&
-        static_cast<char>(s.pendingValues[static_cast<std::size_t>(stationParam)].byte(0)) != before) {
-        stationChanges = true;
-        if (ask(shell_,
-                "The pending station id is different from the current station id.  Would you like to continue "
-                "with this load?",
-                "", Buttons::YesNo, Icon::Question) != Answer::Yes)
-            return;
-    }
-    host.waitCursor(true);
-    const bool ok = kvx::loadAll(shell_.link(), s, host);
-    host.waitCursor(false);
-    if (!ok) {
-        ask(shell_, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
-        // A station id written before the failure is already the one addressed.
-        if (s.identity.stationId != before)
-            shell_.refreshTitle();
-        refreshTexts();
-        return;
-    }
-    editedNotLoaded_ = false;
-    loadedNotSaved_ = true;
-    const char* question = "Load successful. Would you like to save to memory?";
-    if (s.identity.typeCode == typeCodeBir) {
-        if (kvx::saveInController(shell_.link(), s, host, 0) != LinkError::None) {
-            ask(shell_, "Save to memory failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
-            refreshTexts();
-            return;
-        }
-        question = "Load successful. Would you like to save to flash?";
-    }
-    if (ask(shell_, question, "save to memory?", Buttons::YesNo, Icon::Question) == Answer::Yes)
-        saveInController();
-    if (stationChanges || s.identity.stationId != before) {
-        shell_.refreshTitle();
+    if (result.outcome == LoadOutcome::Loaded && result.stationChanged)
         refreshFromSession();
-    } else {
+    else
         refreshTexts();
-    }
-    host.beep();
+    if (result.outcome == LoadOutcome::Loaded)
+        shell_.host().beep();
 }
 
 void ParamEditor::loadParameter()
 {
     commit();
-    if (notOnline("Load"))
+    if (refuseOffline(shell_, "Load"))
         return;
     if (current_ < 0 || current_ >= rowCount())
         return;
@@ -451,8 +342,8 @@ void ParamEditor::loadParameter()
         return;
     if (s.identity.typeCode == typeCodeBir)
         kvx::saveInController(shell_.link(), s, host, 0);
-    editedNotLoaded_ = false;
-    loadedNotSaved_ = true;
+    flags_.editedNotLoaded = false;
+    flags_.loadedNotSaved = true;
     const bool station = i == s.stationIdParam;
     if (station)
         s.identity.stationId = static_cast<char>(s.pendingValues[cellAt].byte(0));
@@ -472,17 +363,7 @@ void ParamEditor::loadParameter()
 
 void ParamEditor::saveInController()
 {
-    Host& host = shell_.host();
-    host.beep();
-    if (notOnline("Save to memory"))
-        return;
-    if (kvx::saveInController(shell_.link(), session(), host, -1) != LinkError::None) {
-        ask(shell_, "Save to memory failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
-        return;
-    }
-    dllDelay(host, shell_.settings().storeDelayMs);
-    ask(shell_, "Load to memory successful.", "Load Successful", Buttons::Ok, Icon::Information);
-    loadedNotSaved_ = false;
+    saveValuesInController(shell_, flags_, "Save to memory");
 }
 
 void ParamEditor::step(int direction)
@@ -529,7 +410,7 @@ void ParamEditor::step(int direction)
         if (s.identity.typeCode == typeCodeBir)
             kvx::saveInController(shell_.link(), s, shell_.host(), 0);
         s.pendingValues[at] = cell;
-        loadedNotSaved_ = true;
+        flags_.loadedNotSaved = true;
     }
     refreshTexts();
 }
@@ -555,13 +436,7 @@ bool ParamEditor::refreshFromSession()
             return false;
         }
         rememberIdentity();
-        if (s.stationIdParam >= 0 && s.stationIdParam < static_cast<int>(maxParams)) {
-            const auto at = static_cast<std::size_t>(s.stationIdParam);
-            for (ValueCell* cell : {&s.pendingValues[at], &s.currentValues[at]}) {
-                cell->setByte(0, static_cast<std::uint8_t>(s.identity.stationId));
-                cell->setByte(1, 0);
-            }
-        }
+        stampStationId(s);
         if (current_ < 0 || current_ >= rowCount() || isHeading(current_))
             current_ = stepRow(-1, +1);
     }
@@ -571,24 +446,15 @@ bool ParamEditor::refreshFromSession()
 
 void ParamEditor::fileOpened()
 {
-    editedNotLoaded_ = true;
+    flags_.editedNotLoaded = true;
     refreshTexts();
 }
 
 void ParamEditor::closing()
 {
     commit();
-    if (!online())
-        return;
-    if (editedNotLoaded_ && enabled(paramcmd::loadAll)) {
-        if (ask(shell_, "Would you like to load the parameter changes to the controller before exiting?",
-                "load changes", Buttons::YesNo, Icon::Question) == Answer::Yes)
-            loadAll();
-    } else if (loadedNotSaved_ && enabled(paramcmd::saveInController)) {
-        if (ask(shell_, "Would you like to save your changes to memory before exiting?", "load changes",
-                Buttons::YesNo, Icon::Question) == Answer::Yes)
-            saveInController();
-    }
+    runClosingQuestion(shell_, flags_, enabled(paramcmd::loadAll), enabled(paramcmd::saveInController),
+                       [this] { loadAll(); }, [this] { saveInController(); });
 }
 
 }  // namespace kvx

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "editors/editor_commands.h"
+
 namespace kvx {
 
 class ShellServices;
@@ -106,8 +108,8 @@ public:
     // The closing questions; the editor may close afterwards in every case.
     void closing();
 
-    bool editedNotLoaded() const { return editedNotLoaded_; }
-    bool loadedNotSaved() const { return loadedNotSaved_; }
+    bool editedNotLoaded() const { return flags_.editedNotLoaded; }
+    bool loadedNotSaved() const { return flags_.loadedNotSaved; }
 
     // Raised by every change of the shown texts; the window redraws on it.
     unsigned revision() const { return revision_; }
@@ -124,7 +126,6 @@ private:
     int pageTarget(int direction) const;
     bool blankHeading(int row) const;
     void step(int direction);
-    bool notOnline(const char* caption);
     void rememberIdentity();
 
     ShellServices& shell_;
@@ -133,8 +134,7 @@ private:
     int current_ = 0;
     std::string editText_;
     std::string focusText_;
-    bool editedNotLoaded_ = false;
-    bool loadedNotSaved_ = false;
+    EditorFlags flags_;
     bool suppressCommit_ = false;
     char shownStation_ = '\0';
     std::uint16_t shownIdentity_ = 0;

@@ -122,7 +122,8 @@ void TParamPrintDialog::print()
     host.waitCursor(false);
     if (!set)
         return;
-    const auto lines = printoutLines(session, set->cells, set->heading, localNow());
+    const auto lines = printout_ ? printout_(session, set->cells, set->heading, localNow())
+                                 : printoutLines(session, set->cells, set->heading, localNow());
     if (lines.empty())
         return;  // a setup without parameters prints nothing
     QPrinter printer;
@@ -173,6 +174,16 @@ void TParamPrintDialog::setPrinterFont(const QFont& font)
 void runPrintParameters(ShellServices& shell, QWidget* parent)
 {
     TParamPrintDialog dialog(shell, parent);
+    dialog.exec();
+}
+
+void runPrintTable(ShellServices& shell, QWidget* parent, PrintedTable table)
+{
+    TParamPrintDialog dialog(shell, parent);
+    dialog.setPrintout([table](const ControllerSession& session, std::span<const ValueCell> cells,
+                               std::string_view heading, const std::tm& time) {
+        return tablePrintoutLines(session, cells, heading, time, table);
+    });
     dialog.exec();
 }
 

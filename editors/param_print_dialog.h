@@ -5,9 +5,14 @@
 
 #include <QDialog>
 
+#include <ctime>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "editors/param_printout.h"
 
 class QFont;
 class QLineEdit;
@@ -27,6 +32,10 @@ bool printLines(QPrinter& printer, const QFont& font, const std::vector<std::str
 
 // Lets the user choose the printer (the print dialog); false when cancelled.
 using PrinterChooser = std::function<bool(QPrinter&)>;
+
+// The lines a set of cells prints as (the whole printout unless replaced).
+using PrintoutMaker = std::function<std::vector<std::string>(const ControllerSession&, std::span<const ValueCell>,
+                                                             std::string_view heading, const std::tm&)>;
 
 class TParamPrintDialog final : public QDialog {
     Q_OBJECT
@@ -49,10 +58,13 @@ public:
     // Stores the printer font in the settings and writes the configuration
     // file at once; a write that fails is told with its reason.
     void setPrinterFont(const QFont& font);
+    // Prints these lines in place of the whole printout (a table window prints its table).
+    void setPrintout(PrintoutMaker printout) { printout_ = std::move(printout); }
 
 private:
     ShellServices& shell_;
     PrinterChooser chooser_;
+    PrintoutMaker printout_;
     QRadioButton* pending_ = nullptr;
     QRadioButton* current_ = nullptr;
     QRadioButton* file_ = nullptr;
@@ -61,5 +73,7 @@ private:
 
 // The main window's Print Parameters: the dialog, modal over `parent`.
 void runPrintParameters(ShellServices& shell, QWidget* parent);
+// The same dialog printing only the velocity or the pressure table.
+void runPrintTable(ShellServices& shell, QWidget* parent, PrintedTable table);
 
 }  // namespace kvx

@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "editors/control_word_fields.h"
 #include "editors/controller_file.h"
+#include "editors/fault_masks.h"
 #include "link/host.h"
 #include "setup/values.h"
 
@@ -186,64 +188,47 @@ void appendTable(const ControllerSession& s, const Cells& cells, int firstColumn
     }
 }
 
-void appendFaults(const ControllerSession& s, const Cells& cells, std::vector<std::string>& out)
+// The velocity table follows the parameter cells, the pressure table the velocity cells.
+void appendStepTable(const ControllerSession& s, const Cells& cells, int count, PrintedTable table,
+                     std::vector<std::string>& out)
+{
+    const std::int64_t velocityCells =
+        s.velocityTablePresent ? 2 * std::int64_t(std::max(s.tableColumns[0].entryCount, 0)) : 0;
+    if (table == PrintedTable::Velocity && s.velocityTablePresent)
+        appendTable(s, cells, 0, count, "VELOCITY TABLE", out);
+    if (table == PrintedTable::Pressure && s.positionTablePresent)
+        appendTable(s, cells, 2, count + velocityCells, "PRESSURE TABLE", out);
+}
+
+void appendFaults(const ControllerSession& s, const Cells& cells, std::span<const ValueCell> values,
+                  std::vector<std::string>& out)
 {
     if (s.maskParams[0] < 0)
         return;  // no mask to decode
     const bool type10 = s.identity.typeCode == typeCodeBir;
     const std::uint32_t m0 = type10 ? cells[s.maskParams[0]].bits : cells.word(s.maskParams[0]);
-    const std::uint32_t m1 = s.maskParams[1] >= 0 ? cells[s.maskParams[1]].bits : 0;
-    const std::uint32_t m2 = s.maskParams[2] >= 0 ? cells[s.maskParams[2]].bits : 0;
     const int faults = type10 ? 32 : 16;
     for (int f = 0; f < faults; ++f) {
         const FaultDef& fault = s.faults[std::size_t(f)];
         if (fault.name.empty())
             continue;
-        const bool nonMaskable = bit(s.nonMaskableFaults, f);
         out.emplace_back();
         if (type10) {
-            const char* state = nonMaskable    ? "NONMASKABLE"
-                                : !bit(m0, f)  ? "OFF"
-                                : bit(m2, f)   ? "SHUTDOWN"
-                                : bit(m1, f)   ? "ALERT W/ ACK"
-                                               : "ALERT";
-            out.push_back(format("%26s: %s", fault.name.str().c_str(), state));
+            out.push_back(format("%26s: %s", fault.name.str().c_str(), std::string(maskChoiceText(s, values, f)).c_str()));
         } else {
-            const char* state = nonMaskable ? "NONMASKABLE" : bit(m0, f) ? "ENABLED" : "MASKED";
+            // The printout names every 16-bit mask bit plainly, the special fault 2 included.
+            const char* state = bit(s.nonMaskableFaults, f) ? "NONMASKABLE" : bit(m0, f) ? "ENABLED" : "MASKED";
             out.push_back(format("%28s: %s", fault.name.str().c_str(), state));
         }
     }
 }
 
-// The choice a field's bits hold: one bit for up to two choices (set is
-// choice 0), two bits for three or four, three bits beyond; bits past 15 are lost.
-int fieldChoice(const ControlWordField& field, int index, std::uint32_t word)
+void appendControlWords(const ControllerSession& s, std::span<const ValueCell> values, std::vector<std::string>& out)
 {
-    const int width = field.choiceCount <= 2 ? 1 : field.choiceCount <= 4 ? 2 : 3;
-    const int first = index % 16;
-    int value = 0;
-    for (int k = 0; k < width && first + k <= 15; ++k)
-        if (bit(word, first + k))
-            value |= 1 << k;
-    if (width == 1)
-        return value != 0 ? 0 : 1;
-    return value;
-}
-
-void appendControlWords(const ControllerSession& s, const Cells& cells, std::vector<std::string>& out)
-{
-    std::array<std::uint32_t, 3> words{};
-    const std::uint8_t type = s.identity.typeCode;
-    if (type == typeCodeSzz || type == typeCodeBir) {
-        words = {cells.word(0), cells.word(1), cells.word(2)};
-    } else if (type == typeCodeQor) {
-        // The same two words the control word editor edits on this type.
-        words = {cells.word(0), cells.word(1), 0};
-    } else if (s.controlWordParam >= 0) {
-        words[0] = cells.word(s.controlWordParam);
-    } else {
+    const std::vector<int> cells = controlWordCells(s);
+    if (cells.empty())
         return;  // no control word to decode
-    }
+    const auto words = controlWordsOf(cells, values);
     out.emplace_back();
     for (int a = 0; a < int(maxControlWordFields); ++a) {
         const ControlWordField& field = s.controlWordFields[std::size_t(a)];
@@ -301,18 +286,29 @@ std::vector<std::string> printoutLines(const ControllerSession& s, std::span<con
         if (!skippedParam(s, i))
             out.push_back(paramLine(s.params[std::size_t(i)], cells[i]));
     if (type == typeCodeSej) {
-        const std::int64_t velocityFirst = count;
-        const std::int64_t velocityCells =
-            s.velocityTablePresent ? 2 * std::int64_t(std::max(s.tableColumns[0].entryCount, 0)) : 0;
-        if (s.velocityTablePresent)
-            appendTable(s, cells, 0, velocityFirst, "VELOCITY TABLE", out);
-        if (s.positionTablePresent)
-            appendTable(s, cells, 2, velocityFirst + velocityCells, "PRESSURE TABLE", out);
+        appendStepTable(s, cells, count, PrintedTable::Velocity, out);
+        appendStepTable(s, cells, count, PrintedTable::Pressure, out);
     }
     if (!valveType)
-        appendFaults(s, cells, out);
+        appendFaults(s, cells, values, out);
     if (type != typeCodeSek)
-        appendControlWords(s, cells, out);
+        appendControlWords(s, values, out);
+    return out;
+}
+
+std::vector<std::string> tablePrintoutLines(const ControllerSession& s, std::span<const ValueCell> values,
+                                            std::string_view heading, const std::tm& localTime, PrintedTable table)
+{
+    const int count = static_cast<int>(
+        std::min<std::int64_t>({s.paramCount, std::int64_t(s.params.size()), std::int64_t(maxParams)}));
+    std::vector<std::string> out;
+    if (count <= 0)
+        return out;
+    out.push_back(std::string(heading) + "     " + ctimeText(localTime));
+    out.emplace_back();
+    appendStepTable(s, Cells(values), count, table, out);
+    if (out.size() == 2)
+        out.clear();  // the setup has no such table
     return out;
 }
 

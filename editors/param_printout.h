@@ -32,6 +32,14 @@ std::string ctimeText(const std::tm& localTime);
 std::vector<std::string> printoutLines(const ControllerSession& session, std::span<const ValueCell> values,
                                        std::string_view heading, const std::tm& localTime);
 
+enum class PrintedTable { Velocity, Pressure };
+
+// One table as the printout shows it on type 5: the heading line with the
+// time, a blank, then the table's section. Nothing when the setup has no
+// parameters or no such table.
+std::vector<std::string> tablePrintoutLines(const ControllerSession& session, std::span<const ValueCell> values,
+                                            std::string_view heading, const std::tm& localTime, PrintedTable table);
+
 // Lines per page for a page and line height in device pixels: page / line - 6,
 // never below 0.
 int printoutLinesPerPage(int pageHeight, int lineHeight);

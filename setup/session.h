@@ -251,6 +251,15 @@ struct ControllerSession {
     // start no traffic in between (see PollingHold).
     bool pollingEnabled = true;
 
+    // The controller whose values the editors last showed: an editor that
+    // opens on another controller type takes the controller's values as its
+    // pending values, one that opens on the same keeps the pending edits.
+    struct ShownController {
+        char stationId = '\0';
+        std::uint16_t identityWord = 0;
+    };
+    std::optional<ShownController> shownController;
+
     // The 16-bit identity word: type code in the high byte, type letter in the low.
     std::uint16_t identityWord() const;
     std::string typeName() const { return kvx::typeName(identity.typeCode); }

@@ -24,9 +24,14 @@
 #include "discovery/active_list_window.h"
 #include "discovery/connect_window.h"
 #include "discovery/device_list_dialog.h"
+#include "editors/application_dialog.h"
+#include "editors/control_word_editor_window.h"
 #include "editors/controller_file.h"
+#include "editors/fault_mask_editor_window.h"
 #include "editors/param_editor_window.h"
 #include "editors/param_print_dialog.h"
+#include "editors/step_table_editor_window.h"
+#include "editors/valve_code_dialog.h"
 #include "link/delay.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -156,6 +161,7 @@ const std::set<int>& TMainwin::providedCommands()
         cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity, cmdParameter, cmdParameter2,
         cmdPrintParameters, cmdStatus, cmdVoltmeter, cmdMotionData, cmdMotionDataOffline,
         cmdBuildTable, cmdCalibrate, cmdLvdtSetup,
+        cmdFaultMask, cmdControlWord, cmdApplication, cmdValveCode, cmdVelocityTable, cmdPressureTable,
     };
     return provided;
 }
@@ -315,6 +321,20 @@ void TMainwin::dispatch(int command)
     case cmdParameter: openParameterEditor(*this, this, 1); break;
     case cmdParameter2: openParameterEditor(*this, this, 2); break;
     case cmdPrintParameters: runPrintParameters(*this, this); break;
+    case cmdFaultMask: openFaultMaskEditor(*this, this); break;
+    case cmdControlWord: openControlWordEditor(*this, this); break;
+    case cmdApplication:
+        // SEK has its Application dialog; SEJ, SZZ and BIR edit their application in the control words.
+        if (!applicationAllowed(menu_, menuInputs()))
+            break;
+        if (applicationScreenFor(session_.identity.typeCode) == ApplicationScreen::ApplicationWindow)
+            openApplicationDialog(*this, this);
+        else if (applicationScreenFor(session_.identity.typeCode) == ApplicationScreen::ControlWordFrame)
+            openControlWordEditor(*this, this);
+        break;
+    case cmdValveCode: openValveCodeDialog(*this, this); break;
+    case cmdVelocityTable: openStepTable(*this, this, StepTable::Velocity); break;
+    case cmdPressureTable: openStepTable(*this, this, StepTable::Pressure); break;
     case cmdVoltmeter:
         // Types 9 and 10 show their setup's channel page; the others the fixed panels.
         if (!voltmeterAllowed(menu_, menuInputs()))

@@ -44,7 +44,7 @@ struct Valve {
     std::uint16_t code;
     std::int16_t overlap, gamma, scale, symmetry;
     std::uint16_t mode;
-    std::uint32_t param0;
+    std::uint16_t param0;
 };
 
 void pokeValveLibrary(SimController& c, std::uint32_t base, std::initializer_list<Valve> valves, bool codeBigEndian)
@@ -60,7 +60,8 @@ void pokeValveLibrary(SimController& c, std::uint32_t base, std::initializer_lis
         pokeValue(c, entry + 18, 2, v.scale, codeBigEndian);
         pokeValue(c, entry + 20, 2, v.symmetry, codeBigEndian);
         pokeValue(c, entry + 22, 2, v.mode, codeBigEndian);
-        pokeValue(c, entry + 24, 4, v.param0, codeBigEndian);
+        pokeValue(c, entry + 24, 2, v.param0, codeBigEndian);  // parameter 0 is a word
+        pokeValue(c, entry + 26, 2, 0, codeBigEndian);
         entry += 28;
     }
 }
@@ -149,7 +150,7 @@ void populateSek(SimController& c)
     pokeParams(c, {{0, 2, 0x0015}, {1, 2, 0x0130}, {2, 2, 0x0002}, {3, 2, 12}, {4, 2, 250}, {5, 2, 1000},
                    {6, 2, 10000}, {7, 2, 0}, {9, 2, 1250}, {10, 2, 250}, {11, 2, 350}, {12, 2, 400},
                    {14, 2, 800}, {15, 2, 120}, {16, 1, 8}, {17, 1, -5}, {19, 2, 'B'}, {20, 2, 0x0005},
-                   {21, 2, 0xFFF0}, {22, 4, 1234}, {24, 4, 50215}, {40, 2, 500}, {41, 2, 800},
+                   {21, 2, 0xFFF6}, {22, 4, 1234}, {24, 4, 50215}, {40, 2, 500}, {41, 2, 800},
                    {30, 2, 40}, {31, 2, 205}, {32, 2, 500}, {33, 2, 3800}},
                false);
     pokeValveLibrary(c, 0x6000,
@@ -216,11 +217,13 @@ void populateSej(SimController& c)
     setOlderIdentity(c, "SEJ", 'A', "02 Oct.2005", "ES01530 v1.07", "Velocity and pressure tables");
     pokeParams(c, {{0, 2, 0x0011}, {1, 2, 0x0100}, {3, 2, 7}, {4, 2, 150}, {5, 2, 1000}, {6, 2, 10000},
                    {7, 2, -50}, {9, 1, 5}, {10, 1, 5}, {11, 2, 1000}, {12, 2, 'E'}, {13, 2, 0x0001},
-                   {14, 2, 0xFFFF}, {15, 2, 50}, {16, 2, 100}},
+                   {14, 2, 0xFFFD}, {15, 2, 50}, {16, 2, 100}, {17, 2, 4200}},
                false);
     for (int i = 0; i < 10; ++i) {
-        pokeValue(c, paramBase + 2 * 100 + 4 * i, 2, i * 1000, false);  // velocity table: command, velocity
-        pokeValue(c, paramBase + 2 * 100 + 4 * i + 2, 2, i * 400, false);
+        // Velocity table: command and velocity, the velocity falling from
+        // step to step below the maximum velocity (parameter 17).
+        pokeValue(c, paramBase + 2 * 100 + 4 * i, 2, 10000 - i * 1000, false);
+        pokeValue(c, paramBase + 2 * 100 + 4 * i + 2, 2, 4000 - i * 400, false);
         pokeValue(c, paramBase + 2 * 120 + 4 * i, 2, i * 1000, false);  // pressure table: command, pressure
         pokeValue(c, paramBase + 2 * 120 + 4 * i + 2, 2, i * 300, false);
     }

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "editors/controller_file.h"
+#include "editors/valve_library.h"
 #include "link/commands.h"
 #include "link/controller_types.h"
 #include "link/identify.h"
@@ -32,6 +33,7 @@
 #include "sim/sim_serial_device.h"
 #include "tables/table_transfer.h"
 #include "tools/console_host.h"
+#include "tools/field_commands.h"
 #include "tools/set_secret.h"
 #include "tools/setup_lint.h"
 
@@ -75,6 +77,12 @@ constexpr const char* usageText =
     "  table ID [--load FILE]   connect as params does and list the drawn table: index, time in\n"
     "                           seconds, value; --load: load FILE's values (one a line, # comments)\n"
     "                           as the table builder's Load does\n"
+    "  fields ID [--set NAME=CHOICE]... [--store]\n"
+    "                           list the control-word fields, the fault masks and (SEK) the\n"
+    "                           application settings by name; --set changes them as the editors\n"
+    "                           do and writes the changed words (--store: and saves them in the\n"
+    "                           controller's memory)\n"
+    "  valves ID                list the valve code library and the current valve code\n"
     "  check-setup FILE [--type NAME]\n"
     "                           report what the program makes of a setup file\n"
     "  set-secret level2|level3 [--clear]\n"
@@ -553,6 +561,19 @@ int save(Session& session, const std::vector<std::string>& command, std::ostream
     return 0;
 }
 
+// Stores the controller's values after a change; the messages the editors show.
+int storeInController(Session& session, std::ostream& out)
+{
+    ControllerSession& s = session.session();
+    if (saveInController(session.link(), s, session.host(), -1) != LinkError::None) {
+        session.errors() << "Save to memory failed.\n";
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    dllDelay(session.host(), session.settings().storeDelayMs);
+    out << "Load to memory successful.\n";
+    return 0;
+}
+
 int load(Session& session, const std::vector<std::string>& command, std::ostream& out)
 {
     const bool store = command.size() == 4 && command[3] == "--store";
@@ -569,14 +590,84 @@ int load(Session& session, const std::vector<std::string>& command, std::ostream
         return static_cast<int>(ExitStatus::LinkFailed);
     }
     out << "Load successful.\n";
-    if (!store)
-        return 0;
-    if (saveInController(session.link(), s, session.host(), -1) != LinkError::None) {
-        session.errors() << "Save to memory failed.\n";
-        return static_cast<int>(ExitStatus::LinkFailed);
+    return store ? storeInController(session, out) : 0;
+}
+
+int fields(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    if (command.size() < 2)
+        throw UsageError("kvxtool: fields needs a station id");
+    const char station = requireStation(command, 1);
+    std::vector<FieldChange> changes;
+    bool store = false;
+    for (std::size_t i = 2; i < command.size(); ++i) {
+        if (command[i] == "--store") {
+            store = true;
+        } else if (command[i] == "--set" && i + 1 < command.size()) {
+            FieldChange change;
+            if (!parseFieldChange(command[++i], change))
+                throw UsageError("kvxtool: --set needs NAME=CHOICE, not " + command[i]);
+            changes.push_back(change);
+        } else {
+            throw UsageError("kvxtool: fields takes --set NAME=CHOICE and --store, not " + command[i]);
+        }
     }
-    dllDelay(session.host(), session.settings().storeDelayMs);
-    out << "Load to memory successful.\n";
+    if (store && changes.empty())
+        throw UsageError("kvxtool: --store goes with --set");
+    if (!connectAndRead(session, station, session.errors()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    ControllerSession& s = session.session();
+    if (changes.empty()) {
+        for (const std::string& line : fieldLines(s, s.currentValues))
+            out << line << '\n';
+        return 0;
+    }
+    std::vector<ValueCell> values = s.currentValues;
+    if (const std::string error = applyFieldChanges(s, values, changes); !error.empty()) {
+        session.errors() << error << '\n';
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    int written = 0;
+    for (int i = 0; i < s.paramCount; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (values[at] == s.currentValues[at])
+            continue;
+        if (const LinkError error = writeParam(session.link(), s, session.host(), i, values[at]);
+            error != LinkError::None) {
+            session.errors() << "Load to controller failed.\n";
+            return static_cast<int>(ExitStatus::LinkFailed);
+        }
+        s.currentValues[at] = values[at];
+        ++written;
+    }
+    for (const std::string& line : fieldLines(s, s.currentValues))
+        out << line << '\n';
+    out << "Wrote " << written << (written == 1 ? " word.\n" : " words.\n");
+    return store ? storeInController(session, out) : 0;
+}
+
+int valves(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 2);
+    const char station = requireStation(command, 1);
+    if (!connectAndRead(session, station, session.errors()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    const ControllerSession& s = session.session();
+    const std::uint8_t type = s.identity.typeCode;
+    if (type != typeCodeSek && type != typeCodeSej && type != typeCodeSzz && type != typeCodeBir) {
+        session.errors() << "kvxtool: KVX " << station << " is a " << s.typeName()
+                         << "; only SEK, SEJ, SZZ and BIR controllers hold a valve code library\n";
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    const ValveLibrary library = readValveLibrary(session.link(), station, type);
+    const unsigned current = s.paramCount > 3 ? s.currentValues[3].bits & 0xFFFFu : 0;
+    for (const std::string& line : valveLines(library, s, current))
+        out << line << '\n';
+    if (library.error != LinkError::None) {
+        session.errors() << "Error reading " << static_cast<int>(library.error) << " after " << library.entries.size()
+                         << " of " << valveEntryCount << " entries\n";
+        return linkFailure(session, station, library.error);
+    }
     return 0;
 }
 
@@ -689,6 +780,7 @@ const std::map<std::string, Command>& commands()
         {"write", write},       {"code", code}, {"store", store},
         {"params", params},     {"save", save}, {"load", load},
         {"table", tableCommand},
+        {"fields", fields},     {"valves", valves},
     };
     return table;
 }

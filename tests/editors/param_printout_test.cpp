@@ -230,13 +230,13 @@ TEST_F(PrintoutTest, Type1FaultsAndControlWordFields)
 TEST_F(PrintoutTest, Type5PrintsVelocityAndPressureTables)
 {
     load("SEJA1530v107.ini", 5);
-    ASSERT_EQ(s.paramCount, 17);
-    setFloat(17, 12.5f);
-    setFloat(18, 250.25f);
-    setFloat(17 + 18, 99.5f);  // last velocity entry
-    setFloat(17 + 19, 500);
-    setFloat(37, 50);          // first pressure entry
-    setFloat(38, 175.5f);
+    ASSERT_EQ(s.paramCount, 18);
+    setFloat(18, 12.5f);
+    setFloat(19, 250.25f);
+    setFloat(18 + 18, 99.5f);  // last velocity entry
+    setFloat(18 + 19, 500);
+    setFloat(38, 50);          // first pressure entry
+    setFloat(39, 175.5f);
     set(0, 0x1234);
 
     const Lines lines = print();

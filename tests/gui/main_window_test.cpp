@@ -124,12 +124,14 @@ TEST_F(MainWindowTest, ToolbarFollowsTheSetupAndTheCommandsThisBuildHas)
     // The screens this build does not have yet are shown pressed in and greyed in the menu.
     const auto pressed = pressedButtons();
     for (const auto& button : toolbar) {
-        const bool provided = TMainwin::providedCommands().contains(button.command);
-        EXPECT_EQ(std::find(pressed.begin(), pressed.end(), button.command) != pressed.end(), !provided)
-            << button.command;
+        if (!TMainwin::providedCommands().contains(button.command)) {
+            EXPECT_NE(std::find(pressed.begin(), pressed.end(), button.command), pressed.end()) << button.command;
+        }
     }
+    // This project opens Application only from level 1 on.
     ASSERT_NE(window().menuAction(cmdApplication), nullptr);
     EXPECT_FALSE(window().menuAction(cmdApplication)->isEnabled());
+    EXPECT_NE(std::find(pressed.begin(), pressed.end(), cmdApplication), pressed.end());
     EXPECT_TRUE(window().menuAction(cmdParameter)->isEnabled());
     EXPECT_TRUE(window().menuAction(cmdAbout)->isEnabled());
 }
@@ -171,6 +173,31 @@ TEST_F(MainWindowTest, WithoutThePluginSzzCalibrateIsGreyedAndSaysWhy)
         << button->toolTip().toStdString();
     window().dispatch(cmdCalibrate);
     EXPECT_TRUE(host.shown.empty()) << "no question, no dialog";
+}
+
+TEST_F(MainWindowTest, TheEditorCommandsOpenTheirScreensOnceAtTheirLevel)
+{
+    writeSimConfiguration();
+    window().start();
+    window().dispatch(cmdApplication);  // open level 1: nothing at level 0
+    EXPECT_FALSE(window().registry().isOpen(Slot::Application));
+    window().setAccessLevel(1);
+    for (const auto& [command, slot] : {std::pair{cmdApplication, Slot::Application},
+                                        std::pair{cmdValveCode, Slot::ValveCode},
+                                        std::pair{cmdFaultMask, Slot::FaultMask}}) {
+        window().dispatch(command);
+        EXPECT_TRUE(window().registry().isOpen(slot)) << command;
+    }
+    const Screen* application = window().registry().at(Slot::Application);
+    window().dispatch(cmdApplication);
+    EXPECT_EQ(window().registry().at(Slot::Application), application);  // one instance
+    // SEK has no control word command and no tables.
+    window().dispatch(cmdControlWord);
+    window().dispatch(cmdVelocityTable);
+    EXPECT_FALSE(window().registry().isOpen(Slot::ControlWord));
+    EXPECT_FALSE(window().registry().isOpen(Slot::VelocityTable));
+    window().close();
+    EXPECT_TRUE(window().registry().empty());
 }
 
 TEST_F(MainWindowTest, UnavailableCommandsDoNothingWhicheverWayTheyArrive)

@@ -1,5 +1,5 @@
 // A FileChooser for window tests: answers the file dialogs from a queue and
-// records what they were asked.
+// records what each was asked.
 #pragma once
 
 #include <deque>
@@ -11,7 +11,6 @@
 
 namespace kvx::test {
 
-// Answers the file dialogs from a queue and records what they were asked.
 class ScriptedChooser final : public FileChooser {
 public:
     struct Asked {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -294,6 +295,81 @@ TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)
     std::ostringstream out, err;
     EXPECT_EQ(runKvxtool({"check-setup", std::string(KVX_DEMO_DIR) + "/SEKB2044v205.ini"}, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("faults: 4"), std::string::npos) << out.str();
+}
+
+TEST_F(KvxtoolTest, FieldsListsTheControlWordTheFaultsAndTheApplication)
+{
+    const auto r = run({"fields", "B"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("Main Application")),
+              "Enable: ON\nMode: Pressure/Flow\nRamp: Off\nPressure Sensor Fault: NONMASKABLE\n"
+              "Valve Feedback Fault: ENABLED\nOver Pressure: ENABLED\nSupply Voltage Low: MASKED\n");
+    for (const char* line : {"Main Application: Force Only\n", "+Side Force Limiter: Controller Preset\n",
+                             "#1 Force Feedback Input: 0/+10v (J7 off)\n", "Force Loop: Mask\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+    // Types without the Application dialog list only their fields and faults.
+    const auto szz = run({"fields", "C"});
+    EXPECT_EQ(szz.status, 0) << szz.err;
+    EXPECT_EQ(szz.out.substr(0, 45), "Force Loop: ON\nPosition Loop: OFF\nMode: Posit");
+    EXPECT_EQ(szz.out.find("Main Application"), std::string::npos);
+}
+
+TEST_F(KvxtoolTest, FieldsSetChangesOnlyThoseBitsAndStoresOnRequest)
+{
+    const std::size_t stores = bus.find('B')->storesReceived.size();
+    const auto r = run({"fields", "B", "--set", "supply voltage low=enabled", "--set",
+                        "Main Application = Pos Control (J3=B)", "--set", "Ramp:=On", "--store"});
+    EXPECT_EQ(r.status, 2) << r.out;  // "Ramp:" names nothing: no application label has that name
+    EXPECT_NE(r.err.find("named Ramp:"), std::string::npos) << r.err;
+    EXPECT_EQ(bus.find('B')->peek(0x812A, 2), (std::vector<std::uint8_t>{0xF6, 0xFF}));
+
+    const auto set = run({"fields", "B", "--set", "supply voltage low=enabled", "--set",
+                          "Main Application: = Pos Control (J3=B)", "--set", "Mode=Flow", "--store"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(bus.find('B')->peek(0x812A, 2), (std::vector<std::uint8_t>{0xFE, 0xFF}));  // the fault mask
+    EXPECT_EQ(bus.find('B')->peek(0x8100, 2), (std::vector<std::uint8_t>{0x13, 0x00}));  // Mode: bits 1-2 = 01
+    EXPECT_EQ(bus.find('B')->peek(0x8102, 2), (std::vector<std::uint8_t>{0x30, 0x00}));  // application bits 8-9
+    EXPECT_NE(set.out.find("Supply Voltage Low: ENABLED\n"), std::string::npos) << set.out;
+    EXPECT_NE(set.out.find("Wrote 3 words.\nLoad to memory successful.\n"), std::string::npos) << set.out;
+    EXPECT_EQ(bus.find('B')->storesReceived.size(), stores + 1);
+}
+
+TEST_F(KvxtoolTest, FieldsRefusesUnknownAndReservedChoicesWritingNothing)
+{
+    TempDir dir;
+    std::filesystem::copy(std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", dir.path());
+    {
+        std::ofstream setup(dir / "SEKB2044v205.ini", std::ios::app);
+        setup << "C;3;Spare;Off;Reserved\n";
+    }
+    const auto before = bus.find('B')->peek(0x8100, 6);
+    const struct {
+        const char* change;
+        const char* message;
+    } cases[] = {
+        {"Enable=maybe", "kvxtool: Enable has no choice maybe (choices: ON, OFF)"},
+        {"Spare=reserved", "kvxtool: Reserved is an invalid selection (Spare)"},
+        {"Nothing=ON", "kvxtool: no control-word field, fault or application setting is named Nothing"},
+        {"=ON", "kvxtool: --set needs NAME=CHOICE, not =ON"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run({"--dir", dir.path().string(), "fields", "B", "--set", c.change});
+        EXPECT_EQ(r.status, 2) << c.change;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message) << c.change;
+    }
+    EXPECT_EQ(bus.find('B')->peek(0x8100, 6), before);
+}
+
+TEST_F(KvxtoolTest, ValvesListsTheLibraryAsTheDialogDoes)
+{
+    const auto r = run({"valves", "B"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "12 - PV40-S\n13 - PV63-S\n21 - HV25-F\n22 - HV10-F\nCurrent code: 012 - PV40-S\n");
+    const auto szz = run({"valves", "C"});
+    EXPECT_EQ(szz.out, "  000 - CUSTOM\n  005 - SV16-P\n  006 - SV32-P\nCurrent code: 005 - SV16-P\n");
+    const auto tov = run({"valves", "A"});
+    EXPECT_EQ(tov.status, 2);
+    EXPECT_NE(tov.err.find("only SEK, SEJ, SZZ and BIR"), std::string::npos) << tov.err;
 }
 
 TEST(KvxtoolPortTest, BadArgumentsNeverTouchThePort)

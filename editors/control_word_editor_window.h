@@ -1,0 +1,73 @@
+// The control word editor window: TConwordFrame (menu, toolbar, keys, status
+// bar) around TConwordClient, which shows one row per control-word field: its
+// name, a drop-down list of its choices with the pending one selected, and the
+// text of the choice the controller holds (red where the two differ). The
+// logic lives in ControlWordEditor.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/control_word_editor.h"
+#include "editors/editor_frame.h"
+
+class QComboBox;
+class QLabel;
+
+namespace kvx {
+
+class FileChooser;
+class ShellServices;
+
+class TConwordClient final : public EditorClient {
+public:
+    TConwordClient(ControlWordEditor& editor, const QFont& font, QWidget* parent);
+
+    // Shows the editor's state again: the selections, the current texts, the scroll range.
+    void sync() override;
+    QComboBox* choiceList(int row) const { return lists_.at(static_cast<std::size_t>(row)); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int rowTop(int row) const { return row * (cell_.height + 12); }
+    void place() override;
+
+    ControlWordEditor& editor_;
+    std::vector<QComboBox*> lists_;
+};
+
+class TConwordFrame final : public EditorFrame {
+public:
+    // What Print opens over the editor: the parameter print dialog unless replaced.
+    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
+
+    // Enters Slot::ControlWord. `chooser` and `print` replace the file dialogs
+    // and the print dialog (tests).
+    TConwordFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
+
+    ControlWordEditor& logic() { return editor_; }
+    TConwordClient& client() const { return *client_; }
+    // The line shown above the rows when the setup defines no control word (else empty).
+    QString noteText() const;
+
+private:
+    ControllerEditor& controllerEditor() override { return editor_; }
+    const std::vector<int>& commands() const override { return controllerEditorCommands(); }
+    void showContents() override;
+    void printValues() override { print_(shell_, this); }
+
+    ControlWordEditor editor_;
+    PrintOpener print_;
+    TConwordClient* client_ = nullptr;
+    QLabel* note_ = nullptr;
+};
+
+// Command 10007 of the main window (and 10011 on SEJ, SZZ and BIR): opens the
+// control word editor over `parent`; a beep when it is open already, nothing
+// when the setup defines no control-word fields.
+void openControlWordEditor(ShellServices& shell, QWidget* parent);
+
+}  // namespace kvx

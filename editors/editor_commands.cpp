@@ -1,0 +1,209 @@
+#include "editors/editor_commands.h"
+
+#include <algorithm>
+
+#include "link/controller_types.h"
+#include "link/link_error.h"
+#include "services/companion.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "setup/session.h"
+#include "setup/values.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr std::string_view notOnlineText = "NOT ONLINE";
+
+bool online(ShellServices& shell)
+{
+    return shell.session().identity.online;
+}
+
+}  // namespace
+
+Answer askWithoutPolling(ShellServices& shell, std::string_view text, std::string_view caption, Buttons buttons,
+                         Icon icon, Modality modality)
+{
+    const PollingHold hold(shell.session());
+    return shell.host().ask(text, caption, buttons, icon, modality);
+}
+
+bool refuseOffline(ShellServices& shell, std::string_view caption)
+{
+    if (online(shell))
+        return false;
+    shell.host().beep();
+    askWithoutPolling(shell, notOnlineText, caption, Buttons::Ok, Icon::Warning);
+    return true;
+}
+
+ReadOutcome readControllerValues(ShellServices& shell, EditorFlags& flags)
+{
+    if (refuseOffline(shell, "Read"))
+        return ReadOutcome::NotOnline;
+    ControllerSession& s = shell.session();
+    Host& host = shell.host();
+    host.waitCursor(true);
+    const bool ok = readAll(shell.link(), s, host);
+    host.waitCursor(false);
+    if (!ok) {
+        askWithoutPolling(shell, "Error reading controller.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
+        return ReadOutcome::Failed;
+    }
+    flags.editedNotLoaded = false;
+    s.pendingValues = s.currentValues;
+    recordShownController(s);
+    askWithoutPolling(shell, "Read successful.", "Read successful", Buttons::Ok, Icon::Information);
+    return ReadOutcome::Read;
+}
+
+LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory)
+{
+    LoadResult result;
+    if (refuseOffline(shell, "Load"))
+        return result;
+    ControllerSession& s = shell.session();
+    Host& host = shell.host();
+    const char before = s.identity.stationId;
+    const int stationParam = s.stationIdParam;
+    bool stationDiffers = false;
+    if (stationParam >= 0 && stationParam < s.paramCount &&
+        static_cast<char>(s.pendingValues[static_cast<std::size_t>(stationParam)].byte(0)) != before) {
+        stationDiffers = true;
+        if (askWithoutPolling(shell,
+                              "The pending station id is different from the current station id.  Would you like to "
+                              "continue with this load?",
+                              "", Buttons::YesNo, Icon::Question) != Answer::Yes) {
+            result.outcome = LoadOutcome::Declined;
+            return result;
+        }
+    }
+    host.waitCursor(true);
+    const bool ok = loadAll(shell.link(), s, host);
+    host.waitCursor(false);
+    if (!ok) {
+        askWithoutPolling(shell, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
+        // A station id written before the failure is already the one addressed.
+        result.outcome = LoadOutcome::Failed;
+        result.stationChanged = s.identity.stationId != before;
+        if (result.stationChanged)
+            shell.refreshTitle();
+        return result;
+    }
+    flags.editedNotLoaded = false;
+    flags.loadedNotSaved = true;
+    result.outcome = LoadOutcome::Loaded;
+    result.stationChanged = stationDiffers || s.identity.stationId != before;
+    std::string_view question = "Load successful. Would you like to save to memory?";
+    if (s.identity.typeCode == typeCodeBir) {
+        if (saveInController(shell.link(), s, host, 0) != LinkError::None) {
+            askWithoutPolling(shell, "Save to memory failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
+            if (result.stationChanged)
+                shell.refreshTitle();
+            return result;
+        }
+        question = "Load successful. Would you like to save to flash?";
+    }
+    if (askWithoutPolling(shell, question, "save to memory?", Buttons::YesNo, Icon::Question) == Answer::Yes &&
+        saveToMemory)
+        saveToMemory();
+    if (result.stationChanged)
+        shell.refreshTitle();
+    return result;
+}
+
+std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
+                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory)
+{
+    ControllerSession& s = shell.session();
+    std::size_t written = 0;
+    {
+        const PollingHold hold(s);
+        for (int index : indices) {
+            if (writeParam(shell.link(), s, shell.host(), index, values[static_cast<std::size_t>(index)]) !=
+                LinkError::None) {
+                askWithoutPolling(shell, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
+                return written;
+            }
+            ++written;
+        }
+    }
+    flags.editedNotLoaded = false;
+    flags.loadedNotSaved = true;
+    if (askWithoutPolling(shell, "Load successful. Would you like to save to memory?", "save to memory?",
+                          Buttons::YesNo, Icon::Question) == Answer::Yes)
+        saveToMemory();
+    return written;
+}
+
+bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption)
+{
+    Host& host = shell.host();
+    host.beep();
+    if (!online(shell)) {
+        if (!offlineCaption.empty())
+            askWithoutPolling(shell, notOnlineText, offlineCaption, Buttons::Ok, Icon::Warning);
+        return false;
+    }
+    if (saveInController(shell.link(), shell.session(), host, -1) != LinkError::None) {
+        askWithoutPolling(shell, "Save to memory failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
+        return false;
+    }
+    dllDelay(host, shell.settings().storeDelayMs);
+    askWithoutPolling(shell, "Load to memory successful.", "Load Successful", Buttons::Ok, Icon::Information);
+    flags.loadedNotSaved = false;
+    return true;
+}
+
+void runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
+                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory)
+{
+    if (!online(shell))
+        return;
+    if (flags.editedNotLoaded && mayLoad) {
+        if (askWithoutPolling(shell, "Would you like to load the parameter changes to the controller before exiting?",
+                              "load changes", Buttons::YesNo, Icon::Question) == Answer::Yes)
+            loadAll();
+    } else if (flags.loadedNotSaved && maySave) {
+        if (askWithoutPolling(shell, "Would you like to save your changes to memory before exiting?", "load changes",
+                              Buttons::YesNo, Icon::Question) == Answer::Yes)
+            saveToMemory();
+    }
+}
+
+void stampStationId(ControllerSession& session)
+{
+    if (session.stationIdParam < 0 || session.stationIdParam >= static_cast<int>(maxParams))
+        return;
+    const auto at = static_cast<std::size_t>(session.stationIdParam);
+    for (ValueCell* cell : {&session.pendingValues[at], &session.currentValues[at]}) {
+        cell->setByte(0, static_cast<std::uint8_t>(session.identity.stationId));
+        cell->setByte(1, 0);
+    }
+}
+
+void recordShownController(ControllerSession& session)
+{
+    session.shownController = ControllerSession::ShownController{session.identity.stationId, session.identityWord()};
+}
+
+void followController(ShellServices& shell)
+{
+    ControllerSession& s = shell.session();
+    Host& host = shell.host();
+    if (online(shell)) {
+        host.waitCursor(true);
+        readAll(shell.link(), s, host);
+        host.waitCursor(false);
+    } else {
+        std::fill(s.currentValues.begin(), s.currentValues.end(), ValueCell{});
+    }
+    if (!s.shownController || s.shownController->identityWord != s.identityWord())
+        s.pendingValues = s.currentValues;
+    stampStationId(s);
+    recordShownController(s);
+}
+
+}  // namespace kvx

@@ -1,0 +1,126 @@
+// What the editors share around the controller: Read, Load All and Save to
+// Memory with their boxes, the closing questions, and following the session
+// when the window opens or another controller is addressed. Each editor keeps
+// its own flags and redraws itself afterwards.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "link/host.h"
+
+namespace kvx {
+
+class ShellServices;
+struct ControllerSession;
+struct ValueCell;
+
+// The command numbers of the editors' menus, toolbars, accelerators and pop-ups.
+namespace editorcmd {
+inline constexpr int exit = 101;
+inline constexpr int open = 103;
+inline constexpr int remove = 104;
+inline constexpr int save = 105;
+inline constexpr int saveAs = 106;
+inline constexpr int print = 107;
+inline constexpr int read = 109;
+inline constexpr int loadAll = 110;
+inline constexpr int saveToMemory = 111;
+inline constexpr int generateHex = 51685;  // on the menus, never available
+// The accelerators' own numbers: F2, F3, F7.
+inline constexpr int readKey = 52003;
+inline constexpr int loadAllKey = 52002;
+inline constexpr int saveKey = 52004;
+}  // namespace editorcmd
+
+// The command numbers of the Application and Valve Code dialogs' menu and keys.
+namespace sekcmd {
+inline constexpr int open = 101;
+inline constexpr int save = 102;
+inline constexpr int load = 103;
+inline constexpr int read = 104;
+inline constexpr int saveToEeprom = 105;
+inline constexpr int exit = 106;
+inline constexpr int connect = 107;
+inline constexpr int defaults = 108;
+inline constexpr int saveAs = 109;
+inline constexpr int print = 120;
+}  // namespace sekcmd
+
+// What an editor remembers between commands; they decide the closing question.
+struct EditorFlags {
+    bool editedNotLoaded = false;  // pending values changed since the last Read or Load All
+    bool loadedNotSaved = false;   // loaded into the controller, not yet stored in its memory
+};
+
+inline constexpr std::string_view commsCaption = "KVX COMMUNICATIONS";
+
+// A message box with the main timer's polls held off while it is up.
+Answer askWithoutPolling(ShellServices& shell, std::string_view text, std::string_view caption, Buttons buttons,
+                         Icon icon, Modality modality = Modality::Window);
+
+// Offline: a beep and "NOT ONLINE" with `caption`, and true.
+bool refuseOffline(ShellServices& shell, std::string_view caption);
+
+enum class ReadOutcome { NotOnline, Failed, Read };
+
+// Read: "NOT ONLINE" (caption "Read") when offline; otherwise reads every
+// value with the wait cursor. Read: the controller's values become the pending
+// ones, edited-not-loaded is cleared, the controller is recorded as shown and
+// "Read successful." is said; failed: "Error reading controller.".
+ReadOutcome readControllerValues(ShellServices& shell, EditorFlags& flags);
+
+enum class LoadOutcome { NotOnline, Declined, Failed, Loaded };
+struct LoadResult {
+    LoadOutcome outcome = LoadOutcome::NotOnline;
+    bool stationChanged = false;  // the load addressed the controller under a new station id
+};
+
+// Load All, after the editor committed its edits: "NOT ONLINE" (caption
+// "Load") when offline; asks before loading a pending station id that differs
+// from the addressed one; loads every pending value; "Load to controller
+// failed." on failure. Loaded: clears edited-not-loaded, sets loaded-not-saved;
+// type 10 stores at once and asks "... save to flash?", the others "... save
+// to memory?", and `saveToMemory` runs on Yes. A changed station id refreshes
+// the main window's title (the editor refreshes its own).
+LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory);
+
+// Load of the Application and Valve Code dialogs: writes the parameters
+// `indices` in order from `values`, with the timer's polls held off. The first
+// failure says "Load to controller failed." and stops. When all were written,
+// clears edited-not-loaded, sets loaded-not-saved and asks "Load successful.
+// Would you like to save to memory?" (Yes runs `saveToMemory`). How many were
+// written.
+std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
+                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory);
+
+// Save to Memory: a beep; offline, "NOT ONLINE" with `offlineCaption` (nothing
+// when it is empty). Stores, waits the configured store delay, says "Load to
+// memory successful." and clears loaded-not-saved; "Save to memory failed."
+// on failure. True when stored.
+bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption = {});
+
+// The closing question, asked only online: "load the parameter changes?" when
+// edited-not-loaded and Load All is available (Yes runs `loadAll`), else "save
+// your changes to memory?" when loaded-not-saved and Save to Memory is
+// available (Yes runs `saveToMemory`).
+void runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
+                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory);
+
+// Opening an editor, and a new controller: reads every value when online (all
+// current values 0 otherwise), takes them as the pending values when the
+// controller's type differs from the one the editors last showed, writes the
+// station id into the station id parameter's cells and records the controller
+// as shown.
+void followController(ShellServices& shell);
+
+// Writes the addressed station id into byte 0 (byte 1 = 0) of both cells of
+// the station id parameter.
+void stampStationId(ControllerSession& session);
+
+// Records the addressed controller as the one the editors show.
+void recordShownController(ControllerSession& session);
+
+}  // namespace kvx

@@ -1,0 +1,257 @@
+#include "editors/fault_mask_editor_window.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "editors/controller_file_dialogs.h"
+#include "editors/param_print_dialog.h"
+#include "link/host.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "setup/session.h"
+#include "ui/screen_font.h"
+
+namespace kvx {
+
+// ------------------------------------------------------------- TMaskClient --
+
+TMaskClient::TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* parent)
+    : EditorClient(editor, font, parent), editor_(editor)
+{
+    for (int row = 0; row < editor_.rowCount(); ++row) {
+        if (editor_.row(row).kind != FaultMaskEditor::RowKind::Fault)
+            continue;
+        auto* list = new QComboBox(viewport());
+        list->setFont(font);
+        for (const std::string& choice : editor_.choices(row))
+            list->addItem(latinText(choice));
+        list->setEnabled(editor_.editsEnabled() && list->count() > 0);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        list->installEventFilter(this);
+        connect(list, &QComboBox::customContextMenuRequested, this,
+                [this, list](const QPoint& at) { popup(list->mapToGlobal(at)); });
+        connect(list, &QComboBox::activated, this, [this, row](int choice) {
+            editor_.choose(row, choice);
+            moved();
+        });
+        lists_[row] = list;
+    }
+    edit_ = new QLineEdit(viewport());
+    edit_->setFont(font);
+    edit_->setFrame(false);
+    edit_->setMaxLength(15);
+    edit_->setEnabled(editor_.editsEnabled());
+    edit_->installEventFilter(this);
+    edit_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit_, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { popup(edit_->mapToGlobal(at)); });
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) { editor_.setEditText(text.toStdString()); });
+    verticalScrollBar()->setSingleStep(cell_.height + 12);
+    sync();
+}
+
+QComboBox* TMaskClient::choiceList(int row) const
+{
+    const auto found = lists_.find(row);
+    return found == lists_.end() ? nullptr : found->second;
+}
+
+QRect TMaskClient::pendingBox(int row) const
+{
+    return {30 * cell_.width + 4 - horizontalScrollBar()->value(), rowTop(row) - verticalScrollBar()->value(),
+            9 * cell_.width, cell_.height + 10};
+}
+
+int TMaskClient::rowAt(int y) const
+{
+    const int row = (y + verticalScrollBar()->value() - 10) / (cell_.height + 12);
+    return row >= 0 && row < editor_.rowCount() ? row : -1;
+}
+
+void TMaskClient::sync()
+{
+    for (const auto& [row, list] : lists_) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentIndex(editor_.pendingChoice(row));
+    }
+    const int rows = editor_.rowCount();
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, rowTop(rows) + 10 - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setRange(0, std::max(0, 67 * cell_.width + 4 - viewport()->width()));
+    const int current = editor_.currentRow();
+    if (current != shownCurrent_) {
+        shownCurrent_ = current;
+        if (current >= 0)
+            keepInView(rowTop(current), rowTop(current) + cell_.height + 10);
+    }
+    const QString text = latinText(editor_.editText());
+    if (edit_->text() != text || !edit_->hasFocus())
+        edit_->setText(text);
+    place();
+    focusCurrent();
+    viewport()->update();
+}
+
+void TMaskClient::place()
+{
+    const int dx = horizontalScrollBar()->value();
+    const int dy = verticalScrollBar()->value();
+    for (const auto& [row, list] : lists_)
+        list->setGeometry(30 * cell_.width + 4 - dx, rowTop(row) - dy, 16 * cell_.width, cell_.height + 10);
+    const int current = editor_.currentRow();
+    if (current >= 0 && editor_.row(current).kind == FaultMaskEditor::RowKind::Parameter) {
+        edit_->setGeometry(pendingBox(current));
+        edit_->show();
+    } else {
+        edit_->hide();
+    }
+}
+
+void TMaskClient::focusCurrent()
+{
+    if (!isVisible())
+        return;
+    const int current = editor_.currentRow();
+    if (QComboBox* list = choiceList(current); list && list->isEnabled()) {
+        if (!list->hasFocus())
+            list->setFocus();
+    } else if (edit_->isVisible() && edit_->isEnabled()) {
+        if (!edit_->hasFocus())
+            edit_->setFocus();
+        edit_->selectAll();
+    }
+}
+
+void TMaskClient::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    paintGround(painter);
+    const int w = cell_.width;
+    const int h = cell_.height;
+    const int dx = horizontalScrollBar()->value();
+    const int dy = verticalScrollBar()->value();
+    const int first = std::max(0, rowAt(0));
+    for (int row = first; row < editor_.rowCount(); ++row) {
+        const int y = rowTop(row) - dy;
+        if (y > viewport()->height())
+            break;
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(4 - dx, y, 29 * w, h + 10), Qt::AlignLeft | Qt::AlignVCenter,
+                         latinText(editor_.label(row)));
+        const auto kind = editor_.row(row).kind;
+        if (kind == FaultMaskEditor::RowKind::Heading)
+            continue;
+        const bool fault = kind == FaultMaskEditor::RowKind::Fault;
+        const QRect current(47 * w + 4 - dx, y, (fault ? 15 : 9) * w, h + 10);
+        if (fault) {
+            drawCurrentBox(painter, current, latinText(editor_.currentChoiceText(row)));
+            continue;
+        }
+        drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)));
+        painter.setPen(Qt::black);
+        const QRect pending = pendingBox(row);
+        painter.fillRect(pending, Qt::white);
+        if (row != editor_.currentRow())
+            painter.drawText(pending.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             valueBoxText(editor_.pendingText(row)));
+        painter.drawText(QRect(56 * w + 4 - dx, y, 11 * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
+                         latinText(editor_.unitsText(row)));
+    }
+}
+
+void TMaskClient::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int row = rowAt(at.y());
+    if (row >= 0 && editor_.row(row).kind == FaultMaskEditor::RowKind::Parameter && pendingBox(row).contains(at)) {
+        editor_.moveTo(row);
+        moved();
+        if (event->button() == Qt::RightButton)
+            popup(event->globalPosition().toPoint());
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+bool TMaskClient::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched != edit_) {
+        // A list taken by the mouse becomes the current row.
+        for (const auto& [row, list] : lists_)
+            if (list == watched && row != editor_.currentRow()) {
+                editor_.moveTo(row);
+                moved();
+            }
+    }
+    if (event->type() == QEvent::KeyPress && (watched == edit_ || qobject_cast<QComboBox*>(watched))) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down: editor_.next(); moved(); return true;
+        case Qt::Key_Backtab:
+        case Qt::Key_Up: editor_.previous(); moved(); return true;
+        default: break;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// -------------------------------------------------------------- TMaskFrame --
+
+TMaskFrame::TMaskFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
+    : EditorFrame(shell, parent, Slot::FaultMask, chooser), editor_(shell),
+      print_(printOpener ? std::move(printOpener) : runPrintParameters)
+{
+    setControllerEditorMenus(*this, true);
+    setControllerEditorToolbar(*this, 24, 7 * 20, 20 + 20 + 10);
+    window_.addLayoutShortcuts();
+    addControllerKeys(*this);
+    addAccelerator(QKeySequence(Qt::Key_Escape), editorcmd::exit);
+
+    const HostSettings& settings = shell_.settings();
+    const QFont font = screenFont(settings.screenFont.name, settings.screenFont.size, this);
+    note_ = noteLabel(editor_.notes(), this);
+    client_ = new TMaskClient(editor_, font, this);
+    setContents(note_, client_);
+    client_->changed = [this] { afterChange(); };
+    client_->popupCommand = [this](int command) { dispatch(command); };
+
+    const CharCell cell = charCell(font);
+    const int rows = editor_.rowCount();
+    const QPoint origin = mainClientOrigin(parent);
+    const int top = origin.y() + 25;
+    const QScreen* display = screen();
+    const int available = display ? display->availableGeometry().bottom() - top - 45 : 700;
+    move(origin.x() + 30, top);
+    resize(67 * cell.width + 15 + 25, std::clamp(rows * cell.height + 12 * rows + 60 + 80, 200, std::max(available, 200)));
+
+    window_.enter();
+    afterChange();
+}
+
+QString TMaskFrame::noteText() const
+{
+    return note_->text();
+}
+
+void TMaskFrame::showContents()
+{
+    client_->sync();
+}
+
+void openFaultMaskEditor(ShellServices& shell, QWidget* parent)
+{
+    if (FaultMaskEditor::available(shell.session()))
+        showEditorWindow(shell, Slot::FaultMask, true, [&] { return new TMaskFrame(shell, parent); });
+}
+
+}  // namespace kvx

@@ -1,0 +1,234 @@
+// The control word, fault mask, table, Application and Valve Code windows
+// offscreen over the demo projects: each enters its slot, draws, shows what
+// its logic holds, takes its lists, boxes and keys, and leaves its slot.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "editors/application_dialog.h"
+#include "editors/control_word_editor_window.h"
+#include "editors/controller_file.h"
+#include "editors/fault_mask_editor_window.h"
+#include "editors/step_table_editor_window.h"
+#include "editors/valve_code_dialog.h"
+#include "services/commands.h"
+#include "support/demo_session.h"
+#include "support/gui_support.h"
+#include "support/scripted_chooser.h"
+#include "support/temp_dir.h"
+
+namespace kvx::test {
+namespace {
+
+class EditorWindowsTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        settle();
+        shell.scriptedHost.verifyAllShown();
+        EXPECT_TRUE(shell.windows.empty());
+    }
+    static void press(QWidget* target, int key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    DemoShell shell;
+    ControllerSession& s = shell.controllerSession;
+    ScriptedChooser chooser;
+    TempDir dir;
+};
+
+TEST_F(EditorWindowsTest, ControlWordWindowShowsTheFieldsAndRefusesReserved)
+{
+    shell.use(demoTov, false);
+    s.controlWordFields[2].choices[2] = "           Reserved";
+    auto* frame = new TConwordFrame(shell, nullptr, &chooser);
+    EXPECT_EQ(shell.windows.at(Slot::ControlWord), frame);
+    frame->show();
+    frame->grab();
+    EXPECT_GT(frame->client().paints(), 0);
+    EXPECT_EQ(frame->windowTitle().toStdString(), frame->logic().caption());
+    EXPECT_TRUE(frame->noteText().isEmpty());
+    QComboBox* source = frame->client().choiceList(2);
+    ASSERT_EQ(source->count(), 3);
+    EXPECT_EQ(source->currentIndex(), 0);
+
+    emit source->activated(1);  // Serial
+    EXPECT_EQ(s.pendingValues[std::size_t(s.controlWordParam)].bits & 0x000C, 0x0004u);
+    EXPECT_TRUE(s.fileModified);
+    shell.scriptedHost.expect("Reserved is an invalid selection.", "Invalid Selection");
+    source->setCurrentIndex(2);
+    emit source->activated(2);
+    EXPECT_EQ(source->currentIndex(), 1);  // the previous choice again
+
+    // Offline, Read and Load are greyed and do nothing.
+    ASSERT_NE(frame->toolButton(editorcmd::read), nullptr);
+    EXPECT_FALSE(frame->toolButton(editorcmd::read)->isEnabled());
+    EXPECT_FALSE(frame->menuAction(editorcmd::generateHex)->isEnabled());
+    frame->dispatch(editorcmd::loadAll);
+    EXPECT_TRUE(fireShortcut(*frame, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    EXPECT_EQ(shell.forwarded, std::vector<int>{mainwin::cmdSaveLayout});
+    frame->close();
+}
+
+TEST_F(EditorWindowsTest, ControlWordWindowSaysWhenTheSetupHasNoControlWord)
+{
+    shell.use(demoTov, false);
+    s.controlWordParam = -1;
+    openControlWordEditor(shell, nullptr);
+    auto* frame = dynamic_cast<TConwordFrame*>(shell.windows.at(Slot::ControlWord));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->noteText().toStdString().find("defines no control word"), std::string::npos);
+    EXPECT_FALSE(frame->client().choiceList(0)->isEnabled());
+    openControlWordEditor(shell, nullptr);  // open already: a beep
+    EXPECT_EQ(shell.scriptedHost.beeps, 1);
+    frame->close();
+}
+
+TEST_F(EditorWindowsTest, FaultMaskWindowMovesThroughListsAndValues)
+{
+    shell.use(demoTov, false);
+    auto* frame = new TMaskFrame(shell, nullptr, &chooser);
+    frame->show();
+    frame->grab();
+    EXPECT_GT(frame->client().paints(), 0);
+    FaultMaskEditor& logic = frame->logic();
+    QComboBox* first = frame->client().choiceList(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->itemText(0).toStdString(), "NONMASKABLE");
+    EXPECT_EQ(frame->client().choiceList(1), nullptr);  // a parameter row
+
+    press(first, Qt::Key_Down);
+    EXPECT_EQ(logic.currentRow(), 1);
+    QLineEdit* edit = frame->client().editBox();
+    EXPECT_TRUE(edit->isVisible());
+    edit->setText("7.5");
+    emit edit->textEdited("7.5");
+    press(edit, Qt::Key_Down);
+    EXPECT_EQ(logic.currentRow(), 2);
+    EXPECT_FLOAT_EQ(s.pendingValues[std::size_t(logic.row(1).param)].asFloat(), 7.5f);
+    press(edit, Qt::Key_Up);
+    press(edit, Qt::Key_Up);
+    EXPECT_EQ(logic.currentRow(), 0);
+    press(first, Qt::Key_Up);  // wraps to the last row
+    EXPECT_EQ(logic.currentRow(), logic.rowCount() - 1);
+
+    QComboBox* following = frame->client().choiceList(3);
+    emit following->activated(1);
+    EXPECT_EQ(s.pendingValues[std::size_t(s.maskParams[0])].bits & 0x2u, 0x2u);
+    frame->close();
+}
+
+TEST_F(EditorWindowsTest, TableWindowEditsItsBoxesAndPrintsItsTable)
+{
+    shell.use(demoSej);
+    shell.readValues();
+    std::vector<StepTable> printed;
+    auto* frame = new TSEJTableFrame(shell, nullptr, StepTable::Velocity, &chooser,
+                                     [&](ShellServices&, QWidget*, StepTable table) { printed.push_back(table); });
+    EXPECT_EQ(shell.windows.at(Slot::VelocityTable), frame);
+    frame->show();
+    frame->grab();
+    EXPECT_GT(frame->client().paints(), 0);
+    EXPECT_EQ(frame->headingText().toStdString(), frame->logic().heading());
+    EXPECT_EQ(frame->statusText().toStdString(), "Velocity Command    min=0.0        max=100.0  ");
+    QLineEdit* edit = frame->client().editBox();
+    EXPECT_EQ(edit->text().toStdString(), frame->logic().editText());
+
+    press(edit, Qt::Key_Tab);  // to the velocity of step 1
+    EXPECT_EQ(frame->logic().position(), 10);
+    EXPECT_EQ(frame->statusText().toStdString(), "Velocity    min=360.0      max=420.0  ");
+    edit->setText("999");
+    emit edit->textEdited("999");
+    press(edit, Qt::Key_Down);
+    EXPECT_FLOAT_EQ(s.pendingValues[std::size_t(s.paramCount + 1)].asFloat(), 420.0f);
+    EXPECT_TRUE(frame->logic().flags().editedNotLoaded);
+
+    frame->dispatch(editorcmd::print);
+    EXPECT_EQ(printed, std::vector<StepTable>{StepTable::Velocity});
+    shell.scriptedHost.expect("Would you like to load the parameter changes to the controller before exiting?",
+                              "load changes", Answer::No);
+    frame->close();
+}
+
+TEST_F(EditorWindowsTest, ApplicationDialogGreysLabelsAndSavesItsWords)
+{
+    shell.use(demoSek, false);
+    s.pendingValues[1] = ValueCell::fromInt(0x0130);
+    auto* dialog = new TSEKapp(shell, nullptr, &chooser);
+    EXPECT_EQ(shell.windows.at(Slot::Application), dialog);
+    EXPECT_EQ(dialog->list(0)->currentText().toStdString(), "Force Only");
+    EXPECT_FALSE(dialog->label(1)->isEnabled());  // +Side Force Limiter
+    EXPECT_TRUE(dialog->label(5)->isEnabled());   // #1 Force Feedback Input
+    EXPECT_FALSE(dialog->menuAction(sekcmd::defaults)->isEnabled());
+    EXPECT_FALSE(dialog->toolButton(sekcmd::load)->isEnabled());
+
+    emit dialog->list(0)->activated(3);  // CNC Drive
+    EXPECT_TRUE(dialog->label(1)->isEnabled());
+    EXPECT_TRUE(dialog->label(11)->isEnabled());  // Invert CNC Error
+    EXPECT_FALSE(dialog->label(7)->isEnabled());  // #4 Position Command Input
+
+    chooser.answers.push_back((dir / "cnc").string());
+    dialog->dispatch(sekcmd::saveAs);
+    const std::string saved = dir.read("cnc.SEK");
+    EXPECT_NE(saved.find("\n  816.000     | Application Word 1\n"), std::string::npos) << saved;
+    EXPECT_EQ(s.pendingValues[1].bits, 0x0130u);  // Save writes a copy
+    EXPECT_NE(dialog->windowTitle().toStdString().find("cnc.SEK"), std::string::npos);
+    dialog->close();
+}
+
+TEST_F(EditorWindowsTest, ValveCodeDialogListsTheLibraryAndFollowsAChosenCode)
+{
+    shell.use(demoSek);
+    shell.readValues();
+    auto* dialog = new TSEKCode(shell, nullptr, &chooser);
+    EXPECT_EQ(shell.windows.at(Slot::ValveCode), dialog);
+    ASSERT_EQ(dialog->codeList()->count(), 4);
+    EXPECT_EQ(dialog->codeList()->currentText().toStdString(), "12 - PV40-S ");
+    EXPECT_EQ(dialog->currentCode()->text().toStdString(), "   012 - PV40-S  ");
+    EXPECT_EQ(dialog->loopLabel()->text().toStdString(), "Driver Loop");
+    EXPECT_TRUE(dialog->pendingNumber(1)->isEnabled());
+
+    emit dialog->codeList()->activated(2);
+    EXPECT_EQ(dialog->pendingNumber(2)->text().toStdString(), "  90.0 ");
+    EXPECT_EQ(dialog->bitsList(ValveBits::Mode)->currentText().toStdString(), "10");
+    dialog->codeList()->setEditText("13 and more");
+    emit dialog->codeList()->lineEdit()->returnPressed();
+    EXPECT_EQ(s.pendingValues[3].bits, 13u);
+
+    shell.scriptedHost.expect("Would you like to load the parameter changes to the controller before exiting?",
+                              "load changes", Answer::No);
+    dialog->close();
+}
+
+TEST_F(EditorWindowsTest, ValveCodeDialogOnSzzAndSej)
+{
+    shell.use(demoSzz);
+    shell.readValues();
+    openValveCodeDialog(shell, nullptr);
+    auto* szz = dynamic_cast<TSEKCode*>(shell.windows.at(Slot::ValveCode));
+    ASSERT_NE(szz, nullptr);
+    EXPECT_EQ(szz->loopLabel()->text().toStdString(), "Valve Loop");
+    EXPECT_FALSE(szz->bitsList(ValveBits::Mode)->isEnabled());
+    EXPECT_FALSE(szz->bitsList(ValveBits::Solenoid)->isEnabled());
+    EXPECT_TRUE(szz->bitsList(ValveBits::Loop)->isEnabled());
+    EXPECT_EQ(szz->currentBits(ValveBits::DriverLvdt)->text().toStdString(), "");
+    szz->close();
+    settle();
+
+    DemoShell sej;
+    sej.use(demoSej);
+    auto* dialog = new TSEKCode(sej, nullptr, &chooser);
+    EXPECT_FALSE(dialog->pendingNumber(1)->isEnabled());  // no gamma correction
+    EXPECT_EQ(dialog->codeList()->count(), 2);
+    delete dialog;
+}
+
+}  // namespace
+}  // namespace kvx::test
