@@ -231,6 +231,14 @@ void populateSej(SimController& c)
 
 }  // namespace
 
+FlashSchedule demoFlashSchedule()
+{
+    FlashSchedule schedule;
+    schedule.xoffEvery = 25;
+    schedule.xonDelay = std::chrono::milliseconds(200);
+    return schedule;
+}
+
 void populateDemoBus(SimBus& bus)
 {
     populateTov(bus.add('A', 19200, ProtocolMode::Soh, Generation::Older));
@@ -240,6 +248,7 @@ void populateDemoBus(SimBus& bus)
     populateSej(bus.add('E', 9600, ProtocolMode::Soh, Generation::Older));
     populateStatusBlocks(bus);
     populateVoltmeterBlocks(bus);
+    bus.addFlashReceiver(demoFlashBaud, demoFlashSchedule());
 }
 
 }  // namespace kvx::sim

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "editors/controller_file.h"
 #include "link/commands.h"
@@ -20,6 +21,7 @@
 #include "link/posix_serial_device.h"
 #include "link/serial_port.h"
 #include "link/wire_trace.h"
+#include "memtools/program_upload.h"
 #include "services/companion.h"
 #include "services/configuration.h"
 #include "services/program_files.h"
@@ -69,6 +71,9 @@ constexpr const char* usageText =
     "  save ID FILE             write the controller's values to a controller file\n"
     "  load ID FILE [--store]   load a controller file into the controller (--store: and save\n"
     "                           it in the controller's memory)\n"
+    "  upload FILE              send a program file (.ram, .jmt) to a controller waiting in\n"
+    "                           its boot loader, paced by its XON/XOFF answers; prints the\n"
+    "                           progress in percent, ending with 100%\n"
     "  check-setup FILE [--type NAME]\n"
     "                           report what the program makes of a setup file\n"
     "  set-secret level2|level3 [--clear]\n"
@@ -247,6 +252,7 @@ public:
     // stops every command (its defaults would name another device).
     const ConfigurationRead& configuration() const { return configuration_; }
     Link& link() { return link_; }
+    SerialPort& port() { return port_; }
     std::ostream& errors() { return errors_; }
     Host& host() { return host_; }
     SessionIdentity& identity() { return session_.identity; }
@@ -574,6 +580,27 @@ int load(Session& session, const std::vector<std::string>& command, std::ostream
     return 0;
 }
 
+// Sends a program as the upload dialog does, printing the gauge as it changes.
+int upload(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 2);
+    ProgramUpload program(session.port(), session.host());
+    if (!program.load(command[1]))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    requirePort(session);
+    int shown = 0;
+    while (const auto pause = program.step()) {
+        if (program.percent() != shown)
+            out << (shown = program.percent()) << "%" << std::endl;
+        std::this_thread::sleep_for(*pause);
+    }
+    if (program.outcome() != ProgramUpload::Outcome::Done)
+        return static_cast<int>(ExitStatus::LinkFailed);
+    if (program.percent() != shown)
+        out << program.percent() << "%" << std::endl;
+    return 0;
+}
+
 using Command = std::function<int(Session&, const std::vector<std::string>&, std::ostream&)>;
 
 const std::map<std::string, Command>& commands()
@@ -582,6 +609,7 @@ const std::map<std::string, Command>& commands()
         {"identify", identify}, {"scan", scan}, {"read", read},
         {"write", write},       {"code", code}, {"store", store},
         {"params", params},     {"save", save}, {"load", load},
+        {"upload", upload},
     };
     return table;
 }
