@@ -63,8 +63,6 @@ void ProgramUpload::loadText(std::string_view content)
     line_ = 0;
     percent_ = 0;
     outcome_ = Outcome::Running;
-    // Whatever waited in the input before the upload is no answer to it.
-    port_.discardInput();
 }
 
 std::string_view ProgramUpload::nextPiece()
@@ -89,6 +87,9 @@ std::optional<std::chrono::milliseconds> ProgramUpload::step()
 
 std::optional<std::chrono::milliseconds> ProgramUpload::sendPiece()
 {
+    // Whatever waited in the input before the upload is no answer to it.
+    if (line_ == 0)
+        port_.discardInput();
     ++line_;
     const std::string_view piece = nextPiece();
     if (piece.empty()) {

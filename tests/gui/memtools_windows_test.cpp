@@ -157,9 +157,9 @@ TEST_F(MemtoolsWindowsTest, FirstCloseStopsTheContinuousReadSecondCloses)
 {
     connect(typeCodeTov);
     QPointer<TBlkrd> reader = &openReader();
+    shell.scriptedHost.expect("Length is zero", "Read");
     reader->command(TBlkrd::cmdReadContinuous);  // the length is still 0
     EXPECT_FALSE(reader->logic().running());
-    shell.scriptedHost.expect("Length is zero", "Read");
     reader->lengthEdit().setText("8");
     reader->command(TBlkrd::cmdReadContinuous);
     ASSERT_TRUE(reader->logic().running());
@@ -359,7 +359,7 @@ TEST_F(MemtoolsMainWindowTest, TheMainWindowKeepsPaintingDuringAContinuousRead)
 
 TEST_F(MemtoolsMainWindowTest, UploadNeedsLevelTwoOnBir)
 {
-    start("J;4210;C;BIR;D;310\nS;1;19200;250;1\nP;1;sim;none\n", "BIRC4210v310.ini");
+    start("J;4210;D;BIR;C;310\nS;1;19200;250;1\nP;1;sim;none\n", "BIRC4210v310.ini");
     ASSERT_EQ(session.identity.typeCode, typeCodeBir);
     ASSERT_NE(window->menuAction(mainwin::cmdProgramUpload), nullptr);
     EXPECT_FALSE(window->menuAction(mainwin::cmdProgramUpload)->isEnabled());

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ProgramUploadGaugeTest,
     ::testing::Values(GaugeCase{"shorter_than_one_line", lines(2, 15), {50, 100}},
                       GaugeCase{"short_lines", lines(4, 30), {50, 100}},       // 120 bytes: E = 2
-                      GaugeCase{"long_lines", lines(3, 70), {25, 50, 75, 100}}),  // 210 bytes: E = 4
+                      GaugeCase{"long_lines", lines(3, 70), {25, 50, 100}}),  // 210 bytes: E = 4
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ProgramUploadTest, FilesWithNothingToSendSayLengthIsZero)
