@@ -10,6 +10,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "bench/bench_shell.h"
 #include "bench/quiet_host.h"
 #include "editors/param_editor_window.h"
 #include "link/host.h"
@@ -25,32 +26,8 @@
 
 namespace {
 
+using kvx::bench::BenchShell;
 using namespace kvx;
-
-class BenchShell final : public ShellServices {
-public:
-    HostSettings& settings() override { return hostSettings; }
-    ControllerSession& session() override { return controllerSession; }
-    SerialPort& port() override { return serialPort; }
-    Link& link() override { return serialLink; }
-    Host& host() override { return quietHost; }
-    WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override {}
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return 3; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return false; }
-    void setOffline(bool) override {}
-
-    sim::SimBus bus;
-    HostSettings hostSettings;
-    ControllerSession controllerSession;
-    bench::QuietHost quietHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
-    Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
-    WindowRegistry windows;
-};
 
 // 700 parameters of every kind with a heading every eighth row, all in the main set.
 BenchShell& shell()

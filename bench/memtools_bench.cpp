@@ -14,45 +14,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench/quiet_host.h"
-#include "link/link.h"
-#include "link/serial_port.h"
+#include "bench/bench_shell.h"
 #include "link/timer_slack.h"
 #include "memtools/block_read_dialog.h"
-#include "services/configuration.h"
-#include "services/shell_services.h"
-#include "services/window_registry.h"
-#include "setup/session.h"
 #include "sim/demo_bus.h"
-#include "sim/sim_bus.h"
-#include "sim/sim_serial_device.h"
 
 namespace {
 
-class BenchShell final : public kvx::ShellServices {
-public:
-    kvx::HostSettings& settings() override { return hostSettings; }
-    kvx::ControllerSession& session() override { return controllerSession; }
-    kvx::SerialPort& port() override { return serialPort; }
-    kvx::Link& link() override { return serialLink; }
-    kvx::Host& host() override { return quietHost; }
-    kvx::WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override {}
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return 3; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return false; }
-    void setOffline(bool) override {}
-
-    kvx::sim::SimBus bus;
-    kvx::HostSettings hostSettings;
-    kvx::ControllerSession controllerSession;
-    kvx::bench::QuietHost quietHost;
-    kvx::SerialPort serialPort{hostSettings.serial, kvx::sim::simOrPosixFactory(bus)};
-    kvx::Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
-    kvx::WindowRegistry windows;
-};
+using kvx::bench::BenchShell;
 
 // Memory that holds no 0x01 there, so no byte is doubled and every read has the same wire size.
 constexpr const char* readAddress = "1000";

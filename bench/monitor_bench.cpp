@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/bench_shell.h"
 #include "bench/quiet_host.h"
 #include "link/host.h"
 #include "link/link.h"
@@ -33,32 +34,8 @@
 
 namespace {
 
+using kvx::bench::BenchShell;
 using Clock = std::chrono::steady_clock;
-
-class BenchShell final : public kvx::ShellServices {
-public:
-    kvx::HostSettings& settings() override { return hostSettings; }
-    kvx::ControllerSession& session() override { return controllerSession; }
-    kvx::SerialPort& port() override { return serialPort; }
-    kvx::Link& link() override { return serialLink; }
-    kvx::Host& host() override { return quietHost; }
-    kvx::WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override {}
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return 3; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return false; }
-    void setOffline(bool) override {}
-
-    kvx::sim::SimBus bus;
-    kvx::HostSettings hostSettings;
-    kvx::ControllerSession controllerSession;
-    kvx::bench::QuietHost quietHost;
-    kvx::SerialPort serialPort{hostSettings.serial, kvx::sim::simOrPosixFactory(bus)};
-    kvx::Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
-    kvx::WindowRegistry windows;
-};
 
 // The demo line with SEK B at `baud`, its setup read and the port open; null on failure.
 std::unique_ptr<BenchShell> makeShell(std::uint32_t baud, std::string& error)

@@ -7,28 +7,20 @@
 #pragma once
 
 #include <QTimer>
-#include <QWidget>
 
 #include "memtools/block_read.h"
-#include "services/window_registry.h"
-#include "ui/screen_window.h"
+#include "memtools/memory_tool_window.h"
 
-class QCloseEvent;
-class QKeyEvent;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace kvx {
 
 class ChangedCellsView;
 class ShellServices;
 
-class TBlkrd final : public QWidget, public Screen {
+class TBlkrd final : public MemoryToolWindow {
 public:
-    // The dialog's controls and commands.
-    static constexpr int idAddress = 105;
-    static constexpr int idLength = 106;
+    // The dialog's commands.
     static constexpr int cmdConnect = 312;
     static constexpr int cmdReadContinuous = 314;
     static constexpr int cmdReadOnce = 315;
@@ -38,44 +30,32 @@ public:
     TBlkrd(ShellServices& shell, QWidget* parent);
     ~TBlkrd() override;
 
-    // Screen
-    void close() override;
-    void refreshTitle() override;
-    ScreenRect geometry() const override;
-    void setGeometry(const ScreenRect& rect) override;
-
-    // A button's command (a press while a continuous read runs only stops it).
-    void command(int id);
+    // A press while a continuous read runs only stops it.
+    void command(int id) override;
     BlockReader& logic() { return logic_; }
     QLineEdit& addressEdit() { return *address_; }
     QLineEdit& lengthEdit() { return *length_; }
     ChangedCellsView& view() { return *view_; }
     QPushButton* button(int id) const;
-    QString hint() const;
 
 protected:
+    std::string caption() const override { return logic_.caption(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* addButton(int id, const char* text, const char* hint, QRect place);
     void readOnce();
     void readContinuous();
     void testCommunications();
     void connectController();
     bool prepare();
-    void scheduleTurn(int ms);
     void turn();
-    void finishContinuous();
-    bool stopsContinuousRead(const QEvent& event) const;
+    void watchInput(bool on);
 
     ShellServices& shell_;
     BlockReader logic_;
-    ScreenWindow window_;
     QLineEdit* address_ = nullptr;
     QLineEdit* length_ = nullptr;
-    QLabel* hint_ = nullptr;
     ChangedCellsView* view_ = nullptr;
     QTimer turns_;
     bool watchingInput_ = false;

@@ -1,23 +1,18 @@
 #include "memtools/block_write_dialog.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 
 #include "discovery/connect_window.h"
 #include "services/shell_services.h"
-#include "ui/screen_font.h"
 
 namespace kvx {
 
 namespace {
 
-constexpr int hintPixelHeight = 14;
-const QColor lightGrey(192, 192, 192);
+constexpr int valueTextLimit = 32;
 
 QString qt(const std::string& text)
 {
@@ -27,27 +22,17 @@ QString qt(const std::string& text)
 }  // namespace
 
 TBlkwr::TBlkwr(ShellServices& shell, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      shell_(shell), logic_(shell), window_(shell, *this, *this, Slot::BlockWrite)
+    : MemoryToolWindow(shell, parent, Slot::BlockWrite), shell_(shell), logic_(shell)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, lightGrey);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    setPalette(palette);
-    setAutoFillBackground(true);
     setFixedSize(330, 200);
-
-    auto* addressLabel = new QLabel("Address (hex)", this);
-    addressLabel->setGeometry(10, 10, 100, 20);
+    (new QLabel("Address (hex)", this))->setGeometry(10, 10, 100, 20);
     address_ = new QLineEdit(this);
     address_->setGeometry(110, 10, 100, 22);
     address_->setMaxLength(8);
-    auto* contentsLabel = new QLabel("Contents", this);
-    contentsLabel->setGeometry(10, 40, 100, 20);
+    (new QLabel("Contents", this))->setGeometry(10, 40, 100, 20);
     contents_ = new QLineEdit(this);
     contents_->setGeometry(110, 40, 210, 22);
-    contents_->setMaxLength(32);
+    contents_->setMaxLength(valueTextLimit);
     connect(address_, &QLineEdit::editingFinished, this,
             [this] { address_->setText(qt(logic_.takeAddress(addressEditText()))); });
     connect(contents_, &QLineEdit::editingFinished, this,
@@ -67,34 +52,11 @@ TBlkwr::TBlkwr(ShellServices& shell, QWidget* parent)
     addButton(cmdConnect, "&C", " Connect ", {10, 162, 32, 28});
     addButton(cmdReadValue, "&U", "Read Value", {46, 162, 32, 28});
     addButton(cmdLoadValue, "&D", "Load Value", {82, 162, 32, 28});
-    hint_ = new QLabel(this);
-    QFont hintFont = plotFont(this);
-    hintFont.setPixelSize(hintPixelHeight);
-    hint_->setFont(hintFont);
-    hint_->setGeometry(122, 166, width() - 128, 20);
+    placeHints({122, 166, width() - 128, 20});
 
     checkCurrentChoices();
-    address_->setText(qt(logic_.addressText()));
     showValue();
-
-    if (parent) {
-        const QPoint corner = parent->frameGeometry().topLeft();
-        move(corner.x() + 60, corner.y() + 95);
-    }
-    window_.addLayoutShortcuts();
-    window_.enter();
-    refreshTitle();
-}
-
-QPushButton* TBlkwr::addButton(int id, const char* text, const char* hintText, QRect place)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), this);
-    button->setGeometry(place);
-    button->setObjectName(QString::number(id));
-    button->setProperty("hint", QString::fromLatin1(hintText));
-    button->installEventFilter(this);
-    connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
-    return button;
+    enter(parent, {60, 95});
 }
 
 QRadioButton* TBlkwr::addRadio(QWidget* group, int id, const char* text, QRect place)
@@ -109,11 +71,6 @@ QRadioButton* TBlkwr::addRadio(QWidget* group, int id, const char* text, QRect p
 QAbstractButton* TBlkwr::control(int id) const
 {
     return findChild<QAbstractButton*>(QString::number(id));
-}
-
-QString TBlkwr::hint() const
-{
-    return hint_->text();
 }
 
 void TBlkwr::checkCurrentChoices()
@@ -137,28 +94,6 @@ void TBlkwr::showValue()
     contents_->setText(qt(logic_.valueText()));
 }
 
-void TBlkwr::close()
-{
-    window_.forceClose();
-}
-
-void TBlkwr::refreshTitle()
-{
-    const QString caption = qt(logic_.caption());
-    if (windowTitle() != caption)
-        setWindowTitle(caption);
-}
-
-ScreenRect TBlkwr::geometry() const
-{
-    return window_.geometry();
-}
-
-void TBlkwr::setGeometry(const ScreenRect& rect)
-{
-    window_.setGeometry(rect);
-}
-
 void TBlkwr::command(int id)
 {
     switch (id) {
@@ -179,32 +114,6 @@ void TBlkwr::command(int id)
     }
     checkCurrentChoices();
     showValue();
-}
-
-bool TBlkwr::eventFilter(QObject* watched, QEvent* event)
-{
-    if (auto* button = qobject_cast<QPushButton*>(watched)) {
-        if (event->type() == QEvent::Enter)
-            hint_->setText(button->property("hint").toString());
-        else if (event->type() == QEvent::Leave)
-            hint_->clear();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TBlkwr::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        QWidget::close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TBlkwr::closeEvent(QCloseEvent* event)
-{
-    window_.closeGoesAhead();
-    event->accept();
 }
 
 void openBlockWrite(ShellServices& shell, QWidget* parent)

@@ -4,28 +4,19 @@
 // size or the format reads the value at once.
 #pragma once
 
-#include <QWidget>
-
 #include "memtools/block_write.h"
-#include "services/window_registry.h"
-#include "ui/screen_window.h"
+#include "memtools/memory_tool_window.h"
 
 class QAbstractButton;
-class QCloseEvent;
-class QKeyEvent;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace kvx {
 
 class ShellServices;
 
-class TBlkwr final : public QWidget, public Screen {
+class TBlkwr final : public MemoryToolWindow {
 public:
-    static constexpr int idAddress = 105;
-    static constexpr int idContents = 106;
     static constexpr int cmdByte = 107;
     static constexpr int cmdWord = 108;
     static constexpr int cmdDWord = 109;
@@ -39,27 +30,17 @@ public:
     // Enters Slot::BlockWrite.
     TBlkwr(ShellServices& shell, QWidget* parent);
 
-    // Screen
-    void close() override;
-    void refreshTitle() override;
-    ScreenRect geometry() const override;
-    void setGeometry(const ScreenRect& rect) override;
-
-    // A button's command, as if it were pressed.
-    void command(int id);
+    void command(int id) override;
     BlockWriter& logic() { return logic_; }
     QLineEdit& addressEdit() { return *address_; }
     QLineEdit& contentsEdit() { return *contents_; }
+    // A push or radio button by its command number.
     QAbstractButton* control(int id) const;
-    QString hint() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    std::string caption() const override { return logic_.caption(); }
 
 private:
-    QPushButton* addButton(int id, const char* text, const char* hint, QRect place);
     QRadioButton* addRadio(QWidget* group, int id, const char* text, QRect place);
     void showValue();
     void checkCurrentChoices();
@@ -67,10 +48,8 @@ private:
 
     ShellServices& shell_;
     BlockWriter logic_;
-    ScreenWindow window_;
     QLineEdit* address_ = nullptr;
     QLineEdit* contents_ = nullptr;
-    QLabel* hint_ = nullptr;
 };
 
 // Main window command 10009: opens Block Write unless it is open.

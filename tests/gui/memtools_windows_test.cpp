@@ -28,6 +28,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/gui_support.h"
+#include "support/online_controller.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
 #include "ui/changed_cells_view.h"
@@ -66,12 +67,7 @@ class MemtoolsWindowsTest : public ::testing::Test {
 protected:
     sim::SimController& connect(std::uint8_t typeCode, ProtocolMode mode = ProtocolMode::Soh)
     {
-        const bool wide = bigEndianType(typeCode) || mode == ProtocolMode::NineBit;
-        auto& controller = shell.bus.add('B', 19200, mode, wide ? sim::Generation::Newer : sim::Generation::Older);
-        shell.controllerSession.identity = {'B', 'A', typeCode, 0, 100, true};
-        shell.hostSettings.serial.replyTimeoutMs = 5;
-        EXPECT_TRUE(shell.openSimLine(19200, mode));
-        return controller;
+        return connectStationB(shell, typeCode, mode);
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "link/controller_types.h"
 #include "memtools/block_value.h"
 #include "memtools/block_write.h"
+#include "support/online_controller.h"
 #include "support/sim_shell.h"
 
 namespace kvx::test {
@@ -72,13 +73,7 @@ class BlockWriteTest : public ::testing::Test {
 protected:
     sim::SimController& connect(std::uint8_t typeCode, ProtocolMode mode = ProtocolMode::Soh)
     {
-        const bool wide = bigEndianType(typeCode) || mode == ProtocolMode::NineBit;
-        auto& controller = shell.bus.add('B', 19200, mode, wide ? sim::Generation::Newer : sim::Generation::Older);
-        shell.controllerSession.identity = {'B', 'A', typeCode, 0, 100, true};
-        shell.hostSettings.serial.replyTimeoutMs = 5;
-        EXPECT_TRUE(shell.openSimLine(19200, mode));
-        shell.bus.clearWire();
-        return controller;
+        return connectStationB(shell, typeCode, mode);
     }
     void TearDown() override { shell.scriptedHost.verifyAllShown(); }
 
