@@ -190,7 +190,9 @@ void TBlkrd::watchInput(bool on)
 
 bool TBlkrd::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watchingInput_ && logic_.running() && stopsContinuousRead(*event)) {
+    // While a box or an upload holds the line, the read waits and the input is theirs.
+    const bool reading = watchingInput_ && logic_.running() && shell_.session().pollingEnabled;
+    if (reading && stopsContinuousRead(*event)) {
         logic_.requestStop();
         if (!turns_.isActive())
             turns_.start(0);

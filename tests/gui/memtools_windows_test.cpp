@@ -191,6 +191,31 @@ TEST_F(MemtoolsWindowsTest, AClickStopsTheReadAndIsNotPassedOn)
     EXPECT_EQ(shell.scriptedHost.beeps, 1);
 }
 
+// A box elsewhere (or an upload) holds the line: the read waits, and the
+// keys and clicks go to whoever holds it.
+TEST_F(MemtoolsWindowsTest, WhileTheLineIsHeldTheReadWaitsAndLeavesTheInputAlone)
+{
+    connect(typeCodeTov);
+    TBlkrd& reader = openReader();
+    reader.lengthEdit().setText("8");
+    reader.command(TBlkrd::cmdReadContinuous);
+    ASSERT_TRUE(spinUntil([&] { return reader.logic().readCount() >= 2; }, 2000));
+    {
+        const PollingHold box(shell.controllerSession);
+        spinUntil([] { return false; }, 20);
+        const long reads = reader.logic().readCount();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QApplication::sendEvent(&reader.addressEdit(), &key);
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(reader.logic().readCount(), reads);
+        EXPECT_TRUE(reader.logic().running());
+        EXPECT_TRUE(reader.addressEdit().text().endsWith("x"));
+    }
+    const long reads = reader.logic().readCount();
+    ASSERT_TRUE(spinUntil([&] { return reader.logic().readCount() > reads; }, 2000)) << "the read goes on";
+    EXPECT_EQ(shell.scriptedHost.beeps, 0);
+}
+
 TEST_F(MemtoolsWindowsTest, BlockWriteReadsAtOnceWhenTheSizeChanges)
 {
     auto& controller = connect(typeCodeTov);
