@@ -28,6 +28,8 @@ constexpr int dumpTop = 100;
 constexpr const char* testLength = "16";
 // While a continuous read waits for a box or an upload to give the line back.
 constexpr int heldRetryMs = 10;
+// A continuous read redraws at most this often, however fast the line answers.
+constexpr qint64 redrawIntervalMs = 20;
 
 QString qt(const std::string& text)
 {
@@ -139,6 +141,7 @@ void TBlkrd::readContinuous()
         return;
     logic_.startContinuous();
     watchInput(true);
+    sinceRedraw_.start();
     turns_.start(0);
 }
 
@@ -166,7 +169,10 @@ void TBlkrd::turn()
 {
     switch (logic_.turn()) {
     case BlockReader::Turn::Read:
-        view_->refresh();
+        if (sinceRedraw_.hasExpired(redrawIntervalMs)) {
+            view_->refresh();
+            sinceRedraw_.start();
+        }
         turns_.start(0);
         break;
     case BlockReader::Turn::Held: turns_.start(heldRetryMs); break;

@@ -3,9 +3,11 @@
 // and the dump drawn by BlockReader. The continuous read runs one read per
 // turn of the event loop, so every window keeps painting; while it runs a
 // left click or a key anywhere in the program (taken, not passed on) or the
-// close box stops it with a beep.
+// close box stops it with a beep. What the reads changed is drawn at most
+// fifty times a second, not after every read.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "memtools/block_read.h"
@@ -58,6 +60,7 @@ private:
     QLineEdit* length_ = nullptr;
     ChangedCellsView* view_ = nullptr;
     QTimer turns_;
+    QElapsedTimer sinceRedraw_;
     bool watchingInput_ = false;
 };
 
