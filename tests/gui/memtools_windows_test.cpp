@@ -378,6 +378,30 @@ TEST_F(MemtoolsMainWindowTest, TheMainWindowKeepsPaintingDuringAContinuousRead)
     EXPECT_EQ(host.beeps, 1);
 }
 
+// While the upload holds the line, the main timer serves no screen, not even
+// those that run whatever polls say (a search in the connect window).
+TEST_F(MemtoolsMainWindowTest, TheTimerServesNoScreenWhileTheLineIsHeld)
+{
+    start("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n", "SEKB2044v205.ini");
+    class Searcher : public Screen {
+    public:
+        bool polls() const override { return true; }
+        void tick() override { ++ticks; }
+        void close() override {}
+        int ticks = 0;
+    } searcher;
+    window->registry().enter(Slot::Connect, searcher);
+    window->screensChanged();
+    {
+        const LineHold upload(session);
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(searcher.ticks, 0);
+    }
+    EXPECT_TRUE(spinUntil([&] { return searcher.ticks > 0; }, 1000));
+    window->registry().leave(Slot::Connect, searcher);
+    window->screensChanged();
+}
+
 TEST_F(MemtoolsMainWindowTest, UploadNeedsLevelTwoOnBir)
 {
     start("J;4210;D;BIR;C;310\nS;1;19200;250;1\nP;1;sim;none\n", "BIRC4210v310.ini");

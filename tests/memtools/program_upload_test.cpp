@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "link/commands.h"
 #include "link/serial_port.h"
 #include "memtools/program_upload.h"
 #include "sim/flash_receiver.h"
@@ -156,6 +157,35 @@ TEST_F(ProgramUploadTest, CancelEndsBetweenLinesAndSaysSo)
     EXPECT_FALSE(upload.step());
     EXPECT_EQ(upload.outcome(), ProgramUpload::Outcome::Cancelled);
     EXPECT_EQ(receiver->pieces(), 2u);
+}
+
+// The receiver takes only the upload's writes: framed requests before and
+// after it, in either framing, are neither program text nor answered.
+TEST(ProgramUploadFramingTest, RequestsAroundTheUploadAreNoProgram)
+{
+    for (const ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit}) {
+        SimShell shell;
+        shell.bus.add('D', 19200, mode, sim::Generation::Newer).poke(0x100F0, std::vector<std::uint8_t>{'B', 'I', 'R'});
+        auto& receiver = shell.bus.addFlashReceiver(19200, {});
+        shell.hostSettings.serial.replyTimeoutMs = 5;
+        ASSERT_TRUE(shell.openSimLine(19200, mode));
+        std::vector<std::uint8_t> type(3);
+        ASSERT_EQ(readBlock(shell.serialLink, 'D', 0x100F0, type), LinkError::None);
+
+        const std::string program = lines(3, 47);
+        ProgramUpload upload(shell.serialPort, shell.scriptedHost);
+        upload.loadText(program);
+        while (upload.step()) {
+        }
+        EXPECT_EQ(upload.outcome(), ProgramUpload::Outcome::Done);
+        EXPECT_EQ(receiver.program(), program);
+        EXPECT_EQ(receiver.pieces(), 3u);
+
+        ASSERT_EQ(readBlock(shell.serialLink, 'D', 0x100F0, type), LinkError::None);
+        EXPECT_EQ(type, (std::vector<std::uint8_t>{'B', 'I', 'R'}));
+        EXPECT_EQ(shell.serialLink.failedAttempts, 0u);
+        EXPECT_EQ(receiver.pieces(), 3u);
+    }
 }
 
 // The gauge counts lines against a file of 47-byte lines; it never divides by
