@@ -45,9 +45,8 @@
 
 namespace {
 
+using kvx::bench::BenchShell;
 using namespace kvx;
-
-using bench::BenchShell;
 
 // 700 parameters of every kind with a heading every eighth row, all in the main set.
 BenchShell& shell()

@@ -33,9 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 using kvx::bench::BenchShell;
+using Clock = std::chrono::steady_clock;
 
 // The demo line with SEK B at `baud`, its setup read and the port open; null on failure.
 std::unique_ptr<BenchShell> makeShell(std::uint32_t baud, std::string& error)

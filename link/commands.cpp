@@ -141,7 +141,12 @@ LinkError readBlock16Older(Link& link, char station, std::uint16_t address, std:
     return readAnswer(link, destination, attempts);
 }
 
-LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source)
+namespace {
+
+enum class WriteForm { ByType, Wide };
+
+LinkError writeRequest(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source,
+                       WriteForm form)
 {
     if (!link.port().readyForRequest())
         return portRefusal(link);
@@ -151,13 +156,25 @@ LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<
     RequestWriter request(link);
     if (nineBit(link))
         request.add(station).add('W').add(count).add(byteOf(address, 2)).add(byteOf(address, 1)).add(byteOf(address, 0));
-    else if (wideInSoh(link))
+    else if (form == WriteForm::Wide || wideInSoh(link))
         request.add(soh).add(station).add('W').add(byteOf(address, 0)).add(byteOf(address, 1))
             .add(byteOf(address, 2)).add(byteOf(address, 3)).add(count);
     else
         request.add(soh).add(station).add('7').add(byteOf(address, 0)).add(byteOf(address, 1)).add(count);
     request.add(source).finish();
     return acknowledged(link);
+}
+
+}  // namespace
+
+LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source)
+{
+    return writeRequest(link, station, address, source, WriteForm::ByType);
+}
+
+LinkError writeBlockWide(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source)
+{
+    return writeRequest(link, station, address, source, WriteForm::Wide);
 }
 
 LinkError sendCode(Link& link, char station, char code)

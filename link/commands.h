@@ -32,6 +32,9 @@ LinkError readBlock(Link& link, char station, std::uint32_t address, std::span<s
                     Attempts attempts = Attempts::Three);
 // Writes bytes (1..8 in practice) and expects the acknowledgement 0x06.
 LinkError writeBlock(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source);
+// Writes with the wide 'W' request whatever the controller type: in SOH mode
+// with the 32-bit address first, in nine-bit mode as writeBlock does.
+LinkError writeBlockWide(Link& link, char station, std::uint32_t address, std::span<const std::uint8_t> source);
 // Sends a one-character command code ('0' reset, calibration steps ...).
 LinkError sendCode(Link& link, char station, char code);
 // Asks the controller to store to non-volatile memory (255 stores everything).

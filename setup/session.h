@@ -180,6 +180,16 @@ struct LvdtSettings {
     LvdtGroup second{0, {-50, 50, 10}};
 };
 
+// How Block Write shows and takes a value.
+enum class BlockValueFormat : std::uint8_t { Hex, Dec, Bin };
+
+// What Block Read and Block Write share and keep for the program run.
+struct BlockToolSettings {
+    std::uint32_t address = 0;
+    std::uint8_t length = 0;  // Block Read's byte count (0..64), Block Write's value size (1, 2, 4)
+    BlockValueFormat format = BlockValueFormat::Hex;  // Block Write's
+};
+
 struct ControllerSession {
     ControllerSession();
 
@@ -250,6 +260,10 @@ struct ControllerSession {
     // Cleared while a long transfer runs or a box is up, so that timer polls
     // start no traffic in between (see PollingHold).
     bool pollingEnabled = true;
+    // Set while a transfer owns the line outright (see LineHold).
+    bool lineHeld = false;
+
+    BlockToolSettings blockTools;
 
     // The controller whose values the editors last showed: an editor that
     // opens on another controller type takes the controller's values as its
@@ -280,6 +294,26 @@ public:
 
 private:
     ControllerSession& session_;
+    bool was_;
+};
+
+// Gives the line to one transfer while it lives (the program upload, whose
+// bytes must reach the controller with nothing in between): polls are held
+// off as by PollingHold, and the main timer serves no screen at all, not even
+// those that run whatever pollingEnabled says (searches, the data log).
+class LineHold {
+public:
+    explicit LineHold(ControllerSession& session) : session_(session), polls_(session), was_(session.lineHeld)
+    {
+        session_.lineHeld = true;
+    }
+    ~LineHold() { session_.lineHeld = was_; }
+    LineHold(const LineHold&) = delete;
+    LineHold& operator=(const LineHold&) = delete;
+
+private:
+    ControllerSession& session_;
+    PollingHold polls_;
     bool was_;
 };
 

@@ -36,6 +36,9 @@
 #include "link/host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
+#include "memtools/block_read_dialog.h"
+#include "memtools/block_write_dialog.h"
+#include "memtools/program_upload_dialog.h"
 #include "monitor/channel_voltmeter_window.h"
 #include "monitor/motion_window.h"
 #include "monitor/status_window.h"
@@ -162,6 +165,7 @@ const std::set<int>& TMainwin::providedCommands()
         cmdPrintParameters, cmdStatus, cmdVoltmeter, cmdMotionData, cmdMotionDataOffline,
         cmdBuildTable, cmdCalibrate, cmdLvdtSetup,
         cmdFaultMask, cmdControlWord, cmdApplication, cmdValveCode, cmdVelocityTable, cmdPressureTable,
+        cmdBlockRead, cmdBlockWrite, cmdProgramUpload,
     };
     return provided;
 }
@@ -360,6 +364,9 @@ void TMainwin::dispatch(int command)
         if (statusAllowed(menu_, menuInputs()) && !registry_.isOpen(Slot::Status))
             openStatusWindow(*this, this);
         break;
+    case cmdBlockRead: openBlockRead(*this, this); break;
+    case cmdBlockWrite: openBlockWrite(*this, this); break;
+    case cmdProgramUpload: runProgramUpload(*this, this); break;
     case cmdCommunications: openCommunications(); break;
     case cmdMakeSetFile: makeSetFile(); break;
     case cmdCalc: startCalculator(settings_.calculator, host_); break;
@@ -383,6 +390,9 @@ void TMainwin::screensChanged()
 
 void TMainwin::tick()
 {
+    // A transfer that owns the line (the program upload) lets no screen in between.
+    if (session_.lineHeld)
+        return;
     registry_.tick(session_.pollingEnabled, [] { QCoreApplication::processEvents(); });
 }
 
@@ -398,6 +408,10 @@ void TMainwin::closeEvent(QCloseEvent* event)
     if (!closing_) {
         closing_ = true;
         registry_.closeEditors();
+        // The memory tools are no live windows, but they go with the program.
+        for (const Slot tool : {Slot::BlockRead, Slot::BlockWrite})
+            if (Screen* open = registry_.at(tool))
+                open->close();
         // Live windows finish what they are doing before they go.
         QElapsedTimer waited;
         waited.start();

@@ -34,7 +34,9 @@ bool copySamples(const std::filesystem::path& directory, const std::filesystem::
     std::error_code code;
     for (const auto& entry : std::filesystem::directory_iterator(samples, code)) {
         const auto name = entry.path().filename();
-        if (entry.path().extension() != ".ini" || std::filesystem::exists(directory / name))
+        const auto extension = entry.path().extension();
+        // The setup files, and a program file for the upload to flash.
+        if ((extension != ".ini" && extension != ".ram") || std::filesystem::exists(directory / name))
             continue;
         if (!std::filesystem::copy_file(entry.path(), directory / name, code)) {
             error = (directory / name).string() + ": " + code.message();

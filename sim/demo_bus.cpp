@@ -235,6 +235,14 @@ void populateSej(SimController& c)
 
 }  // namespace
 
+FlashSchedule demoFlashSchedule()
+{
+    FlashSchedule schedule;
+    schedule.xoffEvery = 25;
+    schedule.xonDelay = std::chrono::milliseconds(200);
+    return schedule;
+}
+
 void populateDemoBus(SimBus& bus)
 {
     populateTov(bus.add('A', 19200, ProtocolMode::Soh, Generation::Older));
@@ -246,6 +254,7 @@ void populateDemoBus(SimBus& bus)
     populateStatusBlocks(bus);
     populateVoltmeterBlocks(bus);
     populateTableDemo(bus);
+    bus.addFlashReceiver(demoFlashBaud, demoFlashSchedule());
 }
 
 }  // namespace kvx::sim

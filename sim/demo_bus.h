@@ -20,9 +20,17 @@ void setNewerIdentity(SimController& controller, std::string_view typeName, char
 // 0x100F0, and the 64-byte identity block at 0x10050.
 void setTypeTenIdentity(SimController& controller, char typeLetter, char letterAt109000, std::string_view block);
 
+// The baud rate at which the demo's flash receiver takes a program.
+inline constexpr std::uint32_t demoFlashBaud = 19200;
+
+// How the demo's flash receiver answers a program upload: XOFF after every
+// 25th piece, XON 200 ms later.
+FlashSchedule demoFlashSchedule();
+
 // Puts the sample controllers on the line: an older TOV at A, a SEK at B, an
 // SZZ at C (all SOH mode, 19200 baud), a BIR at D in nine-bit mode, and an
-// older SEJ at E and an older HOY at H listening at 9600 baud.
+// older SEJ at E and an older HOY at H listening at 9600 baud; and a controller
+// in its boot loader that takes a program uploaded at 19200 baud (demoFlashSchedule).
 void populateDemoBus(SimBus& bus);
 
 }  // namespace kvx::sim

@@ -9,6 +9,11 @@ SimController& SimBus::add(char station, std::uint32_t baud, ProtocolMode mode, 
     return controllers_.emplace_back(station, baud, mode, generation);
 }
 
+FlashReceiver& SimBus::addFlashReceiver(std::uint32_t baud, FlashSchedule schedule)
+{
+    return flashReceiver_.emplace(baud, schedule);
+}
+
 SimController* SimBus::find(char station)
 {
     for (auto& controller : controllers_)
@@ -54,8 +59,12 @@ Clock::time_point SimBus::hostSends(std::span<const std::uint8_t> bytes, Clock::
     const bool ninthBit = hostLine_.parity == Parity::Mark;
     const auto perByte = byteTime();
     auto end = timingModel ? std::max(now, lineFreeAt_) : now;
+    if (flashReceiver_)
+        flashReceiver_->beginWrite(hostLine_);
     for (auto byte : bytes) {
         record({WireEvent::Kind::Host, byte, ninthBit});
+        if (flashReceiver_)
+            flashReceiver_->receive(byte, ninthBit);
         const auto byteStart = end;
         if (timingModel)
             end += perByte;
@@ -70,6 +79,11 @@ Clock::time_point SimBus::hostSends(std::span<const std::uint8_t> bytes, Clock::
             }
     }
     lineFreeAt_ = std::max(lineFreeAt_, end);
+    if (flashReceiver_)
+        for (const auto& reply : flashReceiver_->endWrite()) {
+            const auto delay = timingModel ? turnaround + reply.delay : std::chrono::microseconds(0);
+            deliver(std::span<const std::uint8_t>(&reply.byte, 1), end + delay);
+        }
     return end;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link/serial_device.h"
+#include "sim/flash_receiver.h"
 #include "sim/sim_controller.h"
 
 namespace kvx::sim {
@@ -35,6 +36,11 @@ public:
     SimController& add(char station, std::uint32_t baud, ProtocolMode mode, Generation generation);
     SimController* find(char station);
     std::list<SimController>& controllers() { return controllers_; }
+    // A controller in its boot loader that takes a program (none until added;
+    // adding again replaces it).
+    FlashReceiver& addFlashReceiver(std::uint32_t baud, FlashSchedule schedule = {});
+    FlashReceiver* flashReceiver() { return flashReceiver_ ? &*flashReceiver_ : nullptr; }
+    void removeFlashReceiver() { flashReceiver_.reset(); }
 
     // A two-wire line on which the host hears every byte it sends.
     bool echo = false;
@@ -86,6 +92,7 @@ private:
     void deliver(std::span<const std::uint8_t> bytes, Clock::time_point start);
 
     std::list<SimController> controllers_;  // stable addresses for callers
+    std::optional<FlashReceiver> flashReceiver_;
     LineSettings hostLine_;
     std::deque<Arrival> toHost_;
     Clock::time_point lineFreeAt_{};

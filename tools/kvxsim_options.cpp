@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "sim/demo_bus.h"
 #include "sim/sim_bus.h"
 
 namespace kvx {
@@ -22,6 +23,11 @@ const char* const kvxsimUsage =
     "  --unplug-after N      pull the adapter once N answers have been sent: the\n"
     "                        pseudo-terminal hangs up and kvxsim ends\n"
     "  --link PATH           also make PATH a symbolic link to the device\n"
+    "  --flash MODE          how the controller that takes a program upload (19200 baud)\n"
+    "                        answers each line: xon (XON at once), xoff:N (XOFF after\n"
+    "                        every Nth line, XON 200 ms later; the default is xoff:25),\n"
+    "                        stuck:N (XOFF after line N, then never XON), silent:N (no\n"
+    "                        answer from line N on), off (no such controller)\n"
     "\n"
     "Faults of the stations IDS (station letters such as B or AC; * for every station):\n"
     "  --silent IDS          never answer\n"
@@ -98,6 +104,30 @@ constexpr FaultOption faultOptions[] = {
     {"--single-soh", StationFaultKind::SingleSoh, false}, {"--stray", StationFaultKind::Stray, true},
     {"--listen-baud", StationFaultKind::ListenBaud, true}, {"--listen-mode", StationFaultKind::ListenMode, true},
 };
+
+// "xon", "xoff:N", "stuck:N", "silent:N" (N at least 1).
+std::optional<sim::FlashSchedule> parseFlashSchedule(std::string_view text)
+{
+    sim::FlashSchedule schedule;
+    if (text == "xon")
+        return schedule;
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto count = parseNumber<std::size_t>(text.substr(colon + 1));
+    if (!count || *count == 0)
+        return std::nullopt;
+    const std::string_view mode = text.substr(0, colon);
+    if (mode == "xoff")
+        schedule.xoffEvery = *count;
+    else if (mode == "stuck")
+        schedule.stuckAt = *count;
+    else if (mode == "silent")
+        schedule.silentFrom = *count;
+    else
+        return std::nullopt;
+    return schedule;
+}
 
 bool parseFaultValue(StationFault& fault, std::string_view value)
 {
@@ -192,6 +222,17 @@ bool parseKvxsimOptions(const std::vector<std::string>& args, KvxsimOptions& opt
             if (!answers)
                 return need("a number of answers");
             options.unplugAfterAnswers = *answers;
+        } else if (arg == "--flash") {
+            const std::string mode = hasValue ? args[++i] : std::string();
+            if (mode == "off") {
+                options.flashOff = true;
+                options.flash.reset();
+            } else if (const auto schedule = parseFlashSchedule(mode)) {
+                options.flashOff = false;
+                options.flash = *schedule;
+            } else {
+                return need("xon, xoff:N, stuck:N, silent:N or off");
+            }
         } else if (arg == "--link") {
             if (!hasValue || args[i + 1].empty())
                 return need("a path");
@@ -216,6 +257,12 @@ bool applyKvxsimOptions(const KvxsimOptions& options, sim::SimBus& bus, std::str
     bus.timingModel = options.timing;
     bus.echo = options.echo;
     bus.turnaround = options.turnaround;
+    if (options.flashOff)
+        bus.removeFlashReceiver();
+    else if (options.flash && bus.flashReceiver())
+        bus.flashReceiver()->schedule = *options.flash;
+    else if (options.flash)
+        bus.addFlashReceiver(sim::demoFlashBaud, *options.flash);
     for (const StationFault& fault : options.faults) {
         if (fault.stations == "*") {
             for (auto& controller : bus.controllers())

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/protocol_mode.h"
+#include "sim/flash_receiver.h"
 
 namespace kvx {
 
@@ -36,6 +37,10 @@ struct KvxsimOptions {
     std::string link;
     std::optional<std::size_t> unplugAfterAnswers;
     std::vector<StationFault> faults;
+    // How the controller in its boot loader answers a program upload; nothing
+    // keeps the demo's schedule, and `flashOff` takes the receiver off the line.
+    std::optional<sim::FlashSchedule> flash;
+    bool flashOff = false;
 };
 
 extern const char* const kvxsimUsage;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "editors/controller_file.h"
 #include "editors/valve_library.h"
@@ -22,6 +23,7 @@
 #include "link/posix_serial_device.h"
 #include "link/serial_port.h"
 #include "link/wire_trace.h"
+#include "memtools/program_upload.h"
 #include "services/companion.h"
 #include "services/configuration.h"
 #include "services/program_files.h"
@@ -83,6 +85,9 @@ constexpr const char* usageText =
     "                           do and writes the changed words (--store: and saves them in the\n"
     "                           controller's memory)\n"
     "  valves ID                list the valve code library and the current valve code\n"
+    "  upload FILE              send a program file (.ram, .jmt) to a controller waiting in\n"
+    "                           its boot loader, paced by its XON/XOFF answers; prints the\n"
+    "                           progress in percent, ending with 100%\n"
     "  check-setup FILE [--type NAME]\n"
     "                           report what the program makes of a setup file\n"
     "  set-secret level2|level3 [--clear]\n"
@@ -261,6 +266,7 @@ public:
     // stops every command (its defaults would name another device).
     const ConfigurationRead& configuration() const { return configuration_; }
     Link& link() { return link_; }
+    SerialPort& port() { return port_; }
     std::ostream& errors() { return errors_; }
     Host& host() { return host_; }
     SessionIdentity& identity() { return session_.identity; }
@@ -771,6 +777,27 @@ int tableCommand(Session& session, const std::vector<std::string>& command, std:
     return 0;
 }
 
+// Sends a program as the upload dialog does, printing the gauge as it changes.
+int upload(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 2);
+    ProgramUpload program(session.port(), session.host());
+    if (!program.load(command[1]))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    requirePort(session);
+    int shown = 0;
+    while (const auto pause = program.step()) {
+        if (program.percent() != shown)
+            out << (shown = program.percent()) << "%" << std::endl;
+        std::this_thread::sleep_for(*pause);
+    }
+    if (program.outcome() != ProgramUpload::Outcome::Done)
+        return static_cast<int>(ExitStatus::LinkFailed);
+    if (program.percent() != shown)
+        out << program.percent() << "%" << std::endl;
+    return 0;
+}
+
 using Command = std::function<int(Session&, const std::vector<std::string>&, std::ostream&)>;
 
 const std::map<std::string, Command>& commands()
@@ -781,6 +808,7 @@ const std::map<std::string, Command>& commands()
         {"params", params},     {"save", save}, {"load", load},
         {"table", tableCommand},
         {"fields", fields},     {"valves", valves},
+        {"upload", upload},
     };
     return table;
 }

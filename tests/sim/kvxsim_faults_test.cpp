@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +115,35 @@ TEST(KvxsimFaultsTest, PulledAdapterEndsTheRequestsThatFollow)
     EXPECT_EQ(runKvxtool({"--port", kvxsim.path(), "--timeout", "60", "read", "B", "0", "128"}, out, err), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "KVX B: SERIAL PORT DISCONNECTED\n");
+}
+
+// kvxsim serves the controller that takes a program: kvxtool uploads over the
+// pseudo-terminal, and a receiver that stops answering ends the upload.
+TEST(KvxsimFaultsTest, ProgramUploadOverThePseudoTerminal)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("kvxsim-upload-" + std::to_string(::getpid()) + ".ram");
+    {
+        std::ofstream program(file);
+        for (int i = 0; i < 4; ++i)
+            program << "S2" << std::string(44, static_cast<char>('A' + i)) << "\n";
+    }
+    {
+        KvxsimProcess kvxsim({"--flash", "xon"});
+        ASSERT_FALSE(kvxsim.path().empty());
+        std::ostringstream out, err;
+        EXPECT_EQ(runKvxtool({"--port", kvxsim.path(), "--timeout", "60", "upload", file.string()}, out, err), 0)
+            << err.str();
+        EXPECT_EQ(out.str(), "25%\n50%\n75%\n100%\n");
+    }
+    {
+        KvxsimProcess kvxsim({"--flash", "silent:3"});
+        ASSERT_FALSE(kvxsim.path().empty());
+        std::ostringstream out, err;
+        EXPECT_EQ(runKvxtool({"--port", kvxsim.path(), "--timeout", "60", "upload", file.string()}, out, err), 1);
+        EXPECT_EQ(out.str(), "25%\n50%\n");
+        EXPECT_EQ(err.str(), "File Transmit Error: Error 2 Sending File To Controller. \n");
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ Answer ScriptedHost::ask(std::string_view text, std::string_view caption, Button
     return next.answer;
 }
 
-std::optional<std::string> ScriptedHost::chooseOpenFile(std::string_view title, std::string_view)
+std::optional<std::string> ScriptedHost::chooseOpenFile(std::string_view title, std::string_view filter)
 {
+    openFileDialogs.emplace_back(title, filter);
     if (openFileAnswers.empty()) {
         ADD_FAILURE() << "unexpected file dialog: " << title;
         return std::nullopt;

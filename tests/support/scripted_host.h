@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/host.h"
@@ -39,6 +40,8 @@ public:
     int eventPumps = 0;
     bool waitCursorOn = false;
     std::deque<std::optional<std::string>> openFileAnswers;
+    // The title and filter of every open-file dialog shown.
+    std::vector<std::pair<std::string, std::string>> openFileDialogs;
 
 private:
     struct Expected {

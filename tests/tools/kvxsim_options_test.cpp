@@ -77,6 +77,36 @@ TEST(KvxsimOptionsTest, BadArgumentsSayWhatTheyNeed)
     }
 }
 
+TEST(KvxsimOptionsTest, FlashSetsHowTheUploadIsAnswered)
+{
+    struct FlashCase {
+        const char* mode;
+        std::size_t xoffEvery, stuckAt, silentFrom;
+    };
+    for (const FlashCase& c : {FlashCase{"xon", 0, 0, 0}, FlashCase{"xoff:10", 10, 0, 0}, FlashCase{"stuck:3", 0, 3, 0},
+                               FlashCase{"silent:1", 0, 0, 1}}) {
+        const auto parsed = parse({"--flash", c.mode});
+        ASSERT_TRUE(parsed.ok) << c.mode << ": " << parsed.error;
+        sim::SimBus bus;
+        sim::populateDemoBus(bus);
+        std::string error;
+        ASSERT_TRUE(applyKvxsimOptions(parsed.options, bus, error)) << error;
+        ASSERT_NE(bus.flashReceiver(), nullptr);
+        EXPECT_EQ(bus.flashReceiver()->schedule.xoffEvery, c.xoffEvery) << c.mode;
+        EXPECT_EQ(bus.flashReceiver()->schedule.stuckAt, c.stuckAt) << c.mode;
+        EXPECT_EQ(bus.flashReceiver()->schedule.silentFrom, c.silentFrom) << c.mode;
+    }
+    const auto off = parse({"--flash", "off"});
+    ASSERT_TRUE(off.ok);
+    sim::SimBus bus;
+    sim::populateDemoBus(bus);
+    std::string error;
+    ASSERT_TRUE(applyKvxsimOptions(off.options, bus, error));
+    EXPECT_EQ(bus.flashReceiver(), nullptr);
+    for (const char* bad : {"xoff", "xoff:0", "stuck:x", "fast:2", ""})
+        EXPECT_EQ(parse({"--flash", bad}).error, "kvxsim: --flash needs xon, xoff:N, stuck:N, silent:N or off") << bad;
+}
+
 TEST(KvxsimOptionsTest, StationThatIsNotOnTheLineIsRefused)
 {
     const auto parsed = parse({"--bad-check", "BQ"});

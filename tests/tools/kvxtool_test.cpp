@@ -2,6 +2,7 @@
 // reached the controllers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -288,6 +289,54 @@ TEST_F(KvxtoolTest, AWorkingDirectoryThatIsNotThereStopsBeforeTheLine)
     }
     EXPECT_TRUE(bus.hostBytes().empty());
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// Ten lines of 47 bytes, so that the gauge goes in steps of 10 %.
+std::string tenLineProgram()
+{
+    std::string program;
+    for (int i = 0; i < 10; ++i)
+        program += "S2" + std::string(44, static_cast<char>('0' + i)) + "\n";
+    return program;
+}
+
+TEST_F(KvxtoolTest, UploadSendsTheProgramAndPrintsTheGaugeTo100)
+{
+    TempDir dir;
+    const auto file = dir.write("ES4210.ram", tenLineProgram());
+    bus.flashReceiver()->schedule = {};
+    const auto r = run({"upload", file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "10%\n20%\n30%\n40%\n50%\n60%\n70%\n80%\n90%\n100%\n");
+    EXPECT_EQ(bus.flashReceiver()->program(), tenLineProgram());
+}
+
+TEST_F(KvxtoolTest, UploadWaitsASecondAfterXoff)
+{
+    TempDir dir;
+    const auto file = dir.write("ES4210.jmt", ":only line\n");
+    bus.flashReceiver()->schedule.xoffEvery = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = run({"upload", file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(r.out, "100%\n");
+}
+
+TEST_F(KvxtoolTest, UploadErrorsPrintTheMessageAndFail)
+{
+    TempDir dir;
+    const auto file = dir.write("ES4210.ram", tenLineProgram());
+    bus.flashReceiver()->schedule.silentFrom = 3;
+    const auto silent = run({"upload", file.string()});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_EQ(silent.out, "10%\n20%\n");
+    EXPECT_EQ(silent.err, "File Transmit Error: Error 2 Sending File To Controller. \n");
+
+    const auto missing = run({"upload", (dir / "missing.ram").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Read: Length is zero\n");
+    EXPECT_EQ(run({"upload"}).status, 2);
 }
 
 TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)
