@@ -63,7 +63,8 @@ public:
     Arrangement arrangement() const { return arrangement_; }
     const PlotScheme& scheme() const { return scheme_; }
     // The setup dialog's choices; they become the defaults of new single plots.
-    // Another item re-initialises the plot with it; its range goes back to the source.
+    // Another item re-initialises the plot with it (with its own range); the
+    // range of the same item goes back to the source.
     void applySetup(PlotItemRef item, float max, float min, double secondsPerDivision, bool gridOn,
                     Arrangement arrangement, const PlotScheme& scheme);
     // An arrangement chosen in another plot's dialog.

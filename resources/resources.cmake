@@ -17,11 +17,18 @@ qt_add_resources(kvxgui "kvxh_resources"
     resources/bmp1012.svg
     resources/bmp1013.svg
     resources/bmp1014.svg
+    resources/bmp1030.svg
+    resources/bmp1031.svg
+    resources/bmp1032.svg
+    resources/bmp1033.svg
+    resources/bmp1034.svg
     resources/bmp1041.svg
     resources/bmp1058.svg
     resources/bmp1059.svg
+    resources/bmp1065.svg
     resources/bmp1066.svg
     resources/bmp1067.svg
+    resources/bmp1068.svg
     resources/bmp1070.svg
     resources/editor_decrease.svg
     resources/editor_increase.svg
