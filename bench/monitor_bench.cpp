@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "bench/quiet_host.h"
+#include "bench/bench_shell.h"
 #include "link/host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
@@ -35,54 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchShell final : public kvx::ShellServices {
-public:
-    kvx::HostSettings& settings() override { return hostSettings; }
-    kvx::ControllerSession& session() override { return controllerSession; }
-    kvx::SerialPort& port() override { return serialPort; }
-    kvx::Link& link() override { return serialLink; }
-    kvx::Host& host() override { return quietHost; }
-    kvx::WindowRegistry& registry() override { return windows; }
-    void refreshTitle() override {}
-    void rebuildMenu() override {}
-    void screensChanged() override {}
-    int accessLevel() const override { return 3; }
-    void setAccessLevel(int) override {}
-    bool offline() const override { return false; }
-    void setOffline(bool) override {}
-
-    kvx::sim::SimBus bus;
-    kvx::HostSettings hostSettings;
-    kvx::ControllerSession controllerSession;
-    kvx::bench::QuietHost quietHost;
-    kvx::SerialPort serialPort{hostSettings.serial, kvx::sim::simOrPosixFactory(bus)};
-    kvx::Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
-    kvx::WindowRegistry windows;
-};
-
-// The demo line with SEK B at `baud`, its setup read and the port open; null on failure.
-std::unique_ptr<BenchShell> makeShell(std::uint32_t baud, std::string& error)
-{
-    auto shell = std::make_unique<BenchShell>();
-    kvx::sim::populateDemoBus(shell->bus);
-    if (kvx::sim::SimController* sek = shell->bus.find('B'))
-        sek->setBaud(baud);
-    shell->bus.timingModel = true;
-    shell->hostSettings.serial.ports[0].devicePath = "sim";
-    shell->hostSettings.serial.replyTimeoutMs = 50;
-    if (!shell->serialPort.openPort(baud, '1')) {
-        error = "cannot open the simulated line: " + shell->serialPort.lastError();
-        return nullptr;
-    }
-    if (!kvx::readSetupFile(shell->controllerSession, 2 << 8 | 'B',
-                            std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", kvx::SetupForm::Plain,
-                            shell->quietHost)) {
-        error = "cannot read the demo setup";
-        return nullptr;
-    }
-    shell->controllerSession.identity = {'B', 'B', 2, 2044, 205, true};
-    return shell;
-}
+using kvx::bench::BenchShell;
+using kvx::bench::makeShell;
 
 std::int64_t nowMs()
 {

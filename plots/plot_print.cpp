@@ -86,9 +86,21 @@ void drawLabels(QPainter& painter, const PlotPrintout& printout, const PrintoutL
                      text(printout.timeText));
 }
 
-void drawLegend(QPainter& painter, const PlotPrintout& printout, const PrintoutLayout& layout,
-                const QFontMetrics& metrics, double penScale)
+// The legend in the font, made smaller when its longest line would pass the page's width.
+void drawLegend(QPainter& painter, const PlotPrintout& printout, const PrintoutLayout& layout, double penScale)
 {
+    std::size_t longest = printout.legendHeader.size();
+    for (const PrintLegendRow& row : printout.legend)
+        longest = std::max(longest, row.text.size());
+    for (const std::string& note : printout.notes)
+        longest = std::max(longest, note.size());
+    QFont font = painter.font();
+    const int needed = QFontMetrics(font, painter.device()).horizontalAdvance(QLatin1Char('x')) * static_cast<int>(longest);
+    if (needed > layout.legend.width && font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * layout.legend.width / needed);
+    painter.save();
+    painter.setFont(font);
+    const QFontMetrics metrics(font, painter.device());
     const int charWidth = metrics.horizontalAdvance(QLatin1Char('x'));
     int y = layout.legend.top;
     const auto line = [&](const std::string& s) {
@@ -107,6 +119,7 @@ void drawLegend(QPainter& painter, const PlotPrintout& printout, const PrintoutL
     }
     for (const std::string& note : printout.notes)
         line(note);
+    painter.restore();
 }
 
 }  // namespace
@@ -146,7 +159,7 @@ bool printPlot(QPrinter& printer, const QFont& font, const PlotPrintout& printou
     painter.setPen(QPen(Qt::black, std::max(1.0, penScale)));
     painter.drawRect(plot);
     drawLabels(painter, printout, layout, metrics);
-    drawLegend(painter, printout, layout, metrics, penScale);
+    drawLegend(painter, printout, layout, penScale);
     return painter.end();
 }
 

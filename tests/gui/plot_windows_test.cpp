@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -181,7 +182,7 @@ TEST_F(PlotWindowsTest, LayersAtTwiceTheDevicePixelsAndComposedOnlyWhereDrawn)
     layers.scroll(10);
     layers.compose();
     EXPECT_FALSE(dark(30, 30)) << "the segment moved 10 pixels (20 device pixels) left";
-    EXPECT_TRUE(dark(10, 10));
+    EXPECT_TRUE(dark(10, 30));
 }
 
 TEST_F(PlotWindowsTest, TraceDialogChecksTheRangeAndTheFreeAddress)

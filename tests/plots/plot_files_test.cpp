@@ -100,7 +100,7 @@ TEST(PlotFilesTest, RoundTripsKeepTheSamplesOfAWrappedRing)
 
     // The single plot's file keeps the first trace.
     const auto single = dir.write("PRESSURE.SPV", singlePlotText(chart));
-    EXPECT_EQ(dir.read("PRESSURE.SPV").substr(0, 30), "sec,Pressure:\n2.000000,20.00000");
+    EXPECT_EQ(dir.read("PRESSURE.SPV").substr(0, 33), "sec,Pressure:\n2.000000,20.000000\n");
     const PlotFileRead spv = readSinglePlotFile(single, "PRESSURE.SPV");
     ASSERT_TRUE(spv) << spv.message;
     ASSERT_EQ(spv.recording->sampleCount(), 3);

@@ -87,8 +87,8 @@ TEST(TraceValueTest, SignExtendedTypesArePlottedSigned)
 
 TEST_F(PlotModelsTest, MultiPlotTakesTheSelectionAndSamplesTheController)
 {
-    source.slots[0] = {0, pressure};
-    source.slots[2] = {0, flow};
+    source.chosen[0] = {0, pressure};
+    source.chosen[2] = {0, flow};
     MultiPlot plot(shell, source);
     ASSERT_EQ(plot.traceCount(), 2);
     EXPECT_EQ(plot.chart().trace(0).colour, 0x00FF0000u);  // blue
@@ -342,7 +342,7 @@ TEST_F(PlotModelsTest, XyPlotSaveNeedsBothAxes)
     shell.scriptedHost.expect("You must select a Y-Axis parameter.", "No Y-Axis parameter");
     EXPECT_FALSE(plot.save(dir / "XY.XYV"));
     EXPECT_FALSE(std::filesystem::exists(dir / "XY.XYV"));
-    source.slots = {};
+    source.chosen = {};
     XyPlot none(shell, source);
     shell.scriptedHost.expect("You must select an X-Axis parameter.", "No X-Axis parameter");
     EXPECT_FALSE(none.save(dir / "XY.XYV"));

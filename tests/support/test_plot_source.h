@@ -15,7 +15,7 @@ public:
 
     PlotSourceKind kind() const override { return kind_; }
     double clock() const override { return now; }
-    PlotSelection selection() const override { return slots; }
+    PlotSelection selection() const override { return chosen; }
     void takeSelection(const PlotSelection& given) override { givenBack = given; }
     MonitorGroups& groups() override
     {
@@ -27,11 +27,11 @@ public:
     {
         std::size_t slot = 0;
         for (const int item : items)
-            slots[slot++] = {0, item};
+            chosen[slot++] = {0, item};
     }
 
     double now = 0;
-    PlotSelection slots{};
+    PlotSelection chosen{};
     std::optional<PlotSelection> givenBack;
 
 private:
