@@ -128,7 +128,7 @@ void TXYPlot::paintEvent(QPaintEvent* event)
 
 void TXYPlot::drawLabels(QPainter& painter)
 {
-    const QRect column = qrect(layout_.yLabels);
+    const QRect column = qrect(layout_.yLabels).adjusted(0, 0, -3, 0);
     const PlotTrace& y = model_.axis(XyPlot::yAxis);
     const PlotTrace& x = model_.axis(XyPlot::xAxis);
     if (model_.axisSet(XyPlot::yAxis)) {

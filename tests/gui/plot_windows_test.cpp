@@ -5,6 +5,7 @@
 // and a printout into a PDF whose text holds the title and the legend.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -20,12 +21,14 @@
 #include <sstream>
 #include <thread>
 
+#include "monitor/channel_voltmeter_window.h"
 #include "monitor/motion_window.h"
 #include "plots/multi_plot_window.h"
 #include "plots/plot_layers.h"
 #include "plots/plot_setup_dialog.h"
 #include "plots/single_plot_window.h"
 #include "plots/trace_dialog.h"
+#include "plots/trigger_dialog.h"
 #include "plots/xy_plot_window.h"
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
@@ -160,6 +163,32 @@ TEST_F(PlotWindowsTest, MultiPlotFromThePageDrawsOnlyTheNewSegmentOnATick)
     EXPECT_EQ(frame->page().selection()[1], (MonitorPage::ItemRef{0, 1}));
 }
 
+TEST_F(PlotWindowsTest, ChannelVoltmeterPlotsReadTheWideAddressesOfItsGroups)
+{
+    shell.controllerSession = ControllerSession();
+    ASSERT_TRUE(readSetupFile(shell.controllerSession, 9 << 8 | 'A',
+                              std::filesystem::path(KVX_DEMO_DIR) / "SZZA3107v140.ini", SetupForm::Plain,
+                              shell.scriptedHost));
+    shell.controllerSession.identity = {'C', 'A', 9, 3107, 140, true};
+    openVoltmeterFrame(shell, nullptr);
+    auto* frame = dynamic_cast<TVoltMeterFrame*>(shell.windows.at(Slot::VoltmeterFrame));
+    ASSERT_NE(frame, nullptr);
+    const MonitorGroup& group = (*shell.controllerSession.voltmeterGroups)[0];
+    for (int i : {0, 1})
+        frame->page().selectAt(group.items[static_cast<std::size_t>(i)].column, group.items[static_cast<std::size_t>(i)].row);
+    frame->dispatch(MonitorFrame::cmdMultiPlot);
+    auto* plot = dynamic_cast<TMultiPlot*>(shell.windows.at(Slot::MultiPlot));
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->model().sourceKind(), PlotSourceKind::VoltMeter);
+    EXPECT_EQ(plot->model().chart().trace(0).address, 0x10240);
+    for (int i = 0; i < 5; ++i)
+        shell.windows.tick(true, {});
+    const SampleRing& ring = plot->model().chart().ring();
+    ASSERT_GE(ring.count(0), 2);
+    EXPECT_LE(std::abs(ring.value(ring.newest(), 0)), 5.0f) << "Force Cmd: the demo's +-5.00";
+    EXPECT_TRUE(shell.scriptedHost.shown.empty());
+}
+
 TEST_F(PlotWindowsTest, LayersAtTwiceTheDevicePixelsAndComposedOnlyWhereDrawn)
 {
     PlotLayers layers;
@@ -254,6 +283,32 @@ TEST_F(PlotWindowsTest, SetupDialogLimitsTheScaleAndAsksBeforeResettingColours)
     single.itemBox()->setCurrentIndex(1);
     EXPECT_EQ(single.values().arrangement, Arrangement::OneByTwo);
     EXPECT_EQ(single.values().item, (PlotItemRef{0, 3}));
+}
+
+TEST_F(PlotWindowsTest, TriggerDialogChecksTheLevelAndArmsTheTrigger)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    Trigger trigger;
+    trigger.fired = true;
+    TriggerDialog dialog(trigger, source, 2, nullptr);
+    EXPECT_EQ(dialog.parameterBox()->itemText(0), QString("Pressure:").leftJustified(40)) << "padded to 40";
+    dialog.levelEdit()->setText("500");
+    dialog.checkLevel();
+    EXPECT_EQ(dialog.levelEdit()->text(), "400.0") << "clamped into the item's range";
+    dialog.onBox()->setChecked(true);
+    dialog.fallingButton()->setChecked(true);
+    dialog.accept();
+    EXPECT_TRUE(trigger.on);
+    EXPECT_TRUE(trigger.set);
+    EXPECT_EQ(trigger.edge, TriggerEdge::Falling);
+    EXPECT_EQ(trigger.level, 400.0f);
+    EXPECT_EQ(trigger.trace.address, 0x0200);
+    EXPECT_TRUE(trigger.waiting()) << "armed afresh";
+
+    dialog.parameterBox()->setCurrentIndex(4);  // Enable:, a logical item
+    dialog.levelEdit()->setText("5");
+    dialog.checkLevel();
+    EXPECT_EQ(dialog.levelEdit()->text(), "1");
 }
 
 TEST_F(PlotWindowsTest, SinglePlotsTakeFreeSlotsAndFollowTheArrangement)

@@ -126,6 +126,15 @@ TEST_F(PlotModelsTest, MultiPlotTakesTheSelectionAndSamplesTheController)
     EXPECT_FALSE(plot.paused());
     EXPECT_EQ(plot.chart().ring().count(0), 0) << "Run restarts the recording";
 
+    // New settings are the defaults of the next plot and PELORIN.INI's "M" and "C" lines.
+    PlotScheme scheme = plot.scheme();
+    scheme.grid = 0x000000FFu;
+    plot.applySettings(1.0, false, scheme);
+    EXPECT_EQ(shell.hostSettings.multiPlot.secondsPerDivision, 1.0f);
+    EXPECT_EQ(shell.hostSettings.multiPlot.gridOn, 0);
+    EXPECT_EQ(shell.hostSettings.plotColours[2], 0x000000FFu);
+    EXPECT_DOUBLE_EQ(plot.chart().pixelsPerSecond(), 50.0);
+
     plot.giveBackSelection();
     ASSERT_TRUE(source.givenBack);
     EXPECT_EQ((*source.givenBack)[0], (PlotItemRef{0, pressure}));
