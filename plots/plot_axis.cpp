@@ -18,8 +18,6 @@ constexpr int singleReadoutColumns = 22;
 constexpr int maxVerticalGridLines = 50;
 constexpr double samplesKeptPerSecond = 100.0;
 constexpr double defaultSecondsPerDivision = 5.0;
-// Pixel positions stay far inside int, whatever time a file holds.
-constexpr double pixelLimit = 1.0e9;
 
 PixelRect rectBetween(int left, int top, int right, int bottom)
 {
@@ -46,23 +44,6 @@ int neededCapacity(int plotWidth, double secondsPerPixel)
 std::int64_t scrollFor(double t, double pixelsPerSecond)
 {
     return std::llround(std::clamp(pixelsPerSecond * t, -pixelLimit, pixelLimit));
-}
-
-int timeToX(double t, double pixelsPerSecond, std::int64_t scrollX)
-{
-    const double x = std::round(std::clamp(pixelsPerSecond * t, -pixelLimit, pixelLimit)) -
-                     static_cast<double>(scrollX);
-    return static_cast<int>(std::clamp(x, -pixelLimit, pixelLimit));
-}
-
-int valueToY(float value, float max, float min, int height)
-{
-    if (!(max > min) || !std::isfinite(max) || !std::isfinite(min))
-        return height / 2;
-    const double v = std::isnan(value) ? min : std::clamp<double>(value, min, max);
-    const double perUnit = static_cast<double>(height) / (static_cast<double>(max) - min);
-    const long y = std::lround((static_cast<double>(max) - v) * perUnit);
-    return static_cast<int>(std::clamp<long>(y, 0, height));
 }
 
 std::vector<int> verticalGridLines(int width, int spacing)

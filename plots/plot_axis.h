@@ -53,11 +53,36 @@ int neededCapacity(int plotWidth, double secondsPerPixel);
 
 // round(pixelsPerSecond x t): the scroll offset that puts t at the left edge.
 std::int64_t scrollFor(double t, double pixelsPerSecond);
+// Pixel positions stay far inside int, whatever time a file holds.
+constexpr double pixelLimit = 1.0e9;
+
+// Rounds half away from zero, as lround does, without a library call: the
+// projection runs for every sample of a full redraw.
+inline double roundHalfAway(double value)
+{
+    return static_cast<double>(static_cast<long long>(value + (value >= 0 ? 0.5 : -0.5)));
+}
+
 // x = round(pixelsPerSecond x t) - scrollX, bounded so that no time overflows it.
-int timeToX(double t, double pixelsPerSecond, std::int64_t scrollX);
-// The value clamped into [min, max], then y = round((max - v) x height / (max - min)),
-// never below the plot's bottom. A range with max <= min is drawn mid-height.
-int valueToY(float value, float max, float min, int height);
+inline int timeToX(double t, double pixelsPerSecond, std::int64_t scrollX)
+{
+    double x = pixelsPerSecond * t;
+    x = x < -pixelLimit ? -pixelLimit : x > pixelLimit ? pixelLimit : x;
+    x = roundHalfAway(x) - static_cast<double>(scrollX);
+    return static_cast<int>(x < -pixelLimit ? -pixelLimit : x > pixelLimit ? pixelLimit : x);
+}
+
+// The value clamped into [min, max] (a NaN as min), then
+// y = round((max - v) x height / (max - min)), never below the plot's bottom.
+// A range with max <= min (or not finite) is drawn mid-height.
+inline int valueToY(float value, float max, float min, int height)
+{
+    if (!(max > min) || max - min > 3.0e38f || max > 3.0e38f || min < -3.0e38f)
+        return height / 2;
+    const double v = !(value >= min) ? min : value > max ? max : value;
+    const double y = roundHalfAway((static_cast<double>(max) - v) * height / (static_cast<double>(max) - min));
+    return static_cast<int>(y < 0 ? 0 : y > height ? height : y);
+}
 
 // Dotted vertical grid lines every `spacing` pixels from x = 0 (at most 50,
 // none beyond the width) and horizontal ones at 0, 1/4, 1/2, 3/4 and the height.

@@ -36,6 +36,8 @@ public:
     // A sample's time and values; 0 outside the ring.
     float time(int index) const;
     float value(int index, int column) const;
+    // A sample's floats (time, then the values); `index` must lie in the ring.
+    const float* sample(int index) const { return data_.data() + slot(index); }
     // The sample at writePos, to be filled before advance().
     void setTime(float t);
     void setValue(int column, float v);

@@ -131,20 +131,82 @@ void StripChart::reanchor()
             last_[static_cast<std::size_t>(i)] = samplePoint(i, newest);
 }
 
+namespace {
+
+// The samples that fall on one pixel column: the first, the lowest, the
+// highest and the last are all a line through them needs.
+class ColumnPoints {
+public:
+    bool empty() const { return count_ == 0; }
+    int x() const { return first_.x; }
+    void add(PixelPoint p)
+    {
+        if (count_++ == 0) {
+            first_ = low_ = high_ = p;
+            lowAt_ = highAt_ = 0;
+        }
+        if (p.y < low_.y) {
+            low_ = p;
+            lowAt_ = count_;
+        }
+        if (p.y > high_.y) {
+            high_ = p;
+            highAt_ = count_;
+        }
+        last_ = p;
+    }
+    void flushInto(std::vector<PixelPoint>& run)
+    {
+        run.push_back(first_);
+        const bool lowFirst = lowAt_ <= highAt_;
+        for (const PixelPoint& p : {lowFirst ? low_ : high_, lowFirst ? high_ : low_, last_})
+            if (!(p == run.back()))
+                run.push_back(p);
+        count_ = 0;
+    }
+
+private:
+    int count_ = 0;
+    PixelPoint first_, low_, high_, last_;
+    int lowAt_ = 0;
+    int highAt_ = 0;
+};
+
+}  // namespace
+
 std::vector<std::vector<PixelPoint>> StripChart::curve(int trace) const
 {
     std::vector<std::vector<PixelPoint>> runs;
     const int n = ring_.count(trace);
+    const PlotTrace& t = traces_[static_cast<std::size_t>(trace)];
+    // The projection of valueToY with its scale worked out once for the whole curve.
+    const bool usable = usableRange(t.max(), t.min());
+    const double max = t.max();
+    const double min = t.min();
+    const double perUnit = usable ? height_ / (max - min) : 0.0;
+    const auto yOfValue = [&](float value) {
+        if (!usable)
+            return height_ / 2;
+        const double v = !(value >= min) ? min : value > max ? max : value;
+        const double y = roundHalfAway((max - v) * perUnit);
+        return static_cast<int>(y < 0 ? 0 : y > height_ ? height_ : y);
+    };
     std::vector<PixelPoint> run;
+    ColumnPoints column;
     for (int k = 0, s = ring_.oldest(trace); k < n; ++k, s = ring_.next(s)) {
-        const PixelPoint point = samplePoint(trace, s);
+        const float* sample = ring_.sample(s);
+        const PixelPoint point{xOf(sample[0]), yOfValue(sample[1 + trace])};
+        if (!column.empty() && (point.x != column.x() || !inView(point)))
+            column.flushInto(run);
         if (inView(point)) {
-            run.push_back(point);
+            column.add(point);
         } else if (!run.empty()) {
             runs.push_back(std::move(run));
             run.clear();
         }
     }
+    if (!column.empty())
+        column.flushInto(run);
     if (!run.empty())
         runs.push_back(std::move(run));
     return runs;

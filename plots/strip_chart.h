@@ -80,7 +80,9 @@ public:
     // the newest samples at the right when the longest trace spans the width,
     // else its oldest at the left.
     void reanchor();
-    // A trace's curve in plot pixels: runs of consecutive samples inside the view.
+    // A trace's curve in plot pixels: runs of consecutive samples inside the
+    // view. Of the samples on one pixel column only the first, lowest, highest
+    // and last are kept: the line through them covers the same pixels.
     std::vector<std::vector<PixelPoint>> curve(int trace) const;
     // The last drawn point of a trace, moved by scrolling.
     std::optional<PixelPoint> lastPoint(int trace) const { return last_[static_cast<std::size_t>(trace)]; }

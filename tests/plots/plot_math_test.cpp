@@ -187,6 +187,19 @@ TEST_F(StripChartTest, EachSampleDrawsOnlyItsSegmentAndScrollsPastTheRightEdge)
     EXPECT_EQ(runs[0], (std::vector<PixelPoint>{{0, 0}, {100, 100}}));
 }
 
+TEST_F(StripChartTest, ACurveKeepsTheSpanOfEachPixelColumn)
+{
+    // Five samples on column 0 (a fiftieth of a second apart), then one on column 1.
+    const float values[] = {50, 80, 20, 60, 40};
+    for (int i = 0; i < 5; ++i)
+        record(static_cast<float>(i) * 0.002f, values[i], 0);
+    record(0.02f, 50, 0);
+    const auto runs = chart.curve(0);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::vector<PixelPoint>{{0, 50}, {0, 20}, {0, 80}, {0, 60}, {1, 50}}))
+        << "first, highest, lowest (in their order), last";
+}
+
 TEST_F(StripChartTest, CursorsAtTheThirdsStepAndAverage)
 {
     for (int i = 0; i <= 30; ++i)
