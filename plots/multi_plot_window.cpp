@@ -125,6 +125,9 @@ void TPlot::apply(const PlotTick& tick)
 
 void TPlot::paintEvent(QPaintEvent* event)
 {
+    // Moved to a screen of another pixel ratio: the layers are drawn again for it.
+    if (layers_.valid() && layers_.ratio() != devicePixelRatioF())
+        rebuild();
     QPainter painter(this);
     const PlotScheme scheme = visibleScheme(model_.scheme());
     painter.fillRect(event->rect(), colourFromBgr(scheme.background));

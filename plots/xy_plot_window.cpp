@@ -88,6 +88,9 @@ void TXYPlot::apply(const XyTick& tick)
 
 void TXYPlot::paintEvent(QPaintEvent* event)
 {
+    // Moved to a screen of another pixel ratio: the layers are drawn again for it.
+    if (layers_.valid() && layers_.ratio() != devicePixelRatioF())
+        rebuild();
     QPainter painter(this);
     const PlotScheme scheme = visibleScheme(model_.scheme());
     painter.fillRect(event->rect(), colourFromBgr(scheme.background));
