@@ -296,22 +296,6 @@ bool MultiPlot::save(const std::filesystem::path& path)
     return true;
 }
 
-bool MultiPlot::refreshFromSource(PlotTrace& trace) const
-{
-    const MonitorItem* item = itemAt(source_.groups(), sourceKind(), trace.group, trace.itemIndex);
-    if (!item || fileLabel(item->label.view()) != fileLabel(trace.item.label.view()))
-        return false;
-    const float max = trace.max();
-    const float min = trace.min();
-    trace.item = *item;
-    trace.length = static_cast<int>(kindSize(item->dataType, shell_.session().identity.typeCode));
-    if (usableRange(max, min)) {
-        trace.item.rangeMax = max;
-        trace.item.rangeMin = min;
-    }
-    return true;
-}
-
 bool MultiPlot::load(const std::filesystem::path& path)
 {
     const PlotFileRead read = readMultiPlotFile(path, path.string());
@@ -331,34 +315,17 @@ bool MultiPlot::load(const std::filesystem::path& path)
         if (online()) {
             if (trace.freeAddress())
                 ++freeAddresses;
-            else if (!refreshFromSource(trace))
+            else if (!refreshLoadedTrace(trace, source_.groups(), sourceKind(), shell_.session().identity.typeCode))
                 ++missing;
         }
-        // A range the axis math cannot use becomes the item's own, else -100 .. 100.
-        if (!usableRange(trace.max(), trace.min())) {
-            const MonitorItem* item = itemAt(source_.groups(), sourceKind(), trace.group, trace.itemIndex);
-            const bool own = item && usableRange(item->rangeMax, item->rangeMin);
-            trace.item.rangeMax = own ? item->rangeMax : 100.0f;
-            trace.item.rangeMin = own ? item->rangeMin : -100.0f;
-        }
+        settleLoadedRange(trace, source_.groups(), sourceKind());
     }
     while (chart_.traceCount() > 0)
         chart_.removeTrace(chart_.traceCount() - 1);
     for (int i = 0; i < count; ++i)
         chart_.addTrace(traces[static_cast<std::size_t>(i)]);
     chart_.reset(std::nullopt);
-    SampleRing& ring = chart_.ring();
-    std::array<float, maxPlotTraces> values{};
-    for (int s = 0; s < recording.sampleCount(); ++s) {
-        for (int i = 0; i < count; ++i)
-            values[static_cast<std::size_t>(i)] = recording.value(s, i);
-        if (!ring.append(recording.time(s), values.data(), count, loadGrowthStrip)) {
-            showMemoryError();
-            return false;
-        }
-    }
-    ring.finishLoad(count);
-    if (!chart_.growToNeeded()) {
+    if (!loadRecording(chart_.ring(), recording) || !chart_.growToNeeded()) {
         showMemoryError();
         return false;
     }

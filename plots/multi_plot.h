@@ -124,8 +124,6 @@ private:
     void fail(LinkError error, char station);
     void showMemoryError();
     PlotSelection selectionOfTraces() const;
-    // The item of a loaded trace from the source's groups, when it is still there (same label).
-    bool refreshFromSource(PlotTrace& trace) const;
 
     ShellServices& shell_;
     PlotSource& source_;

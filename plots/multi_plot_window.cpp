@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "link/host.h"
+#include "plots/plot_frame.h"
 #include "plots/plot_setup_dialog.h"
 #include "plots/trace_dialog.h"
 #include "plots/trigger_dialog.h"
@@ -45,9 +46,7 @@ TPlot::TPlot(TMultiPlot& frame, MultiPlot& model, QWidget* parent) : QWidget(par
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(plotFont(this));
-    const QFontMetrics metrics(font());
-    cell_ = {std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.height(), 1)};
+    cell_ = usePlotFont(*this);
 }
 
 void TPlot::rebuild()
@@ -149,20 +148,12 @@ void TPlot::paintEvent(QPaintEvent* event)
 void TPlot::drawCursors(QPainter& painter)
 {
     const StripChart& chart = model_.chart();
-    painter.save();
-    painter.translate(layout_.plot.left, layout_.plot.top);
-    painter.setClipRect(0, 0, layout_.plot.width + 1, layout_.plot.height + 1);
-    painter.setPen(colourFromBgr(cursorColour(model_.scheme())));
-    for (int i = 0; i < chart.traceCount(); ++i) {
-        if (!chart.hasCursors(i))
-            continue;
-        for (int which = 0; which < 2; ++which) {
-            const PixelPoint p = chart.samplePoint(i, chart.cursorSample(i, which));
-            painter.drawLine(0, p.y, p.x, p.y);
-            painter.drawLine(p.x, layout_.plot.height, p.x, p.y);
-        }
-    }
-    painter.restore();
+    std::vector<PixelPoint> points;
+    for (int i = 0; i < chart.traceCount(); ++i)
+        if (chart.hasCursors(i))
+            for (int which = 0; which < 2; ++which)
+                points.push_back(chart.samplePoint(i, chart.cursorSample(i, which)));
+    drawCursorMarks(painter, layout_.plot, points, colourFromBgr(cursorColour(model_.scheme())));
 }
 
 void TPlot::drawLegend(QPainter& painter)
@@ -313,24 +304,14 @@ TMultiPlot::TMultiPlot(ShellServices& shell, PlotSource& source, QWidget* parent
 
 void TMultiPlot::refreshTitle()
 {
-    const QString caption = qt(model_.caption());
-    if (windowTitle() != caption)
-        setWindowTitle(caption);
+    setCaption(*this, model_.caption());
 }
 
 void TMultiPlot::updateCommands()
 {
     const bool online = model_.online();
-    const bool runnable = online && model_.paused() && model_.runAvailable();
-    const bool pausable = online && !model_.paused();
-    for (const auto& [command, enabled] : {std::pair{cmdRun, runnable}, std::pair{cmdPause, pausable}}) {
-        if (QAction* item = menuAction(command))
-            item->setEnabled(enabled);
-        if (QToolButton* button = toolButton(command)) {
-            button->setEnabled(enabled);
-            button->setChecked(!enabled);
-        }
-    }
+    showRunAndPause(*this, cmdRun, cmdPause, online && model_.paused() && model_.runAvailable(),
+                    online && !model_.paused());
     if (!model_.runAvailable())
         for (QAction* action : toolbar()->actions())
             if (toolbar()->widgetForAction(action) == toolButton(cmdRun))
@@ -502,10 +483,7 @@ void TMultiPlot::dispatch(int command)
 
 void TMultiPlot::closeEvent(QCloseEvent* event)
 {
-    // A paused plot closes at once; a running one on the source's next tick.
-    if (model_.paused())
-        model_.live().stop();
-    if (!window_.closeGoesAhead()) {
+    if (!plotCloseGoesAhead(window_, model_.live(), model_.paused())) {
         event->ignore();
         return;
     }

@@ -16,15 +16,6 @@ constexpr std::size_t maxLabelLength = decltype(MonitorItem::label)::capacity;
 constexpr int maxGroupIndex = static_cast<int>(maxMonitorGroups) - 1;
 constexpr int maxItemIndex = static_cast<int>(maxMotionItems) - 1;
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::vector<std::string_view> splitFields(std::string_view line)
 {
     std::vector<std::string_view> fields;
@@ -40,7 +31,7 @@ std::vector<std::string_view> splitFields(std::string_view line)
 template <typename Int>
 std::optional<Int> integerField(std::string_view field)
 {
-    field = trimmed(field);
+    field = trimBlanks(field);
     if (field.starts_with('+'))
         field.remove_prefix(1);
     Int value{};
@@ -52,7 +43,7 @@ std::optional<Int> integerField(std::string_view field)
 
 std::optional<float> floatField(std::string_view field)
 {
-    field = trimmed(field);
+    field = trimBlanks(field);
     if (field.starts_with('+'))
         field.remove_prefix(1);
     float value = 0;
@@ -169,7 +160,7 @@ std::optional<PlotFileTrace> parseTraceLine(std::string_view line, bool withOlde
     trace.max = *max;
     trace.min = *min;
     if (fields.size() == required + 1) {
-        const std::string_view station = trimmed(fields[required]);
+        const std::string_view station = trimBlanks(fields[required]);
         if (station.size() != 1 || !stationId(station.front())) {
             why = "its station is not a station id";
             return std::nullopt;
@@ -185,7 +176,7 @@ bool parseSamples(const std::vector<std::string_view>& lines, std::size_t first,
 {
     const std::size_t stride = static_cast<std::size_t>(values) + 1;
     for (std::size_t n = first; n < lines.size(); ++n) {
-        if (trimmed(lines[n]).empty())
+        if (trimBlanks(lines[n]).empty())
             continue;
         const auto fields = splitFields(lines[n]);
         if (fields.size() != stride) {
@@ -379,6 +370,47 @@ std::string fileLabel(std::string_view label)
     std::string text(label);
     std::replace(text.begin(), text.end(), ',', ';');
     return text;
+}
+
+bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind, std::uint8_t typeCode)
+{
+    const MonitorItem* item = itemAt(groups, kind, trace.group, trace.itemIndex);
+    if (!item || fileLabel(item->label.view()) != fileLabel(trace.item.label.view()))
+        return false;
+    const float max = trace.max();
+    const float min = trace.min();
+    trace.item = *item;
+    trace.length = static_cast<int>(kindSize(item->dataType, typeCode));
+    if (usableRange(max, min)) {
+        trace.item.rangeMax = max;
+        trace.item.rangeMin = min;
+    }
+    return true;
+}
+
+void settleLoadedRange(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind)
+{
+    if (usableRange(trace.max(), trace.min()))
+        return;
+    const MonitorItem* item = itemAt(groups, kind, trace.group, trace.itemIndex);
+    const bool own = item && usableRange(item->rangeMax, item->rangeMin);
+    trace.item.rangeMax = own ? item->rangeMax : 100.0f;
+    trace.item.rangeMin = own ? item->rangeMin : -100.0f;
+}
+
+bool loadRecording(SampleRing& ring, const PlotRecording& recording)
+{
+    ring.reset();
+    const int count = static_cast<int>(recording.traces.size());
+    std::vector<float> values(static_cast<std::size_t>(std::max(count, 1)));
+    for (int s = 0; s < recording.sampleCount(); ++s) {
+        for (int i = 0; i < count; ++i)
+            values[static_cast<std::size_t>(i)] = recording.value(s, i);
+        if (!ring.append(recording.time(s), values.data(), count, loadGrowthStrip))
+            return false;
+    }
+    ring.finishLoad(count);
+    return true;
 }
 
 PlotTrace traceFromFile(const PlotFileTrace& line)

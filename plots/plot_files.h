@@ -88,6 +88,18 @@ PlotTrace traceFromFile(const PlotFileTrace& line);
 // The label as the files write it.
 std::string fileLabel(std::string_view label);
 
+// A loaded trace takes its item from the source's groups when that item is
+// still there with the file's label (false otherwise); a usable range from
+// the file stays.
+bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind, std::uint8_t typeCode);
+// A loaded range with max <= min becomes the item's own range, else 100 .. -100.
+void settleLoadedRange(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind);
+
+class SampleRing;
+// The recording's samples into an emptied ring from position 0, growing it as
+// loading does; then every trace starts at 0. False when the memory cannot be had.
+bool loadRecording(SampleRing& ring, const PlotRecording& recording);
+
 // The recording as CSV: "time" and the labels (trimmed, quoted where needed),
 // then a row per sample.
 std::string recordingCsv(const PlotRecording& recording);

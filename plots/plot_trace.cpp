@@ -127,13 +127,17 @@ TraceReading readTrace(ShellServices& shell, const PlotTrace& trace, bool wide)
     return {LinkError::None, raw ? traceValue(trace.item, *raw, typeCode, conversion) : 0.0f};
 }
 
-std::string trimmedLabel(std::string_view label)
+std::string_view trimBlanks(std::string_view text)
 {
-    const auto first = label.find_first_not_of(' ');
+    const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return {};
-    const auto last = label.find_last_not_of(' ');
-    return std::string(label.substr(first, last - first + 1));
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string trimmedLabel(std::string_view label)
+{
+    return std::string(trimBlanks(label));
 }
 
 }  // namespace kvx

@@ -104,6 +104,8 @@ struct TraceReading {
 // channel voltmeter); addresses above 16 bits are always read that way.
 TraceReading readTrace(ShellServices& shell, const PlotTrace& trace, bool wide);
 
+// Text without its leading and trailing blanks and tabs.
+std::string_view trimBlanks(std::string_view text);
 // The label as the plots show it in texts: leading and trailing blanks removed.
 std::string trimmedLabel(std::string_view label);
 

@@ -348,16 +348,7 @@ bool SinglePlot::load(const std::filesystem::path& path)
     }
     pause();
     chart_.reset(std::nullopt);
-    SampleRing& ring = chart_.ring();
-    for (int s = 0; s < recording.sampleCount(); ++s) {
-        const float value = recording.value(s, 0);
-        if (!ring.append(recording.time(s), &value, 1, loadGrowthStrip)) {
-            showMemoryError();
-            return false;
-        }
-    }
-    ring.finishLoad(1);
-    if (!chart_.growToNeeded()) {
+    if (!loadRecording(chart_.ring(), recording) || !chart_.growToNeeded()) {
         showMemoryError();
         return false;
     }

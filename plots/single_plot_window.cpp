@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "link/host.h"
+#include "plots/plot_frame.h"
 #include "plots/plot_setup_dialog.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
@@ -81,10 +82,8 @@ THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotI
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(plotFont(this));
     setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
-    const QFontMetrics metrics(font());
-    cell_ = {std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.height(), 1)};
+    cell_ = usePlotFont(*this);
     for (std::size_t i = 0; i < faces.size(); ++i) {
         auto* button = new QPushButton(this);
         button->setGeometry(static_cast<int>(i) * buttonStep, cell_.height, buttonSide, buttonSide);
@@ -136,9 +135,7 @@ void THistogram::arrange()
 
 void THistogram::refreshTitle()
 {
-    const QString caption = qt(model_.caption());
-    if (windowTitle() != caption)
-        setWindowTitle(caption);
+    setCaption(*this, model_.caption());
 }
 
 void THistogram::rebuild()
@@ -209,16 +206,10 @@ void THistogram::paintEvent(QPaintEvent* event)
         painter.drawImage(QPoint(layout_.plot.left, layout_.plot.top), layers_.shown());
     const int ascent = QFontMetrics(font()).ascent();
     if (model_.paused() && model_.chart().hasCursors(0)) {
-        painter.save();
-        painter.translate(layout_.plot.left, layout_.plot.top);
-        painter.setClipRect(0, 0, layout_.plot.width + 1, layout_.plot.height + 1);
-        painter.setPen(colourFromBgr(cursorColour(model_.scheme())));
-        for (int which = 0; which < 2; ++which) {
-            const PixelPoint p = model_.chart().samplePoint(0, model_.chart().cursorSample(0, which));
-            painter.drawLine(0, p.y, p.x, p.y);
-            painter.drawLine(p.x, layout_.plot.height, p.x, p.y);
-        }
-        painter.restore();
+        const StripChart& chart = model_.chart();
+        drawCursorMarks(painter, layout_.plot,
+                        {chart.samplePoint(0, chart.cursorSample(0, 0)), chart.samplePoint(0, chart.cursorSample(0, 1))},
+                        colourFromBgr(cursorColour(model_.scheme())));
     }
     painter.setPen(colourFromBgr(scheme.text));
     const auto lines = model_.readouts();
@@ -378,9 +369,7 @@ void THistogram::open()
 
 void THistogram::closeEvent(QCloseEvent* event)
 {
-    if (model_.paused())
-        model_.live().stop();
-    if (!window_.closeGoesAhead()) {
+    if (!plotCloseGoesAhead(window_, model_.live(), model_.paused())) {
         event->ignore();
         return;
     }

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::size_t triggerEntryWidth = 40;
 
-std::string_view withoutBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    return text;
-}
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -34,7 +27,7 @@ int hexDigit(char c)
 // Hexadecimal digits (after blanks and an optional 0x) into 32 bits, as scanf's %X: nothing without a digit.
 std::optional<std::uint32_t> hexDigits(std::string_view text)
 {
-    text = withoutBlanks(text);
+    text = trimBlanks(text);
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexDigit(text[2]) >= 0)
         text.remove_prefix(2);
     std::uint32_t value = 0;
@@ -108,7 +101,7 @@ std::uint32_t parseHexWord(std::string_view text)
 
 float parseNumber(std::string_view text)
 {
-    const std::string copy(withoutBlanks(text));
+    const std::string copy(trimBlanks(text));
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
     if (end == copy.c_str() || !std::isfinite(value))

@@ -15,15 +15,6 @@ bool scaledItem(const MonitorItem& item)
     return item.itemType == 'F' || item.itemType == 'f';
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 }  // namespace
 
 void Trigger::rearm()
@@ -59,7 +50,7 @@ bool Trigger::test(float value)
 
 std::optional<float> triggerLevel(const MonitorItem& item, std::string_view text)
 {
-    text = trimmed(text);
+    text = trimBlanks(text);
     if (text.starts_with('+'))
         text.remove_prefix(1);
     if (isLogical(item)) {

@@ -408,22 +408,6 @@ bool XyPlot::save(const std::filesystem::path& path)
     return true;
 }
 
-bool XyPlot::refreshFromSource(PlotTrace& trace) const
-{
-    const MonitorItem* item = itemAt(source_.groups(), sourceKind(), trace.group, trace.itemIndex);
-    if (!item || fileLabel(item->label.view()) != fileLabel(trace.item.label.view()))
-        return false;
-    const float max = trace.max();
-    const float min = trace.min();
-    trace.item = *item;
-    trace.length = static_cast<int>(kindSize(item->dataType, shell_.session().identity.typeCode));
-    if (usableRange(max, min)) {
-        trace.item.rangeMax = max;
-        trace.item.rangeMin = min;
-    }
-    return true;
-}
-
 bool XyPlot::load(const std::filesystem::path& path)
 {
     const PlotFileRead read = readXyPlotFile(path, path.string());
@@ -437,13 +421,9 @@ bool XyPlot::load(const std::filesystem::path& path)
     for (int a = xAxis; a <= yAxis; ++a) {
         PlotTrace trace = traceFromFile(recording.traces[static_cast<std::size_t>(a)]);
         if (online())
-            refreshed = refreshFromSource(trace) && refreshed;
-        if (!usableRange(trace.max(), trace.min())) {
-            const MonitorItem* item = itemAt(source_.groups(), sourceKind(), trace.group, trace.itemIndex);
-            const bool own = item && usableRange(item->rangeMax, item->rangeMin);
-            trace.item.rangeMax = own ? item->rangeMax : 100.0f;
-            trace.item.rangeMin = own ? item->rangeMin : -100.0f;
-        }
+            refreshed = refreshLoadedTrace(trace, source_.groups(), sourceKind(), shell_.session().identity.typeCode) &&
+                        refreshed;
+        settleLoadedRange(trace, source_.groups(), sourceKind());
         axes_[static_cast<std::size_t>(a)] = trace;
         set_[static_cast<std::size_t>(a)] = true;
     }

@@ -118,7 +118,6 @@ private:
     void showMemoryError();
     int nearestShown(PixelPoint pointer) const;
     int shownPosition(int index) const;
-    bool refreshFromSource(PlotTrace& trace) const;
 
     ShellServices& shell_;
     PlotSource& source_;

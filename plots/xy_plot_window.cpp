@@ -16,6 +16,7 @@
 
 #include "link/host.h"
 #include "plots/multi_plot.h"
+#include "plots/plot_frame.h"
 #include "plots/plot_setup_dialog.h"
 #include "plots/trace_dialog.h"
 #include "services/configuration.h"
@@ -48,9 +49,7 @@ TXYPlot::TXYPlot(TXYFrame& frame, XyPlot& model, QWidget* parent) : QWidget(pare
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(plotFont(this));
-    const QFontMetrics metrics(font());
-    cell_ = {std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.height(), 1)};
+    cell_ = usePlotFont(*this);
 }
 
 void TXYPlot::rebuild()
@@ -97,16 +96,12 @@ void TXYPlot::paintEvent(QPaintEvent* event)
     if (layers_.valid())
         painter.drawImage(QPoint(layout_.plot.left, layout_.plot.top), layers_.shown());
     if (model_.paused() && model_.hasCursors()) {
-        painter.save();
-        painter.translate(layout_.plot.left, layout_.plot.top);
-        painter.setPen(colourFromBgr(cursorColour(model_.scheme())));
+        std::vector<PixelPoint> points;
         for (int which = 0; which < 2; ++which) {
             const int c = model_.cursor(which);
-            const PixelPoint p = model_.pixelOf(model_.pointValue(c, 1), model_.pointValue(c, 2));
-            painter.drawLine(0, p.y, p.x, p.y);
-            painter.drawLine(p.x, layout_.plot.height, p.x, p.y);
+            points.push_back(model_.pixelOf(model_.pointValue(c, 1), model_.pointValue(c, 2)));
         }
-        painter.restore();
+        drawCursorMarks(painter, layout_.plot, points, colourFromBgr(cursorColour(model_.scheme())));
     }
     painter.setPen(colourFromBgr(scheme.text));
     drawLabels(painter);
@@ -250,24 +245,14 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
 
 void TXYFrame::refreshTitle()
 {
-    const QString caption = qt(model_.caption());
-    if (windowTitle() != caption)
-        setWindowTitle(caption);
+    setCaption(*this, model_.caption());
 }
 
 void TXYFrame::updateCommands()
 {
     const bool online = model_.online();
-    const bool runnable = online && model_.paused() && model_.runAvailable();
-    const bool pausable = online && !model_.paused();
-    for (const auto& [command, enabled] : {std::pair{cmdRun, runnable}, std::pair{cmdPause, pausable}}) {
-        if (QAction* item = menuAction(command))
-            item->setEnabled(enabled);
-        if (QToolButton* button = toolButton(command)) {
-            button->setEnabled(enabled);
-            button->setChecked(!enabled);
-        }
-    }
+    showRunAndPause(*this, cmdRun, cmdPause, online && model_.paused() && model_.runAvailable(),
+                    online && !model_.paused());
 }
 
 void TXYFrame::showTail()
@@ -398,9 +383,7 @@ void TXYFrame::dispatch(int command)
 
 void TXYFrame::closeEvent(QCloseEvent* event)
 {
-    if (model_.paused())
-        model_.live().stop();
-    if (!window_.closeGoesAhead()) {
+    if (!plotCloseGoesAhead(window_, model_.live(), model_.paused())) {
         event->ignore();
         return;
     }

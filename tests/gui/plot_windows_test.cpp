@@ -32,6 +32,7 @@
 #include "plots/xy_plot_window.h"
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
+#include "support/demo_project.h"
 #include "support/gui_support.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
@@ -62,14 +63,7 @@ class PlotWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sim::populateDemoBus(shell.bus);
-        shell.hostSettings.serial.replyTimeoutMs = 5;
-        shell.hostSettings.workingDirectory = dir.path();
-        ASSERT_TRUE(shell.openSimLine());
-        ASSERT_TRUE(readSetupFile(shell.controllerSession, 2 << 8 | 'B',
-                                  std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", SetupForm::Plain,
-                                  shell.scriptedHost));
-        shell.controllerSession.identity = {'B', 'B', 2, 2044, 205, true};
+        ASSERT_TRUE(connectToDemo(shell, dir.path(), "SEKB2044v205.ini", 2 << 8 | 'B', {'B', 'B', 2, 2044, 205, true}));
     }
     void TearDown() override
     {

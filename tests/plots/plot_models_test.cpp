@@ -14,6 +14,7 @@
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_controller.h"
+#include "support/demo_project.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
 #include "support/test_plot_source.h"
@@ -30,14 +31,7 @@ class PlotModelsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sim::populateDemoBus(shell.bus);
-        shell.hostSettings.serial.replyTimeoutMs = 5;
-        shell.hostSettings.workingDirectory = dir.path();
-        ASSERT_TRUE(shell.openSimLine());
-        ASSERT_TRUE(readSetupFile(shell.controllerSession, 2 << 8 | 'B',
-                                  std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", SetupForm::Plain,
-                                  shell.scriptedHost));
-        shell.controllerSession.identity = {'B', 'B', 2, 2044, 205, true};
+        ASSERT_TRUE(connectToDemo(shell, dir.path(), "SEKB2044v205.ini", 2 << 8 | 'B', {'B', 'B', 2, 2044, 205, true}));
     }
     void TearDown() override { shell.scriptedHost.verifyAllShown(); }
     const MonitorItem& item(int index) const
