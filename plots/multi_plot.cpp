@@ -95,14 +95,8 @@ PlotTick MultiPlot::sample(bool drawable)
     if (!running_ || busy_)
         return tick;
     const BusyFlag busy(busy_);
-    if (shell_.session().identity.stationId != station_)
-        live_.closeOnNextTick();
-    switch (live_.beginTick(online())) {
-    case LiveScreen::Tick::Close: running_ = false; return tick;
-    case LiveScreen::Tick::Skipped:
-    case LiveScreen::Tick::Idle: return tick;
-    case LiveScreen::Tick::Poll: break;
-    }
+    if (!plotSamplesNow(live_, shell_.session().identity.stationId != station_, online(), running_))
+        return tick;
     if (!drawable || paused_ || printing_)
         return tick;
     const double now = source_.clock();
@@ -286,11 +280,8 @@ bool MultiPlot::save(const std::filesystem::path& path)
         shell_.host().beep();
         return false;
     }
-    std::string error;
-    if (!replaceFile(path, multiPlotText(chart_), &error)) {
-        shell_.host().ask(error, "save file", Buttons::Ok, Icon::Warning);
+    if (!writePlotFile(shell_.host(), path, multiPlotText(chart_)))
         return false;
-    }
     pause();
     fileName_ = path.filename().string();
     return true;

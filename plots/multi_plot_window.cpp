@@ -30,16 +30,6 @@ namespace {
 constexpr int separator = 6;
 constexpr QSize initialSize(600, 450);
 
-QString qt(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QRect qrect(const PixelRect& r)
-{
-    return QRect(r.left, r.top, r.width + 1, r.height + 1);
-}
-
 }  // namespace
 
 TPlot::TPlot(TMultiPlot& frame, MultiPlot& model, QWidget* parent) : QWidget(parent), frame_(frame), model_(model)
@@ -116,7 +106,7 @@ void TPlot::apply(const PlotTick& tick)
     if (tick.show && composePending_) {
         layers_.compose();
         composePending_ = false;
-        lastTickRegion_ += qrect(layout_.plot);
+        lastTickRegion_ += qtRect(layout_.plot);
     }
     lastTickRegion_ += legendValues();
     update(lastTickRegion_);
@@ -135,11 +125,11 @@ void TPlot::paintEvent(QPaintEvent* event)
     painter.setPen(colourFromBgr(scheme.text));
     if (const auto labels = model_.yLabels()) {
         const QRect column(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1);
-        painter.drawText(column, Qt::AlignRight | Qt::AlignTop, qt(labels->first));
-        painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, qt(labels->second));
+        painter.drawText(column, Qt::AlignRight | Qt::AlignTop, latin1(labels->first));
+        painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, latin1(labels->second));
     }
-    painter.drawText(qrect(layout_.timeStrip), Qt::AlignHCenter | Qt::AlignVCenter,
-                     qt(timeScaleText(model_.secondsPerDivision())));
+    painter.drawText(qtRect(layout_.timeStrip), Qt::AlignHCenter | Qt::AlignVCenter,
+                     latin1(timeScaleText(model_.secondsPerDivision())));
     if (model_.paused())
         drawCursors(painter);
     drawLegend(painter);
@@ -158,14 +148,14 @@ void TPlot::drawCursors(QPainter& painter)
 
 void TPlot::drawLegend(QPainter& painter)
 {
-    const QRect box = qrect(layout_.legend);
+    const QRect box = qtRect(layout_.legend);
     painter.fillRect(box, Qt::white);
     painter.setPen(Qt::black);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     const int ascent = QFontMetrics(font()).ascent();
     const auto textAt = [&](int row, int column, const std::string& text, QColor colour) {
         painter.setPen(colour);
-        painter.drawText(box.left() + column * cell_.width, box.top() + row * cell_.height + ascent, qt(text));
+        painter.drawText(box.left() + column * cell_.width, box.top() + row * cell_.height + ascent, latin1(text));
     };
     for (const legend::Header& header : legend::headers) {
         const bool second = header.column == 63 || header.column == 72;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "link/host.h"
 #include "plots/strip_chart.h"
 #include "setup/text_file.h"
 
@@ -199,6 +200,24 @@ bool parseSamples(const std::vector<std::string_view>& lines, std::size_t first,
     return true;
 }
 
+std::optional<std::string> readWhole(const std::filesystem::path& path, std::string& why);
+
+// The file's text split into lines (views into `content`), or the refusal when
+// it cannot be read or holds a line too long for a plot file.
+std::optional<PlotFileRead> readLinesOf(const std::filesystem::path& path, const Refusal& refuse, std::string& content,
+                                        Lines& text)
+{
+    std::string why;
+    auto read = readWhole(path, why);
+    if (!read)
+        return refuse(why);
+    content = std::move(*read);
+    text = splitLines(content);
+    if (text.tooLong)
+        return refuse("A line of it is longer than " + std::to_string(maxLineLength) + " characters.");
+    return std::nullopt;
+}
+
 std::optional<std::string> readWhole(const std::filesystem::path& path, std::string& why)
 {
     std::string content;
@@ -268,13 +287,11 @@ float PlotRecording::value(int sample, int trace) const
 PlotFileRead readMultiPlotFile(const std::filesystem::path& path, const std::string& shownName)
 {
     const Refusal refuse(shownName + " is not a valid MultiPlot file.", "invalid multiplot file ");
+    std::string content;
+    Lines text;
+    if (auto refused = readLinesOf(path, refuse, content, text))
+        return std::move(*refused);
     std::string why;
-    const auto content = readWhole(path, why);
-    if (!content)
-        return refuse(why);
-    const Lines text = splitLines(*content);
-    if (text.tooLong)
-        return refuse("A line of it is longer than " + std::to_string(maxLineLength) + " characters.");
     const auto header = splitFields(text.lines.empty() ? std::string_view() : text.lines[0]);
     if (header[0] != "MultiPlot")
         return refuse();
@@ -298,13 +315,11 @@ PlotFileRead readMultiPlotFile(const std::filesystem::path& path, const std::str
 PlotFileRead readXyPlotFile(const std::filesystem::path& path, const std::string& shownName)
 {
     const Refusal refuse(shownName + " is not a valid XYPlot file.", "invalid XYPlot file ");
+    std::string content;
+    Lines text;
+    if (auto refused = readLinesOf(path, refuse, content, text))
+        return std::move(*refused);
     std::string why;
-    const auto content = readWhole(path, why);
-    if (!content)
-        return refuse(why);
-    const Lines text = splitLines(*content);
-    if (text.tooLong)
-        return refuse("A line of it is longer than " + std::to_string(maxLineLength) + " characters.");
     if (text.lines.empty() || splitFields(text.lines[0])[0] != "XYPlot")
         return refuse();
     PlotRecording recording;
@@ -323,13 +338,11 @@ PlotFileRead readXyPlotFile(const std::filesystem::path& path, const std::string
 PlotFileRead readSinglePlotFile(const std::filesystem::path& path, const std::string& shownName)
 {
     const Refusal refuse(shownName + " is not a valid single plot file.", "Open file");
+    std::string content;
+    Lines text;
+    if (auto refused = readLinesOf(path, refuse, content, text))
+        return std::move(*refused);
     std::string why;
-    const auto content = readWhole(path, why);
-    if (!content)
-        return refuse(why);
-    const Lines text = splitLines(*content);
-    if (text.tooLong)
-        return refuse("A line of it is longer than " + std::to_string(maxLineLength) + " characters.");
     const auto header = splitFields(text.lines.empty() ? std::string_view() : text.lines[0]);
     if (header.size() != 2 || header[0].empty() || header[1].empty())
         return refuse("Its first line must be \"sec,\" and the label.");
@@ -476,6 +489,15 @@ std::string singlePlotText(const StripChart& chart)
     for (int k = 0, s = ring.oldest(0); k < samples; ++k, s = ring.next(s))
         appendFormatted(out, "%f,%f\n", static_cast<double>(ring.time(s)), static_cast<double>(ring.value(s, 0)));
     return out;
+}
+
+bool writePlotFile(Host& host, const std::filesystem::path& path, const std::string& text)
+{
+    std::string error;
+    if (replaceFile(path, text, &error))
+        return true;
+    host.ask(error, "save file", Buttons::Ok, Icon::Warning);
+    return false;
 }
 
 std::string recordingCsv(const PlotRecording& recording)

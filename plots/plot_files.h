@@ -100,6 +100,10 @@ class SampleRing;
 // loading does; then every trace starts at 0. False when the memory cannot be had.
 bool loadRecording(SampleRing& ring, const PlotRecording& recording);
 
+class Host;
+// Writes a plot file through a temporary file; a failure is shown ("save file"). True when written.
+bool writePlotFile(Host& host, const std::filesystem::path& path, const std::string& text);
+
 // The recording as CSV: "time" and the labels (trimmed, quoted where needed),
 // then a row per sample.
 std::string recordingCsv(const PlotRecording& recording);

@@ -14,6 +14,16 @@
 
 namespace kvx {
 
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect qtRect(const PixelRect& rect)
+{
+    return QRect(rect.left, rect.top, rect.width + 1, rect.height + 1);
+}
+
 CharCell usePlotFont(QWidget& widget)
 {
     widget.setFont(plotFont(&widget));
@@ -23,7 +33,7 @@ CharCell usePlotFont(QWidget& widget)
 
 void setCaption(QWidget& window, const std::string& caption)
 {
-    const QString text = QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+    const QString text = latin1(caption);
     if (window.windowTitle() != text)
         window.setWindowTitle(text);
 }

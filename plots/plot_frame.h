@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@ namespace kvx {
 class CommandFrame;
 class LiveScreen;
 class ScreenWindow;
+
+// A text of the plots (Latin-1, as the setup files write it) for Qt.
+QString latin1(const std::string& text);
+// A plot rectangle as Qt's, its right and bottom pixels included.
+QRect qtRect(const PixelRect& rect);
 
 // Gives the widget the plot font; its character cell.
 CharCell usePlotFont(QWidget& widget);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "link/host.h"
+#include "plots/plot_frame.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
@@ -25,11 +26,6 @@ constexpr int defaultPrinterPoints = 10;
 QPoint at(PixelPoint point)
 {
     return {point.x, point.y};
-}
-
-QString text(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 void drawGrid(QPainter& painter, const PlotPrintout& printout, const PrintoutLayout& layout, int penWidth)
@@ -76,14 +72,14 @@ void drawLabels(QPainter& painter, const PlotPrintout& printout, const PrintoutL
     const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
     const QRect column(layout.plot.left - layout.labelWidth, layout.plot.top, layout.labelWidth - gap,
                        layout.plot.height);
-    painter.drawText(column, Qt::AlignRight | Qt::AlignTop, text(printout.topLabel));
-    painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, text(printout.bottomLabel));
+    painter.drawText(column, Qt::AlignRight | Qt::AlignTop, latin1(printout.topLabel));
+    painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, latin1(printout.bottomLabel));
     const QRect under(layout.plot.left, layout.plot.bottom(), layout.plot.width, layout.lineHeight);
-    painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, text(printout.leftUnder));
-    painter.drawText(under, Qt::AlignRight | Qt::AlignTop, text(printout.rightUnder));
+    painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, latin1(printout.leftUnder));
+    painter.drawText(under, Qt::AlignRight | Qt::AlignTop, latin1(printout.rightUnder));
     const PixelRect& time = layout.timeText;
     painter.drawText(QRect(time.left, time.top, time.width, time.height), Qt::AlignHCenter | Qt::AlignTop,
-                     text(printout.timeText));
+                     latin1(printout.timeText));
 }
 
 // The legend in the font, made smaller when its longest line would pass the page's width.
@@ -105,7 +101,7 @@ void drawLegend(QPainter& painter, const PlotPrintout& printout, const PrintoutL
     int y = layout.legend.top;
     const auto line = [&](const std::string& s) {
         painter.setPen(Qt::black);
-        painter.drawText(layout.legend.left, y + metrics.ascent(), text(s));
+        painter.drawText(layout.legend.left, y + metrics.ascent(), latin1(s));
         y += layout.lineHeight;
     };
     if (!printout.legendHeader.empty())
@@ -147,7 +143,7 @@ bool printPlot(QPrinter& printer, const QFont& font, const PlotPrintout& printou
     const double penScale = static_cast<double>(printer.resolution()) / screenDpi;
 
     painter.setPen(Qt::black);
-    painter.drawText(layout.title.left, layout.title.top + metrics.ascent(), text(printout.title));
+    painter.drawText(layout.title.left, layout.title.top + metrics.ascent(), latin1(printout.title));
     const QRect plot(layout.plot.left, layout.plot.top, layout.plot.width, layout.plot.height);
     painter.fillRect(plot, Qt::white);
     if (printout.grid)

@@ -17,6 +17,7 @@
 
 #include "link/host.h"
 #include "plots/plot_axis.h"
+#include "plots/plot_frame.h"
 #include "services/configuration.h"
 
 namespace kvx {
@@ -30,11 +31,6 @@ struct ScaleChoice {
 };
 constexpr std::array<ScaleChoice, 4> scaleChoices = {
     {{"0.25", ".25", 0.25}, {"0.5", ".5", 0.5}, {"1.0", "1.0", 1.0}, {"5.0", "5.0", 5.0}}};
-
-QString qt(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -65,7 +61,7 @@ PlotSetupDialog::PlotSetupDialog(Host& host, PlotSetupKind kind, const Values& v
         itemBox_ = new QComboBox(this);
         int current = 0;
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            itemBox_->addItem(qt(items_[i].text));
+            itemBox_->addItem(latin1(items_[i].text));
             if (items_[i].group == values.item.group && items_[i].item == values.item.item)
                 current = static_cast<int>(i);
         }
@@ -102,7 +98,7 @@ PlotSetupDialog::PlotSetupDialog(Host& host, PlotSetupKind kind, const Values& v
             });
         }
         scale_ = new QLineEdit(scaleGroup);
-        scale_->setText(qt(formatNumber("%.2f", values.secondsPerDivision)));
+        scale_->setText(latin1(formatNumber("%.2f", values.secondsPerDivision)));
         row->addWidget(scale_);
         layout->addWidget(scaleGroup);
         connect(scale_, &QLineEdit::editingFinished, this, &PlotSetupDialog::takeScale);
@@ -120,8 +116,8 @@ PlotSetupDialog::PlotSetupDialog(Host& host, PlotSetupKind kind, const Values& v
         }
         layout->addWidget(arrange);
         auto* range = new QGroupBox(QStringLiteral("Y-axis"), this);
-        max_ = new QLineEdit(qt(formatNumber("%.0f", values.max)), range);
-        min_ = new QLineEdit(qt(formatNumber("%.0f", values.min)), range);
+        max_ = new QLineEdit(latin1(formatNumber("%.0f", values.max)), range);
+        min_ = new QLineEdit(latin1(formatNumber("%.0f", values.min)), range);
         auto* form = new QFormLayout(range);
         form->addRow(QStringLiteral("Max"), max_);
         form->addRow(QStringLiteral("Min"), min_);
@@ -171,7 +167,7 @@ void PlotSetupDialog::takeScale()
 {
     const ScaleEntry entry = scaleEntry(scale_->text().toStdString(), maxScale_);
     if (entry.text)
-        scale_->setText(qt(*entry.text));
+        scale_->setText(latin1(*entry.text));
     for (std::size_t i = 0; i < scaleChoices.size(); ++i)
         if (std::abs(scaleChoices[i].value - entry.value) < 1e-9)
             scaleButtons_[i]->setChecked(true);

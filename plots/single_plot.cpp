@@ -196,14 +196,8 @@ PlotTick SinglePlot::sample(bool drawable)
     if (busy_)
         return tick;
     const BusyFlag busy(busy_);
-    if (shell_.session().identity.stationId != station_)
-        live_.closeOnNextTick();
-    switch (live_.beginTick(online())) {
-    case LiveScreen::Tick::Close: running_ = false; return tick;
-    case LiveScreen::Tick::Skipped:
-    case LiveScreen::Tick::Idle: return tick;
-    case LiveScreen::Tick::Poll: break;
-    }
+    if (!plotSamplesNow(live_, shell_.session().identity.stationId != station_, online(), running_))
+        return tick;
     if (!drawable || !running_ || paused_ || printing_ || chart_.traceCount() == 0)
         return tick;
     const TraceReading reading =
@@ -313,11 +307,8 @@ std::pair<std::string, std::string> SinglePlot::rangeLabels() const
 
 bool SinglePlot::save(const std::filesystem::path& path)
 {
-    std::string error;
-    if (!replaceFile(path, singlePlotText(chart_), &error)) {
-        shell_.host().ask(error, "save file", Buttons::Ok, Icon::Warning);
+    if (!writePlotFile(shell_.host(), path, singlePlotText(chart_)))
         return false;
-    }
     if (!paused_)
         reset();
     return true;

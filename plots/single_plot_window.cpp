@@ -33,11 +33,6 @@ Slot slotOf(int slot)
     return static_cast<Slot>(static_cast<int>(Slot::SinglePlot1) + std::clamp(slot, 0, singlePlotSlots - 1));
 }
 
-QString qt(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 struct ButtonFace {
     int command;
     const char* icon;
@@ -214,13 +209,13 @@ void THistogram::paintEvent(QPaintEvent* event)
     painter.setPen(colourFromBgr(scheme.text));
     const auto lines = model_.readouts();
     for (std::size_t i = 0; i < lines.size(); ++i)
-        painter.drawText(2, readoutTop + static_cast<int>(i) * cell_.height + ascent, qt(lines[i]));
+        painter.drawText(2, readoutTop + static_cast<int>(i) * cell_.height + ascent, latin1(lines[i]));
     const auto [top, bottom] = model_.rangeLabels();
     const QRect column(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1);
-    painter.drawText(column, Qt::AlignRight | Qt::AlignTop, qt(top));
-    painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, qt(bottom));
+    painter.drawText(column, Qt::AlignRight | Qt::AlignTop, latin1(top));
+    painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, latin1(bottom));
     painter.drawText(layout_.plot.left, layout_.plot.bottom() + 2 + ascent,
-                     qt(singleTimeScaleText(model_.secondsPerDivision())));
+                     latin1(singleTimeScaleText(model_.secondsPerDivision())));
 }
 
 void THistogram::resizeEvent(QResizeEvent* event)

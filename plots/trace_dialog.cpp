@@ -15,6 +15,7 @@
 
 #include "link/host.h"
 #include "plots/plot_axis.h"
+#include "plots/plot_frame.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
@@ -24,11 +25,6 @@ namespace kvx {
 namespace {
 
 constexpr int nameCapacity = 39;
-
-QString qt(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void setSwatch(QPushButton* button, std::uint32_t colour)
 {
@@ -59,7 +55,7 @@ TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTra
     if (!isNew && !trace.freeAddress() && !listed)
         candidates_.push_back({trace.group, trace.itemIndex, trace.item.label.str()});
     for (const TraceCandidate& candidate : candidates_)
-        parameter_->addItem(qt(candidate.text));
+        parameter_->addItem(latin1(candidate.text));
     parameter_->addItem(QString::fromLatin1(miscAddressEntry));
 
     colourButton_ = new QPushButton(QStringLiteral("Line Color"), this);
@@ -131,8 +127,8 @@ TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTra
         parameterChanged(0);
     } else {
         width_->setCurrentIndex(std::clamp(trace_.width, minLineWidth, maxLineWidth) - 1);
-        max_->setText(qt(formatNumber("%.0f", trace_.max())));
-        min_->setText(qt(formatNumber("%.0f", trace_.min())));
+        max_->setText(latin1(formatNumber("%.0f", trace_.max())));
+        min_->setText(latin1(formatNumber("%.0f", trace_.min())));
         int index = parameter_->count() - 1;
         for (std::size_t i = 0; i < candidates_.size(); ++i)
             if (candidates_[i].group == trace_.group && candidates_[i].item == trace_.itemIndex)
@@ -140,15 +136,15 @@ TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTra
         parameter_->setCurrentIndex(index);
         if (trace_.freeAddress()) {
             const FreeAddressFields fields = freeAddressFields(trace_);
-            name_->setText(qt(fields.name));
+            name_->setText(latin1(fields.name));
             (fields.logical ? logical_ : float_)->setChecked(true);
             wordType_->setCurrentIndex(fields.wordType);
-            address_->setText(qt(fields.address));
-            offset_->setText(qt(fields.offset));
-            mask_->setText(qt(fields.mask));
-            compare_->setText(qt(fields.compare));
-            k_->setText(qt(fields.k));
-            zero_->setText(qt(fields.zero));
+            address_->setText(latin1(fields.address));
+            offset_->setText(latin1(fields.offset));
+            mask_->setText(latin1(fields.mask));
+            compare_->setText(latin1(fields.compare));
+            k_->setText(latin1(fields.k));
+            zero_->setText(latin1(fields.zero));
         }
         freePanel_->setVisible(miscSelected());
         typeChanged();
@@ -191,8 +187,8 @@ void TraceDialog::parameterChanged(int index)
         trace_.item.rangeMax = max;
         trace_.item.rangeMin = min;
     }
-    max_->setText(qt(formatNumber("%.2f", trace_.max())));
-    min_->setText(qt(formatNumber("%.2f", trace_.min())));
+    max_->setText(latin1(formatNumber("%.2f", trace_.max())));
+    min_->setText(latin1(formatNumber("%.2f", trace_.min())));
     updateUnits();
 }
 
@@ -207,7 +203,7 @@ void TraceDialog::typeChanged()
 
 void TraceDialog::updateUnits()
 {
-    units_->setText(qt(unitsPerDivision(parseNumber(max_->text().toStdString()),
+    units_->setText(latin1(unitsPerDivision(parseNumber(max_->text().toStdString()),
                                         parseNumber(min_->text().toStdString()))));
 }
 

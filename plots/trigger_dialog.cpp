@@ -10,18 +10,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "plots/plot_frame.h"
 #include "setup/session.h"
 
 namespace kvx {
-
-namespace {
-
-QString qt(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 TriggerDialog::TriggerDialog(Trigger& trigger, PlotSource& source, std::uint8_t typeCode, QWidget* parent)
     : QDialog(parent), trigger_(trigger), source_(source), typeCode_(typeCode),
@@ -30,7 +22,7 @@ TriggerDialog::TriggerDialog(Trigger& trigger, PlotSource& source, std::uint8_t 
     setWindowTitle(QStringLiteral("Trigger Setup"));
     parameter_ = new QComboBox(this);
     for (const TraceCandidate& candidate : candidates_)
-        parameter_->addItem(qt(candidate.text));
+        parameter_->addItem(latin1(candidate.text));
     auto* edge = new QGroupBox(QStringLiteral("Trigger When"), this);
     rising_ = new QRadioButton(QStringLiteral("Rising"), edge);
     falling_ = new QRadioButton(QStringLiteral("Falling"), edge);
@@ -56,7 +48,7 @@ TriggerDialog::TriggerDialog(Trigger& trigger, PlotSource& source, std::uint8_t 
         for (std::size_t i = 0; i < candidates_.size(); ++i)
             if (candidates_[i].group == trigger_.trace.group && candidates_[i].item == trigger_.trace.itemIndex)
                 parameter_->setCurrentIndex(static_cast<int>(i));
-        level_->setText(qt(triggerLevelText(trigger_.trace.item, trigger_.level)));
+        level_->setText(latin1(triggerLevelText(trigger_.trace.item, trigger_.level)));
     }
     connect(level_, &QLineEdit::editingFinished, this, &TriggerDialog::checkLevel);
     connect(buttons, &QDialogButtonBox::accepted, this, &TriggerDialog::accept);
@@ -78,7 +70,7 @@ void TriggerDialog::checkLevel()
     if (!item)
         return;
     if (const auto level = triggerLevel(*item, level_->text().toStdString()))
-        level_->setText(qt(triggerLevelText(*item, *level)));
+        level_->setText(latin1(triggerLevelText(*item, *level)));
 }
 
 void TriggerDialog::accept()

@@ -206,14 +206,8 @@ XyTick XyPlot::sample(bool drawable)
     if (!running_ || busy_)
         return tick;
     const BusyFlag busy(busy_);
-    if (shell_.session().identity.stationId != station_)
-        live_.closeOnNextTick();
-    switch (live_.beginTick(online())) {
-    case LiveScreen::Tick::Close: running_ = false; return tick;
-    case LiveScreen::Tick::Skipped:
-    case LiveScreen::Tick::Idle: return tick;
-    case LiveScreen::Tick::Poll: break;
-    }
+    if (!plotSamplesNow(live_, shell_.session().identity.stationId != station_, online(), running_))
+        return tick;
     if (!drawable || paused_ || printing_ || !set_[xAxis] || !set_[yAxis] || capacity_ == 0)
         return tick;
     const bool wide = sourceKind() == PlotSourceKind::VoltMeter;
@@ -398,11 +392,8 @@ bool XyPlot::save(const std::filesystem::path& path)
         return false;
     }
     const XyPointsView view{points_.data(), capacity_, shownFirst_, shownLast_};
-    std::string error;
-    if (!replaceFile(path, xyPlotText(axes_[xAxis], axes_[yAxis], view), &error)) {
-        shell_.host().ask(error, "save file", Buttons::Ok, Icon::Warning);
+    if (!writePlotFile(shell_.host(), path, xyPlotText(axes_[xAxis], axes_[yAxis], view)))
         return false;
-    }
     if (!paused_)
         reset();
     return true;

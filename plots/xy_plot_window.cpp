@@ -33,16 +33,6 @@ constexpr int separator = 6;
 constexpr int tailEditWidth = 60;
 constexpr int tailEditCharacters = 5;
 
-QString qt(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QRect qrect(const PixelRect& r)
-{
-    return QRect(r.left, r.top, r.width + 1, r.height + 1);
-}
-
 }  // namespace
 
 TXYPlot::TXYPlot(TXYFrame& frame, XyPlot& model, QWidget* parent) : QWidget(parent), frame_(frame), model_(model)
@@ -76,7 +66,7 @@ void TXYPlot::apply(const XyTick& tick)
         layers_.clearCurves();
         layers_.drawPolyline(model_.curve(), colour, model_.lineWidth());
         layers_.compose();
-        lastTickRegion_ = qrect(layout_.plot);
+        lastTickRegion_ = qtRect(layout_.plot);
     } else if (tick.segment) {
         const QRect dirty = layers_.drawSegment(tick.segment->first, tick.segment->second, colour, model_.lineWidth());
         layers_.compose(dirty);
@@ -105,7 +95,7 @@ void TXYPlot::paintEvent(QPaintEvent* event)
     }
     painter.setPen(colourFromBgr(scheme.text));
     drawLabels(painter);
-    const QRect box = qrect(layout_.legend);
+    const QRect box = qtRect(layout_.legend);
     painter.fillRect(box, Qt::white);
     painter.setPen(Qt::black);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -120,18 +110,18 @@ void TXYPlot::paintEvent(QPaintEvent* event)
             painter.drawText(box.left() + header.column * cell_.width, box.top() + ascent, QString::fromLatin1(header.text));
         }
         painter.setPen(Qt::black);
-        painter.drawText(box.left(), box.top() + cell_.height + ascent, qt(model_.legendText()));
+        painter.drawText(box.left(), box.top() + cell_.height + ascent, latin1(model_.legendText()));
     }
 }
 
 void TXYPlot::drawLabels(QPainter& painter)
 {
-    const QRect column = qrect(layout_.yLabels).adjusted(0, 0, -3, 0);
+    const QRect column = qtRect(layout_.yLabels).adjusted(0, 0, -3, 0);
     const PlotTrace& y = model_.axis(XyPlot::yAxis);
     const PlotTrace& x = model_.axis(XyPlot::xAxis);
     if (model_.axisSet(XyPlot::yAxis)) {
-        painter.drawText(column, Qt::AlignRight | Qt::AlignTop, qt(formatNumber("%6.0f", y.max())));
-        painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, qt(formatNumber("%6.0f", y.min())));
+        painter.drawText(column, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", y.max())));
+        painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, latin1(formatNumber("%6.0f", y.min())));
         // The Y label downwards, a character a line, in the middle of the column.
         const std::string label = axisLabel(y.item.label.view());
         const int top = column.center().y() - static_cast<int>(label.size()) * cell_.height / 2;
@@ -141,9 +131,9 @@ void TXYPlot::drawLabels(QPainter& painter)
     }
     if (model_.axisSet(XyPlot::xAxis)) {
         const QRect under(layout_.plot.left, layout_.plot.bottom() + 1, layout_.plot.width + 1, cell_.height);
-        painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, qt(formatNumber("%-6.0f", x.min())));
-        painter.drawText(under, Qt::AlignRight | Qt::AlignTop, qt(formatNumber("%6.0f", x.max())));
-        painter.drawText(qrect(layout_.xLabels), Qt::AlignCenter, qt(axisLabel(x.item.label.view())));
+        painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, latin1(formatNumber("%-6.0f", x.min())));
+        painter.drawText(under, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", x.max())));
+        painter.drawText(qtRect(layout_.xLabels), Qt::AlignCenter, latin1(axisLabel(x.item.label.view())));
     }
 }
 
