@@ -114,14 +114,10 @@ void TPlot::apply(const PlotTick& tick)
 
 void TPlot::paintEvent(QPaintEvent* event)
 {
-    // Moved to a screen of another pixel ratio: the layers are drawn again for it.
-    if (layers_.valid() && layers_.ratio() != devicePixelRatioF())
+    if (ratioChanged(layers_, *this))
         rebuild();
     QPainter painter(this);
-    const PlotScheme scheme = visibleScheme(model_.scheme());
-    painter.fillRect(event->rect(), colourFromBgr(scheme.background));
-    if (layers_.valid())
-        painter.drawImage(QPoint(layout_.plot.left, layout_.plot.top), layers_.shown());
+    const PlotScheme scheme = paintPlotPicture(painter, event->rect(), model_.scheme(), layers_, layout_.plot);
     painter.setPen(colourFromBgr(scheme.text));
     if (const auto labels = model_.yLabels()) {
         const QRect column(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1);
@@ -252,11 +248,7 @@ TMultiPlot::TMultiPlot(ShellServices& shell, PlotSource& source, QWidget* parent
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setMenus({{QStringLiteral("&File"),
-               {{cmdOpen, QStringLiteral("&Open")},
-                {cmdSave, QStringLiteral("&Save")},
-                {cmdPrint, QStringLiteral("&Print")},
-                {cmdExit, QStringLiteral("E&xit")}}},
+    setMenus({plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit),
               {QStringLiteral("&Graph"),
                {{cmdTrigger, QStringLiteral("&Trigger Setup")},
                 {cmdAddItem, QStringLiteral("&Add Item")},

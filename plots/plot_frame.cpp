@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "plots/plot_layers.h"
 #include "services/live_screen.h"
+#include "ui/dialogs.h"
 #include "ui/command_frame.h"
 #include "ui/screen_font.h"
 #include "ui/screen_window.h"
@@ -61,6 +63,30 @@ void drawCursorMarks(QPainter& painter, const PixelRect& plot, const std::vector
         painter.drawLine(p.x, plot.height, p.x, p.y);
     }
     painter.restore();
+}
+
+PopupSpec plotFileMenu(int open, int save, int print, int exit)
+{
+    return {QStringLiteral("&File"),
+            {{open, QStringLiteral("&Open")},
+             {save, QStringLiteral("&Save")},
+             {print, QStringLiteral("&Print")},
+             {exit, QStringLiteral("E&xit")}}};
+}
+
+PlotScheme paintPlotPicture(QPainter& painter, const QRect& exposed, const PlotScheme& scheme,
+                            const PlotLayers& layers, const PixelRect& plot)
+{
+    const PlotScheme shown = visibleScheme(scheme);
+    painter.fillRect(exposed, colourFromBgr(shown.background));
+    if (layers.valid())
+        painter.drawImage(QPoint(plot.left, plot.top), layers.shown());
+    return shown;
+}
+
+bool ratioChanged(const PlotLayers& layers, const QWidget& widget)
+{
+    return layers.valid() && layers.ratio() != widget.devicePixelRatioF();
 }
 
 bool plotCloseGoesAhead(ScreenWindow& window, LiveScreen& live, bool paused)

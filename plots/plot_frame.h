@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "plots/plot_axis.h"
+#include "plots/plot_colours.h"
+#include "ui/command_frame.h"
 
 class QPainter;
 class QWidget;
 
 namespace kvx {
 
-class CommandFrame;
 class LiveScreen;
+class PlotLayers;
 class ScreenWindow;
 
 // A text of the plots (Latin-1, as the setup files write it) for Qt.
@@ -33,6 +35,15 @@ void setCaption(QWidget& window, const std::string& caption);
 void showRunAndPause(CommandFrame& frame, int run, int pause, bool runnable, bool pausable);
 // Each cursor: a line from the plot's left edge to its point and one up from the plot's bottom.
 void drawCursorMarks(QPainter& painter, const PixelRect& plot, const std::vector<PixelPoint>& points, QColor colour);
+// The "&File" menu of the plot frames: Open, Save, Print, Exit.
+PopupSpec plotFileMenu(int open, int save, int print, int exit);
+// The start of a plot client's paint: the background in the exposed area and
+// the plot's picture. Gives the scheme as drawn (its text colour for the labels).
+PlotScheme paintPlotPicture(QPainter& painter, const QRect& exposed, const PlotScheme& scheme,
+                            const PlotLayers& layers, const PixelRect& plot);
+// Whether the window moved to a screen of another pixel ratio since its layers were drawn.
+bool ratioChanged(const PlotLayers& layers, const QWidget& widget);
+
 // For a plot window's closeEvent: whether the close goes ahead now.
 bool plotCloseGoesAhead(ScreenWindow& window, LiveScreen& live, bool paused);
 

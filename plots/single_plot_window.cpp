@@ -191,14 +191,10 @@ void THistogram::sampleTick()
 
 void THistogram::paintEvent(QPaintEvent* event)
 {
-    // Moved to a screen of another pixel ratio: the layers are drawn again for it.
-    if (layers_.valid() && layers_.ratio() != devicePixelRatioF())
+    if (ratioChanged(layers_, *this))
         rebuild();
     QPainter painter(this);
-    const PlotScheme scheme = visibleScheme(model_.scheme());
-    painter.fillRect(event->rect(), colourFromBgr(scheme.background));
-    if (layers_.valid())
-        painter.drawImage(QPoint(layout_.plot.left, layout_.plot.top), layers_.shown());
+    const PlotScheme scheme = paintPlotPicture(painter, event->rect(), model_.scheme(), layers_, layout_.plot);
     const int ascent = QFontMetrics(font()).ascent();
     if (model_.paused() && model_.chart().hasCursors(0)) {
         const StripChart& chart = model_.chart();

@@ -77,14 +77,10 @@ void TXYPlot::apply(const XyTick& tick)
 
 void TXYPlot::paintEvent(QPaintEvent* event)
 {
-    // Moved to a screen of another pixel ratio: the layers are drawn again for it.
-    if (layers_.valid() && layers_.ratio() != devicePixelRatioF())
+    if (ratioChanged(layers_, *this))
         rebuild();
     QPainter painter(this);
-    const PlotScheme scheme = visibleScheme(model_.scheme());
-    painter.fillRect(event->rect(), colourFromBgr(scheme.background));
-    if (layers_.valid())
-        painter.drawImage(QPoint(layout_.plot.left, layout_.plot.top), layers_.shown());
+    const PlotScheme scheme = paintPlotPicture(painter, event->rect(), model_.scheme(), layers_, layout_.plot);
     if (model_.paused() && model_.hasCursors()) {
         std::vector<PixelPoint> points;
         for (int which = 0; which < 2; ++which) {
@@ -185,11 +181,7 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setMenus({{QStringLiteral("&File"),
-               {{cmdOpen, QStringLiteral("&Open")},
-                {cmdSave, QStringLiteral("&Save")},
-                {cmdPrint, QStringLiteral("&Print")},
-                {cmdExit, QStringLiteral("E&xit")}}},
+    setMenus({plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit),
               {QStringLiteral("&Graph"),
                {{cmdPause, QStringLiteral("&Pause")}, {cmdRun, QStringLiteral("&Run")}, {cmdSetup, QStringLiteral("&Setup")}}},
               {QStringLiteral("&Edit"), {{cmdXAxis, QStringLiteral("&X-Axis")}, {cmdYAxis, QStringLiteral("&Y-Axis")}}}});
