@@ -294,10 +294,10 @@ void TMultiPlot::updateCommands()
     const bool online = model_.online();
     showRunAndPause(*this, cmdRun, cmdPause, online && model_.paused() && model_.runAvailable(),
                     online && !model_.paused());
-    if (!model_.runAvailable())
-        for (QAction* action : toolbar()->actions())
-            if (toolbar()->widgetForAction(action) == toolButton(cmdRun))
-                action->setVisible(false);
+    // A loaded file whose traces cannot be read again takes the Run button away.
+    for (QAction* action : toolbar()->actions())
+        if (toolbar()->widgetForAction(action) == toolButton(cmdRun))
+            action->setVisible(model_.runAvailable());
 }
 
 void TMultiPlot::sampleTick()
