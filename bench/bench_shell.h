@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/quiet_host.h"
@@ -12,6 +14,8 @@
 #include "services/shell_services.h"
 #include "services/window_registry.h"
 #include "setup/session.h"
+#include "setup/setup_reader.h"
+#include "sim/demo_bus.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
 
@@ -52,5 +56,27 @@ public:
     Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
     WindowRegistry windows;
 };
+
+#ifdef KVX_DEMO_DIR
+// The demo line with SEK B at `baud` and the line's timing model on, its setup
+// read and the port open; null (and why) on failure.
+inline std::unique_ptr<BenchShell> makeShell(std::uint32_t baud, std::string& error)
+{
+    auto shell = std::make_unique<BenchShell>();
+    sim::populateDemoBus(shell->bus);
+    if (sim::SimController* sek = shell->bus.find('B'))
+        sek->setBaud(baud);
+    shell->bus.timingModel = true;
+    if (!shell->openSimLine(baud, 50, error))
+        return nullptr;
+    if (!readSetupFile(shell->controllerSession, 2 << 8 | 'B', std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini",
+                       SetupForm::Plain, shell->quietHost)) {
+        error = "cannot read the demo setup";
+        return nullptr;
+    }
+    shell->controllerSession.identity = {'B', 'B', 2, 2044, 205, true};
+    return shell;
+}
+#endif
 
 }  // namespace kvx::bench

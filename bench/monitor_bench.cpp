@@ -36,25 +36,7 @@ namespace {
 using kvx::bench::BenchShell;
 using Clock = std::chrono::steady_clock;
 
-// The demo line with SEK B at `baud`, its setup read and the port open; null on failure.
-std::unique_ptr<BenchShell> makeShell(std::uint32_t baud, std::string& error)
-{
-    auto shell = std::make_unique<BenchShell>();
-    kvx::sim::populateDemoBus(shell->bus);
-    if (kvx::sim::SimController* sek = shell->bus.find('B'))
-        sek->setBaud(baud);
-    shell->bus.timingModel = true;
-    if (!shell->openSimLine(baud, 50, error))
-        return nullptr;
-    if (!kvx::readSetupFile(shell->controllerSession, 2 << 8 | 'B',
-                            std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", kvx::SetupForm::Plain,
-                            shell->quietHost)) {
-        error = "cannot read the demo setup";
-        return nullptr;
-    }
-    shell->controllerSession.identity = {'B', 'B', 2, 2044, 205, true};
-    return shell;
-}
+using kvx::bench::makeShell;
 
 std::int64_t nowMs()
 {

@@ -86,11 +86,11 @@ void FreehandMoveRepaint(benchmark::State& state)
         frame->show();
         QApplication::processEvents();
         frame->logic().setMode(DrawMode::Freehand);
-        const PixelRect plot = frame->logic().geometry().plot;
+        const EdgeRect plot = frame->logic().geometry().plot;
         send(QEvent::MouseButtonPress, plot.left, plot.top + plot.height() / 2);
     };
     startStroke();
-    const PixelRect plot = frame->logic().geometry().plot;
+    const EdgeRect plot = frame->logic().geometry().plot;
     long moves = 0;
     double measured = 0;
     for (auto _ : state) {

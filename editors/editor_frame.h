@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "services/screen_geometry.h"
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
 #include "ui/screen_window.h"
@@ -65,10 +66,6 @@ bool runFileAction(ShellServices& shell, QWidget* owner, FileAction action, std:
                    FileChooser& chooser);
 
 // The average width and the height of the screen font's characters.
-struct CharCell {
-    int width = 8;
-    int height = 16;
-};
 CharCell charCell(const QFont& font);
 
 // The scrolling client of the control word, fault mask and table windows:

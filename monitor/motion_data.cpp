@@ -274,6 +274,22 @@ bool MonitorPage::selectAt(int column, int row)
     return true;
 }
 
+void MonitorPage::setSelection(const std::array<ItemRef, selectionSlots>& slots)
+{
+    const auto before = selection_;
+    selection_ = slots;
+    selectedCount_ = -1;
+    for (const ItemRef& ref : selection_)
+        if (ref.group != freeSlot)
+            ++selectedCount_;
+    for (const auto& list : {before, selection_})
+        for (const ItemRef& ref : list)
+            if (ref.group >= 0 && ref.group < static_cast<int>(maxMonitorGroups) && ref.item >= 0 &&
+                ref.item < itemCountOf(groups()[static_cast<std::size_t>(ref.group)]))
+                drawLabel(ref.group, ref.item);
+    forceRedraw();
+}
+
 void MonitorPage::toggleFocused()
 {
     if (focusIndex_ == 0)

@@ -58,6 +58,9 @@ public:
     bool selectAt(int column, int row);
     // Space: as a click on the focused item's label.
     void toggleFocused();
+    // A closing plot gives its trace list back: these slots (free ones as
+    // freeSlot), the labels redrawn and every value drawn again.
+    void setSelection(const std::array<ItemRef, selectionSlots>& slots);
 
     // The tick and close state the window shares with every live screen (polls
     // are held off while the data log dialog runs; a failed read marks the close).

@@ -74,9 +74,18 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override
     {
-        // The plots that a right click opens are not available yet.
         if (event->button() == Qt::LeftButton)
             frame_.clickAt(event->position().toPoint());
+        else if (event->button() == Qt::RightButton)
+            frame_.dispatch(MonitorFrame::cmdMultiPlot);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            frame_.dispatch(MonitorFrame::cmdMultiPlot);
+        else if (event->button() == Qt::RightButton)
+            frame_.dispatch(MonitorFrame::cmdXyPlot);
     }
 
     void paintEvent(QPaintEvent* event) override
@@ -127,16 +136,15 @@ private:
 
 MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared_ptr<MonitorPage> page, Slot slot)
     : CommandFrame(parent), services_(services), page_(std::move(page)),
-      window_(services, *this, *this, slot, &page_->live())
+      window_(services, *this, *this, slot, &page_->live()), plotSource_(services, *page_),
+      plots_(std::make_unique<PlotWindows>(services, plotSource_, *this))
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("KVXH"));
 
-    // "&Graphs" holds the plots, which stay greyed until the plots exist.
     setMenus({{QStringLiteral("&Graphs"),
-               {{cmdMultiPlot, QStringLiteral("&Multiplot histogram"), false},
-                {cmdXyPlot, QStringLiteral("&X-Y plot"), false}}}});
+               {{cmdMultiPlot, QStringLiteral("&Multiplot histogram")}, {cmdXyPlot, QStringLiteral("&X-Y plot")}}}});
     QAction* graphs = menuBar()->actions().value(0);
     for (auto [id, text] : {std::pair{cmdExit, "E&xit"}, std::pair{cmdBlank, ""}, std::pair{cmdDataLog, "&Data Log"}}) {
         auto* action = new QAction(QString::fromLatin1(text), menuBar());
@@ -144,8 +152,8 @@ MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared
         connect(action, &QAction::triggered, this, [this, id = id] { dispatch(id); });
         menuBar()->insertAction(graphs, action);
     }
-    setToolbar({{cmdMultiPlot, QString(), QStringLiteral("MultiPlot"), true, 0},
-                {cmdXyPlot, QString(), QStringLiteral("XYPlot"), true, 0}});
+    setToolbar({{cmdMultiPlot, QString(), QStringLiteral("MultiPlot"), false, 0},
+                {cmdXyPlot, QString(), QStringLiteral("XYPlot"), false, 0}});
     toolbar()->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (int id : {cmdMultiPlot, cmdXyPlot}) {
         QToolButton* button = toolButton(id);
@@ -253,7 +261,7 @@ bool MonitorFrame::key(int keyCode)
     case Qt::Key_Tab: page_->tab(); break;
     case Qt::Key_Space: page_->toggleFocused(); break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return true;  // the single plot is not available yet
+    case Qt::Key_Enter: openSinglePlot(); return true;
     case Qt::Key_Escape: window_.closeSoon(); return true;
     default: return false;
     }
@@ -266,8 +274,19 @@ void MonitorFrame::dispatch(int command)
     switch (command) {
     case cmdExit: QMainWindow::close(); return;
     case cmdDataLog: runDataLog(); return;
-    default: return;  // the blank item, and the plots while greyed
+    case cmdMultiPlot: plots_->openMultiPlot(); return;
+    case cmdXyPlot: plots_->openXyPlot(); return;
+    default: return;  // the blank item
     }
+}
+
+void MonitorFrame::openSinglePlot()
+{
+    const int focus = page_->focusIndex();
+    if (focus <= 0)
+        return;
+    const MonitorPage::FocusEntry& entry = page_->focusList()[static_cast<std::size_t>(focus - 1)];
+    plots_->openSinglePlot({entry.group, entry.item});
 }
 
 void MonitorFrame::runDataLog()
@@ -279,12 +298,16 @@ void MonitorFrame::runDataLog()
 
 void MonitorFrame::tick()
 {
+    // While a plot is open the page's values stay as they are; the plots sample.
+    page_->plotsOpen = plots_->anyOpen();
     page_->tick(steadyMs());
     // A close requested (or a failed read) on an earlier tick closes now.
     if (page_->live().closeDue()) {
+        plots_->closeSinglePlots();
         window_.closeAfterTick();
         return;
     }
+    plots_->sample();
     refreshTitle();
     refreshView();
 }
@@ -320,6 +343,7 @@ void MonitorFrame::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    plots_->closeAll();
     if (QWidget* main = parentWidget())
         main->raise();
 }

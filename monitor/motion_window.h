@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "monitor/channel_voltmeter.h"
+#include "monitor/monitor_plot_source.h"
 #include "monitor/motion_data.h"
+#include "plots/plot_windows.h"
 #include "services/text_page.h"
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
@@ -69,6 +71,10 @@ public:
 
     // The data log dialog over this page's groups, modal; the page does not poll meanwhile.
     void runDataLog();
+    // The plots opened from this page, sampled on its ticks.
+    PlotWindows& plots() { return *plots_; }
+    // Enter: a single plot of the focused item.
+    void openSinglePlot();
 
 protected:
     // `page` may be a page of a derived kind (the shared pointer deletes it as such).
@@ -94,6 +100,9 @@ private:
     int hintX_ = 3;
     // What the view was last told to show, cell by cell, to find the changed cells.
     std::vector<PageCell> shown_;
+    // Last, so that the plots close while the page they give their traces back to is there.
+    MonitorPlotSource plotSource_;
+    std::unique_ptr<PlotWindows> plots_;
 };
 
 // The motion data window over the motion-data groups; enters Slot::MotionData.

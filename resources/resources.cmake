@@ -21,7 +21,11 @@ qt_add_resources(kvxgui "kvxh_resources"
     resources/bmp1026.svg
     resources/bmp1027.svg
     resources/bmp1028.svg
+    resources/bmp1030.svg
+    resources/bmp1031.svg
+    resources/bmp1032.svg
     resources/bmp1033.svg
+    resources/bmp1034.svg
     resources/bmp1037.svg
     resources/bmp1038.svg
     resources/bmp1041.svg
@@ -31,8 +35,10 @@ qt_add_resources(kvxgui "kvxh_resources"
     resources/bmp1053.svg
     resources/bmp1058.svg
     resources/bmp1059.svg
+    resources/bmp1065.svg
     resources/bmp1066.svg
     resources/bmp1067.svg
+    resources/bmp1068.svg
     resources/bmp1070.svg
     resources/editor_decrease.svg
     resources/editor_increase.svg

@@ -140,7 +140,9 @@ void populateTov(SimController& c)
                     [](double t) { return sine(t, 2, 150); },             // error, 0.001 mm
                     [](double t) { return static_cast<std::int64_t>(t * 100) % 60000; },
                     [](double t) { return sine(t, 8, 4000); },
-                    [](double t) { return std::int64_t{0x0001} | (static_cast<int>(t) % 10 == 9 ? 2 : 0); }},
+                    [](double t) {
+                        return std::int64_t{std::fmod(t, 8) < 6 ? 1 : 0} | (static_cast<int>(t) % 10 == 9 ? 2 : 0);
+                    }},
                    false);
 }
 
@@ -164,7 +166,7 @@ void populateSek(SimController& c)
                     [](double t) { return sine(t, 6, 150, 800); },
                     [](double t) { return static_cast<std::int64_t>(1234 + t / 3600); },
                     [](double t) { return sine(t, 3, 2500); },
-                    [](double) { return std::int64_t{0x0003}; }},
+                    [](double t) { return std::int64_t{std::fmod(t, 6) < 3 ? 0x0003 : 0x0002}; }},
                    false);
 }
 
@@ -184,7 +186,7 @@ void populateSzz(SimController& c)
                    {[](double t) { return sine(t, 5, 8000, 10000); },
                     [](double t) { return sine(t, 5, 12000, 15000); },
                     [](double t) { return sine(t, 2.5, 3000); },
-                    [](double) { return std::int64_t{1}; }},
+                    [](double t) { return std::int64_t{std::fmod(t, 5) < 2.5 ? 1 : 0}; }},
                    true);
     addMovingBlock(c, 0x10240,
                    {[](double t) { return sine(t, 5, 5000); }, [](double t) { return sine(t - 0.1, 5, 5000); },
@@ -208,7 +210,8 @@ void populateBir(SimController& c)
                    true);
     addMovingBlock(c, 0x10240,
                    {[](double t) { return sine(t, 4, 6000); }, [](double t) { return sine(t - 1, 4, 6000); },
-                    [](double) { return std::int64_t{1}; }},
+                    // The gate's "l" item is 1 above 19999.
+                    [](double t) { return std::int64_t{std::fmod(t, 4) < 2 ? 25000 : 5000}; }},
                    true);
 }
 

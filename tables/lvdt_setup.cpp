@@ -37,7 +37,7 @@ double lvdtSignalPercent(std::uint16_t raw)
 
 LvdtGeometry::LvdtGeometry(int w, int h) : w(std::max(w, 1)), h(std::max(h, 1)), barWidth(20 * this->w) {}
 
-PixelRect LvdtGeometry::bar() const
+EdgeRect LvdtGeometry::bar() const
 {
     const int top = 3 * h + 30;
     return {barLeft(), top, barLeft() + barWidth, top + h};
@@ -71,7 +71,7 @@ int LvdtGeometry::markerX(int signal, int minimum, int maximum) const
     return static_cast<int>(std::clamp<long long>(x, xm, xm + barWidth - 2));
 }
 
-PixelRect LvdtGeometry::markerBlock(int x) const
+EdgeRect LvdtGeometry::markerBlock(int x) const
 {
     const int xm = markerLeft();
     const int left = std::max(x - w / 2, xm);

@@ -52,7 +52,7 @@ struct LvdtGeometry {
     // 13 lines below the 30 pixels of the button strip: the last line (the
     // adjust text at 12 h + 30) must fit.
     int clientHeight() const { return 13 * h + 8 + 30; }
-    PixelRect bar() const;                  // filled in the button face, outlined 2 pixels black
+    EdgeRect bar() const;                  // filled in the button face, outlined 2 pixels black
     int barLeft() const { return 9 * w + w / 2 + 2; }
     int rulerY() const;                     // h - 2 below the bar's bottom
     // The x of ruler mark i of `ticks` (ticks + 1 marks, 6 pixels high).
@@ -62,7 +62,7 @@ struct LvdtGeometry {
     std::optional<int> zeroLabelX(int minimum, int maximum) const;
     // The marker's x for a signal, kept on the bar, and the yellow block round it.
     int markerX(int signal, int minimum, int maximum) const;
-    PixelRect markerBlock(int x) const;
+    EdgeRect markerBlock(int x) const;
     // The black line at x is drawn only strictly inside the block's range.
     bool markerLine(int x) const;
     int markerLeft() const { return 9 * w + w / 4 + 5; }  // xm

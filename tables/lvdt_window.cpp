@@ -188,7 +188,7 @@ void TLVDT::paintEvent(QPaintEvent*)
     if (const auto zero = g.zeroLabelX(signalMin, signalMax))
         write(*zero, 2 * h + 30, QStringLiteral("0"));
 
-    const PixelRect bar = g.bar();
+    const EdgeRect bar = g.bar();
     painter.fillRect(bar.left, bar.top, bar.width(), bar.height(), palette().color(QPalette::Button));
     painter.setPen(QPen(Qt::black, 2));
     painter.drawRect(bar.left, bar.top, bar.width(), bar.height());
@@ -200,7 +200,7 @@ void TLVDT::paintEvent(QPaintEvent*)
             painter.drawLine(g.rulerMark(i, signalTicks), y, g.rulerMark(i, signalTicks), y + 6);
     }
     const int x = g.markerX(logic_.signalShown(), signalMin, signalMax);
-    const PixelRect block = g.markerBlock(x);
+    const EdgeRect block = g.markerBlock(x);
     painter.fillRect(block.left, block.top, block.width(), block.height(), Qt::yellow);
     if (g.markerLine(x)) {
         painter.setPen(QPen(Qt::black, 1));

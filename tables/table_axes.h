@@ -6,20 +6,16 @@
 
 #include <cstdint>
 
+#include "services/screen_geometry.h"
+
 namespace kvx {
 
 // Adds 0.5 and truncates toward zero (as the table's rounding does), within
 // the range of an int; not a number gives 0.
 int nearestInt(double x);
 
-struct PixelPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const PixelPoint&) const = default;
-};
-
 // A rectangle by its edges; right and bottom lie just outside it.
-struct PixelRect {
+struct EdgeRect {
     int left = 0;
     int top = 0;
     int right = 0;
@@ -27,7 +23,7 @@ struct PixelRect {
 
     int width() const { return right - left; }
     int height() const { return bottom - top; }
-    bool operator==(const PixelRect&) const = default;
+    bool operator==(const EdgeRect&) const = default;
 };
 
 // The parts of the client area, for a client of the given size and a font of
@@ -40,14 +36,14 @@ struct TableLayout {
 
     int cw = 8;
     int ch = 16;
-    PixelRect readout;     // the white strip with the cursor readouts
-    PixelRect timeTitle;   // the band under the time labels holding "time (s)"
-    PixelRect plot;        // W = plot.width(), H = plot.height()
-    PixelRect valueTitle;  // the value axis title, one character per line
+    EdgeRect readout;     // the white strip with the cursor readouts
+    EdgeRect timeTitle;   // the band under the time labels holding "time (s)"
+    EdgeRect plot;        // W = plot.width(), H = plot.height()
+    EdgeRect valueTitle;  // the value axis title, one character per line
     // The scroll bar stands above the plot only while the plot is narrower
     // than the table (W < N); it ranges over 0..N - W with a page of W.
     bool scrollBar = false;
-    PixelRect scrollBarRect;
+    EdgeRect scrollBarRect;
     int scrollMaximum = 0;
 };
 
@@ -82,7 +78,7 @@ public:
     int rowOfValue(double value) const;
 
 private:
-    PixelRect plot_;
+    EdgeRect plot_;
     double xMax_ = 0;
     double xStep_ = 0;
     double yStep_ = 0;

@@ -88,7 +88,7 @@ TTableClient::TTableClient(TableBuilder& model, QWidget* parent)
 
 QRect TTableClient::plotRect() const
 {
-    const PixelRect& p = model_.geometry().plot;
+    const EdgeRect& p = model_.geometry().plot;
     return {p.left, p.top, p.width(), p.height()};
 }
 
@@ -99,7 +99,7 @@ void TTableClient::relayout(bool keepScroll)
     const TableLayout& l = model_.geometry();
     bar_->setVisible(l.scrollBar);
     if (l.scrollBar) {
-        const PixelRect& r = l.scrollBarRect;
+        const EdgeRect& r = l.scrollBarRect;
         bar_->setGeometry(r.left, r.top, r.width(), r.height());
         const QSignalBlocker quiet(bar_);
         bar_->setRange(0, l.scrollMaximum);
@@ -165,7 +165,7 @@ void TTableClient::drawSegments()
         return;
     if (plot_.isNull())
         composePlot();
-    const PixelRect& p = model_.geometry().plot;
+    const EdgeRect& p = model_.geometry().plot;
     const QPoint origin(p.left, p.top);
     QPainter painter(&plot_);
     painter.translate(-origin);
@@ -235,12 +235,12 @@ void TTableClient::paintFrame(QPainter& painter)
     // The value axis title, one character a line, centred when it is shorter than its area.
     painter.setPen(colourFromBgr(colours.text));
     const std::string name = model_.table().name.str();
-    const PixelRect& title = l.valueTitle;
+    const EdgeRect& title = l.valueTitle;
     const int lines = std::min<int>(static_cast<int>(name.size()), std::max(title.height() / l.ch, 0));
     int y = title.top + std::max(0, (title.height() - lines * l.ch) / 2);
     for (int i = 0; i < lines; ++i, y += l.ch)
         painter.drawText(QRect(title.left, y, title.width(), l.ch), Qt::AlignCenter, latin(name.substr(i, 1)));
-    const PixelRect& band = l.timeTitle;
+    const EdgeRect& band = l.timeTitle;
     painter.drawText(QRect(band.left, band.top, band.width(), band.height()), Qt::AlignCenter,
                      QStringLiteral("time (s)"));
 
@@ -302,7 +302,7 @@ void TTableClient::mouseReleaseEvent(QMouseEvent* event)
 
 void TTableClient::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const PixelRect& title = model_.geometry().valueTitle;
+    const EdgeRect& title = model_.geometry().valueTitle;
     const QPoint at = event->position().toPoint();
     if (QRect(title.left, title.top, title.width(), title.height()).contains(at) && valueTitleClicked)
         valueTitleClicked();

@@ -24,6 +24,7 @@
 #include "link/serial_port.h"
 #include "link/wire_trace.h"
 #include "memtools/program_upload.h"
+#include "plots/plot_files.h"
 #include "services/companion.h"
 #include "services/configuration.h"
 #include "services/program_files.h"
@@ -92,7 +93,8 @@ constexpr const char* usageText =
     "                           report what the program makes of a setup file\n"
     "  set-secret level2|level3 [--clear]\n"
     "                           set (typed twice, not shown) or clear the service level 2 code\n"
-    "                           or the level 3 password in PELORIN.INI of --dir\n";
+    "                           or the level 3 password in PELORIN.INI of --dir\n"
+    "  plot-csv FILE            a plot recording (.MPV, .XYV, .SPV) as CSV on standard output\n";
 
 struct Options {
     std::optional<std::string> device;
@@ -798,6 +800,23 @@ int upload(Session& session, const std::vector<std::string>& command, std::ostre
     return 0;
 }
 
+// A plot recording as CSV; a file the plots would refuse is refused with their message.
+int plotCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 1) {
+        err << "kvxtool: plot-csv needs one file\n\n" << usageText;
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    constexpr int refused = 1;
+    const PlotFileRead read = readPlotFile(args[0], args[0]);
+    if (!read) {
+        err << read.message << '\n';
+        return refused;
+    }
+    out << recordingCsv(*read.recording);
+    return 0;
+}
+
 using Command = std::function<int(Session&, const std::vector<std::string>&, std::ostream&)>;
 
 const std::map<std::string, Command>& commands()
@@ -841,6 +860,8 @@ int runKvxtool(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!options.command.empty() && options.command[0] == "set-secret")
         return runSetSecret(std::vector<std::string>(options.command.begin() + 1, options.command.end()), std::cin,
                             out, err, options.directory.value_or("."));
+    if (!options.command.empty() && options.command[0] == "plot-csv")
+        return plotCsv(std::vector<std::string>(options.command.begin() + 1, options.command.end()), out, err);
     if (!options.command.empty() && options.command[0] == "check-setup")
         return runCheckSetup(std::vector<std::string>(options.command.begin() + 1, options.command.end()), out, err);
     if (options.command.empty() || !commands().contains(options.command[0])) {

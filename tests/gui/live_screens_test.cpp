@@ -18,6 +18,7 @@
 #include "monitor/motion_window.h"
 #include "monitor/status_window.h"
 #include "monitor/voltmeter_window.h"
+#include "plots/plot_windows.h"
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
 #include "support/gui_support.h"
@@ -39,6 +40,14 @@ struct LiveWindowCase {
     char station = 0;  // over another demo controller: the TOV at A or the HOY at H
 };
 
+// The motion data page, opened when it is not: the source of the plots.
+MonitorFrame& motionDataFrame(ShellServices& s)
+{
+    if (!s.registry().isOpen(Slot::MotionData))
+        openMotionData(s, nullptr, false);
+    return dynamic_cast<MonitorFrame&>(*s.registry().at(Slot::MotionData));
+}
+
 const LiveWindowCase liveWindows[] = {
     {"status", Slot::Status, true, false, [](ShellServices& s) { openStatusWindow(s, nullptr); }},
     {"panel_voltmeter", Slot::Voltmeter, true, false, [](ShellServices& s) { openVoltmeter(s, nullptr); }},
@@ -49,6 +58,14 @@ const LiveWindowCase liveWindows[] = {
     {"table_builder", Slot::TableBuilder, false, false, [](ShellServices& s) { openTableBuilder(s, nullptr); }, 'A'},
     {"lvdt_setup", Slot::Lvdt, true, false, [](ShellServices& s) { openLvdtSetup(s, nullptr); }, 'A'},
     {"calibration", Slot::Calibration, true, false, [](ShellServices& s) { openCalibration(s, nullptr); }, 'H'},
+    {"multi_plot", Slot::MultiPlot, true, false, [](ShellServices& s) { motionDataFrame(s).plots().openMultiPlot(); }},
+    {"xy_plot", Slot::XyPlot, true, false, [](ShellServices& s) { motionDataFrame(s).plots().openXyPlot(); }},
+    {"single_plot", Slot::SinglePlot1, true, false,
+     [](ShellServices& s) {
+         MonitorFrame& frame = motionDataFrame(s);
+         frame.page().tab();
+         frame.openSinglePlot();
+     }},
 };
 
 class LiveScreensTest : public ::testing::TestWithParam<LiveWindowCase> {

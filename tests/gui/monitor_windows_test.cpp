@@ -118,7 +118,7 @@ TEST_F(MonitorWindowsTest, ShowsLiveValuesInItsFrameAndOpensOnce)
     EXPECT_EQ(menu, (QStringList{"E&xit", "", "&Data Log", "&Graphs"}));
     for (int command : {MonitorFrame::cmdMultiPlot, MonitorFrame::cmdXyPlot}) {
         ASSERT_NE(frame->menuAction(command), nullptr);
-        EXPECT_FALSE(frame->menuAction(command)->isEnabled());  // no plots yet
+        EXPECT_TRUE(frame->menuAction(command)->isEnabled());
     }
 
     const QSize cell = frame->cellSize();

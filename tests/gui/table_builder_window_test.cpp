@@ -116,7 +116,7 @@ TEST_F(TableBuilderWindowTest, AFreehandStrokeDrawsIntoThePlot)
     EXPECT_GT(frame->client().paints(), paintsBefore);
     const QImage& plot = frame->client().plotImage();
     const PixelPoint drawn = model().pixelOf(10);
-    const PixelRect& p = model().geometry().plot;
+    const EdgeRect& p = model().geometry().plot;
     EXPECT_EQ(plot.pixelColor(drawn.x - p.left, drawn.y - p.top), QColor(Qt::black)) << "the line colour";
     EXPECT_EQ(plot.pixelColor(drawn.x - p.left, p.height() - 3), QColor(Qt::white)) << "the graph colour";
     EXPECT_TRUE(frame->windowTitle().startsWith("Table for"));

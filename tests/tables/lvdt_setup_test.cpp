@@ -19,7 +19,7 @@ TEST(LvdtGeometryTest, MarkerBarAndScale)
     const LvdtGeometry g(8, 16);
     EXPECT_EQ(g.clientWidth(), 328);
     EXPECT_EQ(g.clientHeight(), 246);
-    EXPECT_EQ(g.bar(), (PixelRect{78, 78, 238, 94}));
+    EXPECT_EQ(g.bar(), (EdgeRect{78, 78, 238, 94}));
     EXPECT_EQ(g.markerLeft(), 79);
     EXPECT_EQ(g.zeroLabelX(-10, 10), 154);
     EXPECT_EQ(g.zeroLabelX(0, 10), std::nullopt);
@@ -29,7 +29,7 @@ TEST(LvdtGeometryTest, MarkerBarAndScale)
     struct Case {
         int signal;
         int x;
-        PixelRect block;
+        EdgeRect block;
         bool line;
     };
     const Case cases[] = {

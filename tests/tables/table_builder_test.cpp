@@ -74,7 +74,7 @@ protected:
 TEST_F(TableBuilderTest, AScrollBarOnlyWhenThePlotIsNarrowerThanTheTable)
 {
     const TableLayout& narrow = builder().geometry();
-    EXPECT_EQ(narrow.plot, (PixelRect{plotLeft, plotTop, plotLeft + 100, plotTop + 101}));
+    EXPECT_EQ(narrow.plot, (EdgeRect{plotLeft, plotTop, plotLeft + 100, plotTop + 101}));
     EXPECT_FALSE(narrow.scrollBar);
     EXPECT_DOUBLE_EQ(builder().axes().xStep(), 0.2);
     EXPECT_DOUBLE_EQ(builder().axes().yStep(), 1.0);
@@ -84,7 +84,7 @@ TEST_F(TableBuilderTest, AScrollBarOnlyWhenThePlotIsNarrowerThanTheTable)
     wide.layout(clientWidth, clientHeight, 8, 16);
     EXPECT_TRUE(wide.geometry().scrollBar);
     EXPECT_EQ(wide.geometry().scrollMaximum, 50);
-    EXPECT_EQ(wide.geometry().scrollBarRect, (PixelRect{plotLeft, plotTop - 15, plotLeft + 100, plotTop}));
+    EXPECT_EQ(wide.geometry().scrollBarRect, (EdgeRect{plotLeft, plotTop - 15, plotLeft + 100, plotTop}));
     wide.setScroll(80);
     EXPECT_EQ(wide.scroll(), 50);
     EXPECT_EQ(wide.visibleWidth(), 100);

@@ -1,0 +1,57 @@
+// The off-screen layers a plot draws on, at the screen's device pixel ratio so
+// that grid and curves stay crisp on a HiDPI screen: the background (graph
+// colour and grid), the curves (transparent where nothing is drawn) and the
+// picture shown, composed from the two. A tick draws its new segment on the
+// curve layer and composes only the rectangle it touched.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <optional>
+#include <vector>
+
+#include "plots/plot_axis.h"
+
+namespace kvx {
+
+class PlotLayers {
+public:
+    // Layers of (width + 1) x (height + 1) logical pixels at `ratio` device pixels each.
+    void resize(int width, int height, qreal ratio);
+    bool valid() const { return !shown_.isNull(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    qreal ratio() const { return ratio_; }
+
+    // The graph colour with, when `spacing` > 0, dotted vertical lines every
+    // `spacing` pixels (at most 50) and dotted horizontal lines at the quarters;
+    // `zeroLine`: a solid line at that height instead.
+    void paintBackground(QColor graph, QColor grid, int spacing, std::optional<int> zeroLine);
+    void clearCurves();
+    // The curves move left by `pixels`; the strip uncovered on the right is cleared.
+    void scroll(int pixels);
+    // Draws on the curve layer; returns the rectangle touched (logical pixels).
+    QRect drawSegment(PixelPoint from, PixelPoint to, QColor colour, int width);
+    QRect drawPolyline(const std::vector<PixelPoint>& points, QColor colour, int width);
+    // The shown picture = background with the curves over it, in `area` (all when empty).
+    void compose(const QRect& area = QRect());
+
+    const QImage& shown() const { return shown_; }
+    const QImage& curves() const { return curves_; }
+    const QImage& background() const { return background_; }
+
+private:
+    QRect bounds() const { return QRect(0, 0, width_ + 1, height_ + 1); }
+
+    int width_ = 0;
+    int height_ = 0;
+    qreal ratio_ = 1.0;
+    double scrolled_ = 0;  // logical pixels scrolled, for fractional ratios
+    QImage background_;
+    QImage curves_;
+    QImage shown_;
+};
+
+}  // namespace kvx

@@ -1,0 +1,506 @@
+#include "plots/xy_plot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "link/host.h"
+#include "link/link.h"
+#include "plots/busy_flag.h"
+#include "plots/multi_plot.h"
+#include "plots/plot_files.h"
+#include "services/configuration.h"
+#include "services/shell_services.h"
+#include "setup/text_file.h"
+
+namespace kvx {
+
+namespace {
+
+constexpr std::size_t pointFloats = 3;
+// Points not written since the ring was emptied have time 0 and are not drawn.
+constexpr float unwrittenTime = 0.0001f;
+constexpr std::size_t tailTextLength = 5;
+// Points stored with tail 0 (the curve accumulates on the screen; saving and
+// printing take the newest of them).
+constexpr int accumulatedPoints = maxTailLength;
+
+int ringCapacityFor(int tail)
+{
+    return tail > 0 ? tail : accumulatedPoints;
+}
+
+}  // namespace
+
+int tailLengthFromSetting(std::int16_t stored)
+{
+    if (stored >= 0)
+        return stored;
+    return stored == std::numeric_limits<std::int16_t>::min() ? maxTailLength : 0;
+}
+
+std::int16_t tailLengthSetting(int tail)
+{
+    tail = std::clamp(tail, 0, maxTailLength);
+    return tail == maxTailLength ? std::numeric_limits<std::int16_t>::min() : static_cast<std::int16_t>(tail);
+}
+
+std::optional<int> parseTailLength(std::string_view text)
+{
+    text = text.substr(0, tailTextLength);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end == text.data())
+        return std::nullopt;
+    return static_cast<int>(std::clamp<long>(value, 0, maxTailLength));
+}
+
+std::string axisLabel(std::string_view label)
+{
+    std::string text = trimmedLabel(label);
+    std::replace(text.begin(), text.end(), ';', ',');
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return text.substr(0, 1);
+    return text.substr(0, colon);
+}
+
+XyPlot::XyPlot(ShellServices& shell, PlotSource& source)
+    : shell_(shell), source_(source), station_(shell.session().identity.stationId),
+      tail_(tailLengthFromSetting(shell.settings().xyPlot.tailLength)), gridOn_(shell.settings().xyPlot.gridOn != 0),
+      scheme_(PlotScheme::from(shell.settings().plotColours))
+{
+    live_.skipTicks(2);
+    const PlotSelection selection = source_.selection();
+    const std::uint8_t typeCode = shell_.session().identity.typeCode;
+    int axis = xAxis;
+    for (int slot = 0; slot < 4 && axis <= yAxis; ++slot) {
+        const PlotItemRef ref = selection[static_cast<std::size_t>(slot)];
+        if (!ref.used() || !itemAt(source_.groups(), sourceKind(), ref.group, ref.item))
+            continue;
+        axes_[static_cast<std::size_t>(axis)] = traceFromItem(source_.groups(), ref.group, ref.item, typeCode);
+        set_[static_cast<std::size_t>(axis)] = true;
+        ++axis;
+    }
+    for (PlotTrace& trace : axes_) {
+        trace.colour = defaultTraceColour(0);
+        trace.width = minLineWidth;
+    }
+    if (!allocate(ringCapacityFor(tail_)))
+        showMemoryError();
+}
+
+bool XyPlot::online() const
+{
+    return shell_.session().identity.online;
+}
+
+bool XyPlot::allocate(int capacity)
+{
+    try {
+        points_.assign(static_cast<std::size_t>(capacity) * pointFloats, 0.0f);
+    } catch (const std::bad_alloc&) {
+        points_.clear();
+        capacity_ = 0;
+        return false;
+    }
+    capacity_ = capacity;
+    writePos_ = 0;
+    oldest_ = -1;
+    shownFirst_ = shownLast_ = -1;
+    last_.reset();
+    cursors_ = {-1, -1};
+    return true;
+}
+
+void XyPlot::showMemoryError()
+{
+    shell_.host().ask("CANNOT ALLOCATE MEMORY", "Memory Allocate", Buttons::Ok, Icon::Error);
+    running_ = false;
+    live_.stop();
+}
+
+void XyPlot::setAxis(int which, const PlotTrace& trace)
+{
+    axes_[static_cast<std::size_t>(which)] = trace;
+    // The two axes share one colour and one line width.
+    axes_[static_cast<std::size_t>(1 - which)].colour = trace.colour;
+    axes_[static_cast<std::size_t>(1 - which)].width = trace.width;
+    set_[static_cast<std::size_t>(which)] = true;
+    if (itemAt(source_.groups(), sourceKind(), trace.group, trace.itemIndex)) {
+        MonitorItem& item =
+            source_.groups()[static_cast<std::size_t>(trace.group)].items[static_cast<std::size_t>(trace.itemIndex)];
+        item.rangeMax = trace.max();
+        item.rangeMin = trace.min();
+    }
+    if (!paused_)
+        reset();
+}
+
+void XyPlot::setTailLength(int tail)
+{
+    tail = std::clamp(tail, 0, maxTailLength);
+    shell_.settings().xyPlot.tailLength = tailLengthSetting(tail);
+    if (tail == tail_)
+        return;
+    tail_ = tail;
+    // The newest points that fit stay, oldest first from 0.
+    const int kept = std::min(shownCount(), ringCapacityFor(tail));
+    std::vector<float> kept_points;
+    for (int k = shownCount() - kept; k < shownCount(); ++k) {
+        const int p = (shownFirst_ + k) % capacity_;
+        kept_points.insert(kept_points.end(), points_.begin() + p * 3, points_.begin() + p * 3 + 3);
+    }
+    if (!allocate(ringCapacityFor(tail))) {
+        showMemoryError();
+        return;
+    }
+    std::copy(kept_points.begin(), kept_points.end(), points_.begin());
+    if (kept > 0) {
+        oldest_ = 0;
+        shownFirst_ = 0;
+        shownLast_ = kept - 1;
+        writePos_ = kept % capacity_;
+        if (writePos_ == oldest_ && kept == capacity_)
+            oldest_ = (oldest_ + 1) % capacity_;
+        const float* newest = points_.data() + static_cast<std::size_t>(shownLast_) * 3;
+        last_ = pixelOf(newest[1], newest[2]);
+    }
+}
+
+void XyPlot::applySettings(bool gridOn, const PlotScheme& scheme)
+{
+    gridOn_ = gridOn;
+    scheme_ = scheme;
+    shell_.settings().xyPlot.gridOn = gridOn ? 1 : 0;
+    shell_.settings().plotColours = scheme.colours();
+}
+
+void XyPlot::setArea(int width, int height)
+{
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+}
+
+PixelPoint XyPlot::pixelOf(float x, float y) const
+{
+    const PlotTrace& xa = axes_[xAxis];
+    int px = width_ / 2;
+    if (usableRange(xa.max(), xa.min())) {
+        const double clamped = std::clamp<double>(std::isnan(x) ? xa.min() : x, xa.min(), xa.max());
+        px = static_cast<int>((clamped - xa.min()) * width_ / (static_cast<double>(xa.max()) - xa.min()));
+    }
+    const PlotTrace& ya = axes_[yAxis];
+    return {std::clamp(px, 0, width_), valueToY(y, ya.max(), ya.min(), height_)};
+}
+
+XyTick XyPlot::sample(bool drawable)
+{
+    XyTick tick;
+    if (!running_ || busy_)
+        return tick;
+    const BusyFlag busy(busy_);
+    if (!plotSamplesNow(live_, shell_.session().identity.stationId != station_, online(), running_))
+        return tick;
+    if (!drawable || paused_ || printing_ || !set_[xAxis] || !set_[yAxis] || capacity_ == 0)
+        return tick;
+    const bool wide = sourceKind() == PlotSourceKind::VoltMeter;
+    std::array<float, 2> values{};
+    bool failed = false;
+    for (int a = xAxis; a <= yAxis; ++a) {
+        const PlotTrace& trace = axes_[static_cast<std::size_t>(a)];
+        const TraceReading reading = readTrace(shell_, trace, wide);
+        if (reading.error != LinkError::None) {
+            live_.closeOnNextTick();
+            showLinkError(shell_.host(), trace.ownStation ? trace.station : station_, reading.error);
+            failed = true;
+            continue;
+        }
+        values[static_cast<std::size_t>(a)] = reading.value;
+    }
+    if (failed)
+        return tick;
+    float* point = points_.data() + static_cast<std::size_t>(writePos_) * pointFloats;
+    point[0] = static_cast<float>(source_.clock());
+    point[1] = values[0];
+    point[2] = values[1];
+    if (oldest_ < 0)
+        oldest_ = 0;
+    const PixelPoint now = pixelOf(values[0], values[1]);
+    if (tail_ > 0)
+        tick.redrawCurve = true;
+    else if (last_)
+        tick.segment = std::make_pair(*last_, now);
+    last_ = now;
+    shownFirst_ = oldest_;
+    shownLast_ = writePos_;
+    writePos_ = (writePos_ + 1) % capacity_;
+    if (writePos_ == oldest_)
+        oldest_ = (oldest_ + 1) % capacity_;
+    tick.sampled = true;
+    return tick;
+}
+
+void XyPlot::reset()
+{
+    if (capacity_ != ringCapacityFor(tail_)) {
+        if (!allocate(ringCapacityFor(tail_)))
+            showMemoryError();
+        return;
+    }
+    std::fill(points_.begin(), points_.end(), 0.0f);
+    writePos_ = 0;
+    oldest_ = -1;
+    shownFirst_ = shownLast_ = -1;
+    last_.reset();
+    cursors_ = {-1, -1};
+}
+
+void XyPlot::run()
+{
+    if (!online() || !runAvailable_ || !paused_)
+        return;
+    reset();
+    paused_ = false;
+}
+
+void XyPlot::pause()
+{
+    if (running_)
+        paused_ = true;
+}
+
+int XyPlot::shownCount() const
+{
+    if (shownFirst_ < 0 || shownLast_ < 0 || capacity_ == 0)
+        return 0;
+    return (shownLast_ - shownFirst_ + capacity_) % capacity_ + 1;
+}
+
+float XyPlot::pointValue(int point, int field) const
+{
+    if (point < 0 || point >= capacity_ || field < 0 || field > 2)
+        return 0.0f;
+    return points_[static_cast<std::size_t>(point) * pointFloats + static_cast<std::size_t>(field)];
+}
+
+std::vector<PixelPoint> XyPlot::curve() const
+{
+    std::vector<PixelPoint> out;
+    const int n = shownCount();
+    out.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int p = (shownFirst_ + k) % capacity_;
+        if (pointValue(p, 0) > unwrittenTime)
+            out.push_back(pixelOf(pointValue(p, 1), pointValue(p, 2)));
+    }
+    return out;
+}
+
+int XyPlot::shownPosition(int index) const
+{
+    return (index - shownFirst_ + capacity_) % capacity_;
+}
+
+bool XyPlot::placeCursors()
+{
+    const int n = shownCount();
+    if (!paused_ || hasCursors() || n == 0 || !set_[xAxis] || !set_[yAxis])
+        return false;
+    cursors_ = {(shownFirst_ + n / 3) % capacity_, (shownFirst_ + 2 * n / 3) % capacity_};
+    return true;
+}
+
+void XyPlot::stepCursor(int steps)
+{
+    if (!paused_ || !hasCursors())
+        return;
+    int& c = cursors_[static_cast<std::size_t>(picked_)];
+    const int position = std::clamp(shownPosition(c) + steps, 0, shownCount() - 1);
+    c = (shownFirst_ + position) % capacity_;
+}
+
+int XyPlot::nearestShown(PixelPoint pointer) const
+{
+    int best = -1;
+    long bestDistance = std::numeric_limits<long>::max();
+    for (int k = 0; k < shownCount(); ++k) {
+        const int p = (shownFirst_ + k) % capacity_;
+        if (pointValue(p, 0) <= unwrittenTime)
+            continue;
+        const PixelPoint at = pixelOf(pointValue(p, 1), pointValue(p, 2));
+        const long dx = at.x - pointer.x;
+        const long dy = at.y - pointer.y;
+        if (dx * dx + dy * dy < bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = p;
+        }
+    }
+    return best;
+}
+
+bool XyPlot::clickAt(PixelPoint pointer)
+{
+    if (!paused_ || !hasCursors())
+        return false;
+    const int target = nearestShown(pointer);
+    if (target < 0)
+        return false;
+    const int at = shownPosition(target);
+    const bool second = std::abs(shownPosition(cursors_[1]) - at) < std::abs(shownPosition(cursors_[0]) - at);
+    picked_ = second ? 1 : 0;
+    cursors_[static_cast<std::size_t>(picked_)] = target;
+    return true;
+}
+
+bool XyPlot::dragTo(PixelPoint pointer)
+{
+    if (!paused_ || !hasCursors())
+        return false;
+    if (const int target = nearestShown(pointer); target >= 0)
+        cursors_[static_cast<std::size_t>(picked_)] = target;
+    return true;
+}
+
+std::array<std::string, 6> XyPlot::cursorReadouts() const
+{
+    if (!hasCursors())
+        return {};
+    const double x1 = pointValue(cursors_[0], 1);
+    const double y1 = pointValue(cursors_[0], 2);
+    const double x2 = pointValue(cursors_[1], 1);
+    const double y2 = pointValue(cursors_[1], 2);
+    return {formatNumber("%4.1f", x1),           formatNumber("%7.1f", y1),
+            formatNumber("%4.1f", x2),           formatNumber("%7.1f", y2),
+            formatNumber(" %4.1f ", x2 - x1), formatNumber(" %7.1f ", y2 - y1)};
+}
+
+bool XyPlot::save(const std::filesystem::path& path)
+{
+    if (!set_[xAxis]) {
+        shell_.host().ask("You must select an X-Axis parameter.", "No X-Axis parameter", Buttons::Ok, Icon::Warning);
+        return false;
+    }
+    if (!set_[yAxis]) {
+        shell_.host().ask("You must select a Y-Axis parameter.", "No Y-Axis parameter", Buttons::Ok, Icon::Warning);
+        return false;
+    }
+    const XyPointsView view{points_.data(), capacity_, shownFirst_, shownLast_};
+    if (!writePlotFile(shell_.host(), path, xyPlotText(axes_[xAxis], axes_[yAxis], view)))
+        return false;
+    if (!paused_)
+        reset();
+    return true;
+}
+
+bool XyPlot::load(const std::filesystem::path& path)
+{
+    const PlotFileRead read = readXyPlotFile(path, path.string());
+    if (!read) {
+        shell_.host().ask(read.message, read.caption, Buttons::Ok, Icon::Warning);
+        return false;
+    }
+    const PlotRecording& recording = *read.recording;
+    pause();
+    bool refreshed = true;
+    for (int a = xAxis; a <= yAxis; ++a) {
+        PlotTrace trace = traceFromFile(recording.traces[static_cast<std::size_t>(a)]);
+        if (online())
+            refreshed = refreshLoadedTrace(trace, source_.groups(), sourceKind(), shell_.session().identity.typeCode) &&
+                        refreshed;
+        settleLoadedRange(trace, source_.groups(), sourceKind());
+        axes_[static_cast<std::size_t>(a)] = trace;
+        set_[static_cast<std::size_t>(a)] = true;
+    }
+    const int n = recording.sampleCount();
+    std::vector<float> loaded;
+    try {
+        loaded.reserve(static_cast<std::size_t>(std::max(n, 1)) * pointFloats);
+    } catch (const std::bad_alloc&) {
+        showMemoryError();
+        return false;
+    }
+    for (int s = 0; s < n; ++s)
+        loaded.insert(loaded.end(), {recording.time(s), recording.value(s, 0), recording.value(s, 1)});
+    if (loaded.empty())
+        loaded.assign(pointFloats, 0.0f);
+    points_ = std::move(loaded);
+    capacity_ = static_cast<int>(points_.size() / pointFloats);
+    oldest_ = n > 0 ? 0 : -1;
+    writePos_ = n % capacity_;
+    shownFirst_ = n > 0 ? 0 : -1;
+    shownLast_ = n > 0 ? n - 1 : -1;
+    last_ = n > 0 ? std::optional<PixelPoint>(pixelOf(recording.value(n - 1, 0), recording.value(n - 1, 1)))
+                  : std::nullopt;
+    cursors_ = {-1, -1};
+    runAvailable_ = refreshed;
+    if (!refreshed)
+        shell_.host().ask("The XYPlot file was not generated with the current .ini file or it was created from the "
+                          "other plot source.  The 'Run' Button will be disabled.",
+                          "Pelorin", Buttons::Ok, Icon::None);
+    return true;
+}
+
+std::string XyPlot::caption() const
+{
+    return std::string("XYPlot KVX ") + station_ + (online() ? ":" : ": Offline");
+}
+
+}  // namespace kvx
+
+namespace kvx {
+
+std::string XyPlot::legendText() const
+{
+    std::string line;
+    if (set_[xAxis] && set_[yAxis] && paused_ && hasCursors()) {
+        const auto readouts = cursorReadouts();
+        const std::array<int, 6> columns = {legend::x1, legend::y1, legend::x2, legend::y2, legend::dx, legend::dy};
+        for (std::size_t i = 0; i < readouts.size(); ++i)
+            placeText(line, columns[i], readouts[i]);
+    }
+    return line;
+}
+
+PlotPrintout XyPlot::printout() const
+{
+    PlotPrintout out;
+    out.title = caption();
+    out.sourceWidth = width_;
+    out.sourceHeight = height_;
+    out.grid = gridOn_;
+    out.cursorColour = cursorColour(scheme_);
+    const std::uint32_t colour = visibleCurveColour(axes_[xAxis].colour, scheme_);
+    out.curves.push_back({colour, axes_[xAxis].width, {curve()}});
+    if (set_[yAxis]) {
+        out.topLabel = formatNumber("%6.0f", axes_[yAxis].max());
+        out.bottomLabel = formatNumber("%6.0f", axes_[yAxis].min());
+    }
+    if (set_[xAxis]) {
+        out.leftUnder = formatNumber("%-6.0f", axes_[xAxis].min());
+        out.rightUnder = formatNumber("%6.0f", axes_[xAxis].max());
+        out.timeText = axisLabel(axes_[xAxis].item.label.view());
+    }
+    if (set_[xAxis] && set_[yAxis]) {
+        std::string header;
+        for (const legend::Header& h : legend::headers)
+            if (h.column >= legend::x1 && h.column < legend::average)
+                placeText(header, h.column, h.text);
+        out.legendHeader = header;
+        std::string line = legendText();
+        placeText(line, legend::label, "Y: " + axisLabel(axes_[yAxis].item.label.view()));
+        out.legend.push_back({line, colour, axes_[xAxis].width});
+    }
+    if (paused_ && hasCursors())
+        for (const int c : cursors_)
+            out.cursors.push_back(pixelOf(pointValue(c, 1), pointValue(c, 2)));
+    return out;
+}
+
+}  // namespace kvx

@@ -1,0 +1,149 @@
+// The X-Y plot: one controller variable against another, read on every tick
+// of its source window. With a tail length N > 0 only the last N points are
+// shown (the curve is drawn anew each tick); with 0 the curve accumulates, only
+// the new segment being drawn. Paused, two cursors measure points; recordings
+// are saved to and loaded from .XYV files.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plots/plot_axis.h"
+#include "plots/plot_colours.h"
+#include "plots/plot_printout.h"
+#include "plots/plot_trace.h"
+#include "services/live_screen.h"
+
+namespace kvx {
+
+class ShellServices;
+
+constexpr int maxTailLength = 32768;
+
+// The tail length PELORIN.INI keeps in a 16-bit field: 32768 is stored as
+// -32768; any other negative value reads as 0.
+int tailLengthFromSetting(std::int16_t stored);
+std::int16_t tailLengthSetting(int tail);
+// A typed tail length: at most 5 characters, clamped into 0 .. 32768.
+std::optional<int> parseTailLength(std::string_view text);
+
+// An axis label as the plot shows it: trimmed, ";" as ",", cut before its
+// last ":"; a label without ":" keeps only its first character.
+std::string axisLabel(std::string_view label);
+
+struct XyTick {
+    bool sampled = false;
+    bool redrawCurve = false;  // tail > 0: the curve is drawn anew from the ring
+    std::optional<std::pair<PixelPoint, PixelPoint>> segment;  // tail 0: only this is drawn
+};
+
+class XyPlot {
+public:
+    static constexpr int xAxis = 0;
+    static constexpr int yAxis = 1;
+
+    // Takes X and Y from the first two occupied of the source's selection slots 0..3.
+    XyPlot(ShellServices& shell, PlotSource& source);
+
+    PlotSource& source() { return source_; }
+    PlotSourceKind sourceKind() const { return source_.kind(); }
+    bool online() const;
+    char station() const { return station_; }
+    LiveScreen& live() { return live_; }
+    bool paused() const { return paused_; }
+    bool running() const { return running_; }
+    bool busy() const { return busy_; }
+    bool runAvailable() const { return runAvailable_; }
+
+    const PlotTrace& axis(int which) const { return axes_[static_cast<std::size_t>(which)]; }
+    bool axisSet(int which) const { return set_[static_cast<std::size_t>(which)]; }
+    // An axis from the axis dialog: its range goes back to the source, and the drawing restarts unless paused.
+    void setAxis(int which, const PlotTrace& trace);
+    std::uint32_t colour() const { return axes_[0].colour; }
+    int lineWidth() const { return axes_[0].width; }
+
+    int tailLength() const { return tail_; }
+    // Takes a new tail length (stored in the settings); the ring keeps its newest points that fit.
+    void setTailLength(int tail);
+    int capacity() const { return capacity_; }
+
+    bool gridOn() const { return gridOn_; }
+    const PlotScheme& scheme() const { return scheme_; }
+    void applySettings(bool gridOn, const PlotScheme& scheme);
+
+    void setArea(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    XyTick sample(bool drawable);
+    void run();
+    void pause();
+    void reset();
+
+    // The points drawn, oldest first, in plot pixels (points with time 0 left out).
+    std::vector<PixelPoint> curve() const;
+    PixelPoint pixelOf(float x, float y) const;
+    // The shown points (as at the last drawn point): first and last ring index.
+    int shownFirst() const { return shownFirst_; }
+    int shownLast() const { return shownLast_; }
+    int shownCount() const;
+    float pointValue(int point, int field) const;  // field 0 time, 1 x, 2 y
+
+    // Cursors on the shown points while paused.
+    bool hasCursors() const { return cursors_[0] >= 0 && cursors_[1] >= 0; }
+    int cursor(int which) const { return cursors_[static_cast<std::size_t>(which)]; }
+    bool placeCursors();
+    void chooseCursor(int which) { picked_ = which; }
+    int pickedCursor() const { return picked_; }
+    void stepCursor(int steps);
+    bool clickAt(PixelPoint pointer);
+    bool dragTo(PixelPoint pointer);
+    // X1, Y1, X2, Y2, dX, dY.
+    std::array<std::string, 6> cursorReadouts() const;
+
+    bool save(const std::filesystem::path& path);
+    bool load(const std::filesystem::path& path);
+
+    std::string caption() const;
+    // The legend line with the cursor readouts (in the multi-plot's columns).
+    std::string legendText() const;
+    PlotPrintout printout() const;
+    void setPrinting(bool printing) { printing_ = printing; }
+
+private:
+    bool allocate(int capacity);
+    void showMemoryError();
+    int nearestShown(PixelPoint pointer) const;
+    int shownPosition(int index) const;
+
+    ShellServices& shell_;
+    PlotSource& source_;
+    char station_;
+    std::array<PlotTrace, 2> axes_{};
+    std::array<bool, 2> set_{};
+    LiveScreen live_;
+    bool paused_ = false;
+    bool running_ = true;
+    bool busy_ = false;
+    bool printing_ = false;
+    bool runAvailable_ = true;
+    int tail_ = 0;
+    bool gridOn_ = true;
+    PlotScheme scheme_;
+    int width_ = 1;
+    int height_ = 1;
+    std::vector<float> points_;  // 3 floats a point: time, x, y
+    int capacity_ = 0;
+    int writePos_ = 0;
+    int oldest_ = -1;
+    int shownFirst_ = -1;
+    int shownLast_ = -1;
+    std::optional<PixelPoint> last_;
+    std::array<int, 2> cursors_{-1, -1};
+    int picked_ = 0;
+};
+
+}  // namespace kvx

@@ -1,0 +1,385 @@
+// The plot windows offscreen over the demo line: opened from the motion data
+// page, sampled on its ticks with only the new segment drawn and composed,
+// crisp layers at a device pixel ratio of 2, the trace and setup dialogs'
+// checks, the single plots' slots and arrangements, the tail length edit,
+// and a printout into a PDF whose text holds the title and the legend.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "monitor/channel_voltmeter_window.h"
+#include "monitor/motion_window.h"
+#include "plots/multi_plot_window.h"
+#include "plots/plot_layers.h"
+#include "plots/plot_setup_dialog.h"
+#include "plots/single_plot_window.h"
+#include "plots/trace_dialog.h"
+#include "plots/trigger_dialog.h"
+#include "plots/xy_plot_window.h"
+#include "setup/setup_reader.h"
+#include "sim/demo_bus.h"
+#include "support/demo_project.h"
+#include "support/gui_support.h"
+#include "support/sim_shell.h"
+#include "support/temp_dir.h"
+#include "support/test_plot_source.h"
+
+namespace kvx::test {
+namespace {
+
+// The text of a PDF as pdftotext gives it, words separated by single blanks;
+// nothing when the tool is not installed.
+std::optional<std::string> pdfWords(const std::filesystem::path& pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    process.waitForFinished(30000);
+    std::istringstream in(process.readAllStandardOutput().toStdString());
+    std::string word;
+    std::string out;
+    while (in >> word)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+class PlotWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(connectToDemo(shell, dir.path(), "SEKB2044v205.ini", 2 << 8 | 'B', {'B', 'B', 2, 2044, 205, true}));
+    }
+    void TearDown() override
+    {
+        for (int slot = 0; slot < static_cast<int>(Slot::Count); ++slot)
+            if (Screen* open = shell.windows.at(static_cast<Slot>(slot)))
+                open->close();
+        settle();
+        EXPECT_TRUE(shell.windows.empty());
+        shell.scriptedHost.verifyAllShown();
+    }
+    TMotionFrame* openMotion()
+    {
+        openMotionData(shell, nullptr, false);
+        return dynamic_cast<TMotionFrame*>(shell.windows.at(Slot::MotionData));
+    }
+    void selectItem(TMotionFrame& frame, int index)
+    {
+        const MonitorItem& item = (*shell.controllerSession.motionGroups)[0].items[static_cast<std::size_t>(index)];
+        frame.page().selectAt(item.column, item.row);
+    }
+    PlotChoosers pdfChoosers(const std::filesystem::path& pdf)
+    {
+        PlotChoosers choosers;
+        choosers.printer = [pdf](QWidget*, QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf.string()));
+            return true;
+        };
+        return choosers;
+    }
+
+    SimShell shell;
+    TempDir dir;
+};
+
+TEST_F(PlotWindowsTest, MultiPlotFromThePageDrawsOnlyTheNewSegmentOnATick)
+{
+    TMotionFrame* frame = openMotion();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->menuAction(MonitorFrame::cmdMultiPlot)->isEnabled());
+    selectItem(*frame, 0);
+    selectItem(*frame, 1);
+    frame->dispatch(MonitorFrame::cmdMultiPlot);
+    QPointer<TMultiPlot> plot = dynamic_cast<TMultiPlot*>(shell.windows.at(Slot::MultiPlot));
+    ASSERT_TRUE(plot);
+    frame->dispatch(MonitorFrame::cmdMultiPlot);  // one multi-plot only
+    EXPECT_EQ(shell.windows.at(Slot::MultiPlot), plot.data());
+    plot->resize(700, 450);
+    settle();
+    ASSERT_EQ(plot->model().traceCount(), 2);
+    EXPECT_EQ(plot->windowTitle(), "MultiPlot KVX B:");
+
+    const long readsBefore = frame->page().groupReads();
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shell.windows.tick(true, {});
+    }
+    EXPECT_EQ(frame->page().groupReads(), readsBefore) << "the page freezes while a plot samples";
+    const SampleRing& ring = plot->model().chart().ring();
+    ASSERT_GE(ring.count(0), 2);
+
+    // One more tick: only pixels inside its segment's rectangle change on the shown picture.
+    const QImage before = plot->client().layers().shown().copy();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few pixels further right
+    shell.windows.tick(true, {});
+    const QImage after = plot->client().layers().shown();
+    const MultiPlotLayout& layout = plot->client().layout();
+    const QRect plotRect(layout.plot.left, layout.plot.top, layout.plot.width + 1, layout.plot.height + 1);
+    const QRegion region = plot->client().lastTickRegion();
+    const QRect drawn = (region & plotRect).boundingRect().translated(-layout.plot.left, -layout.plot.top);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_LT(drawn.width(), layout.plot.width / 4) << "a segment, not the whole plot";
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(drawn.contains(x, y)) << x << "," << y;
+            }
+    EXPECT_GT(changed, 0);
+
+    // A close while running waits for the page's next tick, and gives the traces back.
+    frame->page().setSelection({});
+    plot->QMainWindow::close();
+    settle();
+    EXPECT_TRUE(plot);
+    shell.windows.tick(true, {});
+    settle();
+    EXPECT_FALSE(plot);
+    EXPECT_EQ(frame->page().selectedCount(), 1);
+    EXPECT_EQ(frame->page().selection()[1], (MonitorPage::ItemRef{0, 1}));
+}
+
+TEST_F(PlotWindowsTest, ChannelVoltmeterPlotsReadTheWideAddressesOfItsGroups)
+{
+    shell.controllerSession = ControllerSession();
+    ASSERT_TRUE(readSetupFile(shell.controllerSession, 9 << 8 | 'A',
+                              std::filesystem::path(KVX_DEMO_DIR) / "SZZA3107v140.ini", SetupForm::Plain,
+                              shell.scriptedHost));
+    shell.controllerSession.identity = {'C', 'A', 9, 3107, 140, true};
+    openVoltmeterFrame(shell, nullptr);
+    auto* frame = dynamic_cast<TVoltMeterFrame*>(shell.windows.at(Slot::VoltmeterFrame));
+    ASSERT_NE(frame, nullptr);
+    const MonitorGroup& group = (*shell.controllerSession.voltmeterGroups)[0];
+    for (int i : {0, 1})
+        frame->page().selectAt(group.items[static_cast<std::size_t>(i)].column, group.items[static_cast<std::size_t>(i)].row);
+    frame->dispatch(MonitorFrame::cmdMultiPlot);
+    auto* plot = dynamic_cast<TMultiPlot*>(shell.windows.at(Slot::MultiPlot));
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->model().sourceKind(), PlotSourceKind::VoltMeter);
+    EXPECT_EQ(plot->model().chart().trace(0).address, 0x10240);
+    for (int i = 0; i < 5; ++i)
+        shell.windows.tick(true, {});
+    const SampleRing& ring = plot->model().chart().ring();
+    ASSERT_GE(ring.count(0), 2);
+    EXPECT_LE(std::abs(ring.value(ring.newest(), 0)), 5.0f) << "Force Cmd: the demo's +-5.00";
+    EXPECT_TRUE(shell.scriptedHost.shown.empty());
+}
+
+TEST_F(PlotWindowsTest, LayersAtTwiceTheDevicePixelsAndComposedOnlyWhereDrawn)
+{
+    PlotLayers layers;
+    layers.resize(100, 50, 2.0);
+    EXPECT_EQ(layers.shown().size(), QSize(202, 102));
+    EXPECT_EQ(layers.shown().devicePixelRatio(), 2.0);
+    layers.paintBackground(Qt::white, Qt::black, 50, std::nullopt);
+    layers.compose();
+    const auto dark = [&](int x, int y) { return QColor(layers.shown().pixel(x, y)).green() < 128; };
+    bool gridLine = false;  // the dotted line at x 50 is at device pixels 100 and 101
+    for (int y = 2; y < 20; ++y)
+        gridLine = gridLine || dark(100, y) || dark(101, y);
+    EXPECT_TRUE(gridLine);
+    const QImage before = layers.shown().copy();
+    const QRect dirty = layers.drawSegment({10, 10}, {20, 20}, Qt::red, 1);
+    EXPECT_TRUE(dirty.contains(10, 10) && dirty.contains(20, 20));
+    layers.compose(dirty);
+    EXPECT_TRUE(dark(30, 30)) << "the segment's middle at device pixel 30";
+    EXPECT_EQ(layers.shown().pixel(190, 90), before.pixel(190, 90));
+    layers.scroll(10);
+    layers.compose();
+    EXPECT_FALSE(dark(30, 30)) << "the segment moved 10 pixels (20 device pixels) left";
+    EXPECT_TRUE(dark(10, 30));
+}
+
+TEST_F(PlotWindowsTest, TraceDialogChecksTheRangeAndTheFreeAddress)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    TraceDialog dialog(shell, source, PlotTrace{}, 1, true, {"Pressure:"}, "Add Item", {}, {}, nullptr);
+    QStringList offered;
+    for (int i = 0; i < dialog.parameterBox()->count(); ++i)
+        offered << dialog.parameterBox()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"Flow:", "Hours:", "Valve:", "Enable:", "Ready:", "<Misc Address>"}));
+    EXPECT_EQ(dialog.maxEdit()->text(), "250.00");
+    EXPECT_EQ(dialog.unitsEdit()->text(), "62.50");
+    EXPECT_EQ(dialog.trace().colour, 0x0000FF00u) << "green for slot 1";
+
+    dialog.minEdit()->setText("250");
+    shell.scriptedHost.expect("YMin must be less than YMax.", "Pelorin");
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    dialog.parameterBox()->setCurrentIndex(dialog.parameterBox()->count() - 1);
+    EXPECT_FALSE(dialog.freeAddressPanel()->isHidden());
+    EXPECT_EQ(dialog.maxEdit()->text(), "100");
+    EXPECT_TRUE(dialog.floatButton()->isChecked());
+    EXPECT_FALSE(dialog.maskEdit()->isEnabled());
+    shell.scriptedHost.expect("You must input an address to read", "input address");
+    dialog.accept();
+    EXPECT_EQ(shell.scriptedHost.beeps, 1);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    dialog.nameEdit()->setText("Spare");
+    dialog.addressEdit()->setText("12345");
+    dialog.wordTypeBox()->setCurrentIndex(2);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.trace().freeAddress());
+    EXPECT_EQ(dialog.trace().address, 0x2345);
+    EXPECT_EQ(dialog.trace().item.dataType, 'I');
+    EXPECT_EQ(dialog.trace().item.label, "Spare");
+}
+
+TEST_F(PlotWindowsTest, SetupDialogLimitsTheScaleAndAsksBeforeResettingColours)
+{
+    PlotSetupDialog::Values values;
+    values.scheme.graph = 0x00123456u;
+    PlotSetupDialog multi(shell.scriptedHost, PlotSetupKind::MultiPlot, values, {}, {}, nullptr);
+    EXPECT_TRUE(multi.scaleButton(3)->isChecked()) << "5.0";
+    multi.scaleEdit()->setText("0.05");
+    multi.takeScale();
+    EXPECT_EQ(multi.scaleEdit()->text(), ".10");
+    multi.scaleEdit()->setText("900");
+    multi.takeScale();
+    EXPECT_EQ(multi.scaleEdit()->text(), "500.0");
+    multi.scaleButton(0)->click();
+    EXPECT_EQ(multi.scaleEdit()->text(), ".25");
+    EXPECT_DOUBLE_EQ(multi.values().secondsPerDivision, 0.25);
+    shell.scriptedHost.expect("Do you really want to reset the colors?", "Color change", Answer::No);
+    multi.changeColour();
+    EXPECT_EQ(multi.values().scheme.graph, 0x00123456u);
+    shell.scriptedHost.expect("Do you really want to reset the colors?", "Color change", Answer::Yes);
+    multi.changeColour();
+    EXPECT_EQ(multi.values().scheme, PlotScheme::from(defaultPlotColours()));
+
+    PlotSetupDialog single(shell.scriptedHost, PlotSetupKind::SinglePlot, values,
+                           {{0, 0, "Pressure:"}, {0, 3, "Valve:"}}, {}, nullptr);
+    single.scaleEdit()->setText("20");
+    single.takeScale();
+    EXPECT_EQ(single.scaleEdit()->text(), "10.0");
+    EXPECT_EQ(single.colourBox()->count(), 6) << "with the line colour";
+    single.arrangementButton(1)->setChecked(true);
+    single.itemBox()->setCurrentIndex(1);
+    EXPECT_EQ(single.values().arrangement, Arrangement::OneByTwo);
+    EXPECT_EQ(single.values().item, (PlotItemRef{0, 3}));
+}
+
+TEST_F(PlotWindowsTest, TriggerDialogChecksTheLevelAndArmsTheTrigger)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    Trigger trigger;
+    trigger.fired = true;
+    TriggerDialog dialog(trigger, source, 2, nullptr);
+    EXPECT_EQ(dialog.parameterBox()->itemText(0), QString("Pressure:").leftJustified(40)) << "padded to 40";
+    dialog.levelEdit()->setText("500");
+    dialog.checkLevel();
+    EXPECT_EQ(dialog.levelEdit()->text(), "400.0") << "clamped into the item's range";
+    dialog.onBox()->setChecked(true);
+    dialog.fallingButton()->setChecked(true);
+    dialog.accept();
+    EXPECT_TRUE(trigger.on);
+    EXPECT_TRUE(trigger.set);
+    EXPECT_EQ(trigger.edge, TriggerEdge::Falling);
+    EXPECT_EQ(trigger.level, 400.0f);
+    EXPECT_EQ(trigger.trace.address, 0x0200);
+    EXPECT_TRUE(trigger.waiting()) << "armed afresh";
+
+    dialog.parameterBox()->setCurrentIndex(4);  // Enable:, a logical item
+    dialog.levelEdit()->setText("5");
+    dialog.checkLevel();
+    EXPECT_EQ(dialog.levelEdit()->text(), "1");
+}
+
+TEST_F(PlotWindowsTest, SinglePlotsTakeFreeSlotsAndFollowTheArrangement)
+{
+    TMotionFrame* frame = openMotion();
+    ASSERT_NE(frame, nullptr);
+    frame->page().tab();
+    for (int i = 0; i < 5; ++i)
+        frame->openSinglePlot();
+    const auto open = openSinglePlots(shell);
+    for (int slot = 0; slot < singlePlotSlots; ++slot)
+        ASSERT_NE(open[static_cast<std::size_t>(slot)], nullptr) << slot;
+    EXPECT_EQ(open[2]->pos(), QPoint(60, 60));
+    EXPECT_TRUE(open[0]->windowTitle().startsWith("KVX B: "));
+
+    // Pause all reaches every single plot.
+    open[1]->dispatch(THistogram::cmdPauseAll);
+    for (THistogram* plot : open)
+        EXPECT_TRUE(plot->model().paused());
+
+    QPointer<THistogram> third = open[2];
+    arrangeSinglePlots(shell, Arrangement::OneByTwo);
+    settle();
+    EXPECT_FALSE(third) << "1x2 closes the plots in slots 2 and 3";
+    EXPECT_FALSE(shell.windows.isOpen(Slot::SinglePlot4));
+    EXPECT_EQ(open[1]->frameGeometry().top(), 240);
+    shell.hostSettings.singlePlot.arrangement = 1;
+    frame->openSinglePlot();
+    EXPECT_FALSE(shell.windows.isOpen(Slot::SinglePlot3)) << "1x2 refuses a third plot";
+}
+
+TEST_F(PlotWindowsTest, XyTailLengthEdit)
+{
+    TMotionFrame* frame = openMotion();
+    ASSERT_NE(frame, nullptr);
+    selectItem(*frame, 0);
+    selectItem(*frame, 1);
+    frame->dispatch(MonitorFrame::cmdXyPlot);
+    auto* plot = dynamic_cast<TXYFrame*>(shell.windows.at(Slot::XyPlot));
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->tailEdit()->text(), "0");
+    plot->tailEdit()->setText("40000");
+    plot->takeTailText();
+    EXPECT_EQ(plot->tailEdit()->text(), "32768");
+    plot->tailEdit()->setText("-3");
+    plot->takeTailText();
+    EXPECT_EQ(plot->tailEdit()->text(), "0");
+    plot->dispatch(TXYFrame::cmdTailUp);
+    EXPECT_EQ(plot->model().tailLength(), 1);
+    EXPECT_EQ(plot->windowTitle(), "XYPlot KVX B:");
+}
+
+TEST_F(PlotWindowsTest, PrintedPdfHoldsTheTitleAndTheLegend)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    source.select({0, 1});
+    const auto pdf = dir / "multiplot.pdf";
+    auto* plot = new TMultiPlot(shell, source, nullptr, pdfChoosers(pdf));
+    plot->show();
+    settle();
+    for (int i = 0; i < 6; ++i) {
+        source.now += 0.5;
+        plot->sampleTick();
+    }
+    plot->dispatch(TMultiPlot::cmdPause);
+    plot->dispatch(TMultiPlot::cmdPlaceCursors);
+    plot->dispatch(TMultiPlot::cmdPrint);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+    const auto text = pdfWords(pdf);
+    delete plot;
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(text->find("MultiPlot"), 0u) << *text;
+    for (const char* word : {"Parameter", "Color", "X1", "dY", "Pressure:", "Flow:", "time(5.00 s/div)", "400", "Avg"})
+        EXPECT_NE(text->find(word), std::string::npos) << word << " in " << *text;
+}
+
+}  // namespace
+}  // namespace kvx::test
