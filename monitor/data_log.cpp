@@ -7,7 +7,7 @@
 #include "link/commands.h"
 #include "link/host.h"
 #include "link/link.h"
-#include "monitor/monitor_value.h"
+#include "setup/monitor_value.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"

@@ -5,7 +5,7 @@
 
 #include "link/commands.h"
 #include "link/link.h"
-#include "monitor/monitor_value.h"
+#include "setup/monitor_value.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/connection.h"

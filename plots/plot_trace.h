@@ -9,7 +9,7 @@
 #include <string>
 
 #include "link/link_error.h"
-#include "monitor/monitor_value.h"
+#include "setup/monitor_value.h"
 #include "setup/session.h"
 
 namespace kvx {

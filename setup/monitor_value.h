@@ -1,4 +1,4 @@
-// The value decoding every live monitor screen shares: an item's bytes in its
+// The value decoding the live monitor screens and the plots share: an item's bytes in its
 // group's block become a number (byte order by controller type, the 16-bit
 // "L" rule), and the number becomes the text the screen shows through the
 // item's format, bounded to 19 characters.

@@ -1,4 +1,4 @@
-#include "monitor/monitor_value.h"
+#include "setup/monitor_value.h"
 
 #include <algorithm>
 #include <array>
