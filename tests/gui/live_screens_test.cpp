@@ -9,11 +9,19 @@
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "discovery/connect.h"
 #include "discovery/connect_window.h"
+#include "editors/application_dialog.h"
+#include "editors/control_word_editor_window.h"
+#include "editors/fault_mask_editor_window.h"
 #include "editors/param_editor_window.h"
+#include "editors/step_table_editor_window.h"
+#include "editors/valve_code_dialog.h"
+#include "memtools/block_read_dialog.h"
+#include "memtools/block_write_dialog.h"
 #include "monitor/channel_voltmeter_window.h"
 #include "monitor/motion_window.h"
 #include "monitor/status_window.h"
@@ -21,6 +29,7 @@
 #include "plots/plot_windows.h"
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
+#include "support/demo_session.h"
 #include "support/gui_support.h"
 #include "tables/calibration_window.h"
 #include "tables/lvdt_window.h"
@@ -35,10 +44,16 @@ struct LiveWindowCase {
     std::string name;
     Slot slot;
     bool deferred;  // a user's close waits for the next tick
-    bool szz;       // over the demo SZZ at C (else the demo SEK at B)
     std::function<void(ShellServices&)> open;
-    char station = 0;  // over another demo controller: the TOV at A or the HOY at H
+    const DemoController* demo = &demoSek;  // the controller the screen works on
+    bool closedByPassword = true;  // false: the memory tools stay until they or the program close
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const LiveWindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // The motion data page, opened when it is not: the source of the plots.
 MonitorFrame& motionDataFrame(ShellServices& s)
@@ -49,42 +64,44 @@ MonitorFrame& motionDataFrame(ShellServices& s)
 }
 
 const LiveWindowCase liveWindows[] = {
-    {"status", Slot::Status, true, false, [](ShellServices& s) { openStatusWindow(s, nullptr); }},
-    {"panel_voltmeter", Slot::Voltmeter, true, false, [](ShellServices& s) { openVoltmeter(s, nullptr); }},
-    {"motion_data", Slot::MotionData, true, false, [](ShellServices& s) { openMotionData(s, nullptr, false); }},
-    {"channel_voltmeter", Slot::VoltmeterFrame, true, true, [](ShellServices& s) { openVoltmeterFrame(s, nullptr); }},
-    {"parameter_editor", Slot::Parameter1, false, false, [](ShellServices& s) { openParameterEditor(s, nullptr, 1); }},
-    {"connect", Slot::Connect, false, false, [](ShellServices& s) { openConnectWindow(s, nullptr); }},
-    {"table_builder", Slot::TableBuilder, false, false, [](ShellServices& s) { openTableBuilder(s, nullptr); }, 'A'},
-    {"lvdt_setup", Slot::Lvdt, true, false, [](ShellServices& s) { openLvdtSetup(s, nullptr); }, 'A'},
-    {"calibration", Slot::Calibration, true, false, [](ShellServices& s) { openCalibration(s, nullptr); }, 'H'},
-    {"multi_plot", Slot::MultiPlot, true, false, [](ShellServices& s) { motionDataFrame(s).plots().openMultiPlot(); }},
-    {"xy_plot", Slot::XyPlot, true, false, [](ShellServices& s) { motionDataFrame(s).plots().openXyPlot(); }},
-    {"single_plot", Slot::SinglePlot1, true, false,
+    {"status", Slot::Status, true, [](ShellServices& s) { openStatusWindow(s, nullptr); }},
+    {"panel_voltmeter", Slot::Voltmeter, true, [](ShellServices& s) { openVoltmeter(s, nullptr); }},
+    {"motion_data", Slot::MotionData, true, [](ShellServices& s) { openMotionData(s, nullptr, false); }},
+    {"channel_voltmeter", Slot::VoltmeterFrame, true, [](ShellServices& s) { openVoltmeterFrame(s, nullptr); },
+     &demoSzz},
+    {"parameter_editor", Slot::Parameter1, false, [](ShellServices& s) { openParameterEditor(s, nullptr, 1); }},
+    {"control_word", Slot::ControlWord, false, [](ShellServices& s) { openControlWordEditor(s, nullptr); }, &demoSzz},
+    {"fault_mask", Slot::FaultMask, false, [](ShellServices& s) { openFaultMaskEditor(s, nullptr); }},
+    {"application", Slot::Application, false, [](ShellServices& s) { openApplicationDialog(s, nullptr); }},
+    {"valve_code", Slot::ValveCode, false, [](ShellServices& s) { openValveCodeDialog(s, nullptr); }},
+    {"velocity_table", Slot::VelocityTable, false,
+     [](ShellServices& s) { openStepTable(s, nullptr, StepTable::Velocity); }, &demoSej},
+    {"pressure_table", Slot::PressureTable, false,
+     [](ShellServices& s) { openStepTable(s, nullptr, StepTable::Pressure); }, &demoSej},
+    {"connect", Slot::Connect, false, [](ShellServices& s) { openConnectWindow(s, nullptr); }},
+    {"table_builder", Slot::TableBuilder, false, [](ShellServices& s) { openTableBuilder(s, nullptr); }, &demoTov},
+    {"lvdt_setup", Slot::Lvdt, true, [](ShellServices& s) { openLvdtSetup(s, nullptr); }, &demoTov},
+    {"calibration", Slot::Calibration, true, [](ShellServices& s) { openCalibration(s, nullptr); }, &demoHoy},
+    {"multi_plot", Slot::MultiPlot, true, [](ShellServices& s) { motionDataFrame(s).plots().openMultiPlot(); }},
+    {"xy_plot", Slot::XyPlot, true, [](ShellServices& s) { motionDataFrame(s).plots().openXyPlot(); }},
+    {"single_plot", Slot::SinglePlot1, true,
      [](ShellServices& s) {
          MonitorFrame& frame = motionDataFrame(s);
          frame.page().tab();
          frame.openSinglePlot();
      }},
+    {"block_read", Slot::BlockRead, false, [](ShellServices& s) { openBlockRead(s, nullptr); }, &demoSek, false},
+    {"block_write", Slot::BlockWrite, false, [](ShellServices& s) { openBlockWrite(s, nullptr); }, &demoSek, false},
 };
 
 class LiveScreensTest : public ::testing::TestWithParam<LiveWindowCase> {
 protected:
     void SetUp() override
     {
-        sim::populateDemoBus(shell.bus);
-        shell.hostSettings.serial.replyTimeoutMs = 5;
+        shell.level = 3;
         shell.hostSettings.workingDirectory = dir.path();
-        ASSERT_TRUE(shell.openSimLine());
-        if (GetParam().station == 'A') {
-            load("TOVA1021v123.ini", {'A', 'A', 1, 1021, 123, true});
-        } else if (GetParam().station == 'H') {
-            ASSERT_TRUE(shell.openSimLine(9600));
-            load("HOYA1740v112.ini", {'H', 'A', 4, 1740, 112, true});
-        } else if (GetParam().szz)
-            load("SZZA3107v140.ini", {'C', 'A', 9, 3107, 140, true});
-        else
-            load("SEKB2044v205.ini", {'B', 'B', 2, 2044, 205, true});
+        shell.use(*GetParam().demo);
+        shell.readValues();
     }
     void TearDown() override
     {
@@ -95,13 +112,6 @@ protected:
         EXPECT_TRUE(shell.windows.empty());
         shell.scriptedHost.verifyAllShown();
     }
-    void load(const char* file, SessionIdentity identity)
-    {
-        shell.controllerSession.identity = identity;
-        ASSERT_TRUE(readSetupFile(shell.controllerSession, shell.controllerSession.identityWord(),
-                                  std::filesystem::path(KVX_DEMO_DIR) / file, SetupForm::Plain, shell.scriptedHost));
-        shell.controllerSession.identity = identity;
-    }
     QWidget* openWindow()
     {
         GetParam().open(shell);
@@ -110,7 +120,7 @@ protected:
         return dynamic_cast<QWidget*>(screen);
     }
 
-    SimShell shell;
+    DemoShell shell;
     TempDir dir;
 };
 
@@ -135,9 +145,9 @@ TEST_P(LiveScreensTest, AForcedCloseIsCarriedOutAtOnce)
     QPointer<QWidget> window = openWindow();
     ASSERT_TRUE(window);
     shell.windows.closeEditors();  // Exit, Password, Communications
-    EXPECT_FALSE(shell.windows.isOpen(GetParam().slot));
     settle();
-    EXPECT_FALSE(window);
+    EXPECT_EQ(shell.windows.isOpen(GetParam().slot), !GetParam().closedByPassword);
+    EXPECT_EQ(bool(window), !GetParam().closedByPassword);
 }
 
 // The connect window opened from a screen is its child: when the screen goes,
@@ -155,7 +165,10 @@ TEST_P(LiveScreensTest, AChildWindowDestroyedWithItsParentLeavesNoSlotBehind)
     child->command(320);  // search
     ASSERT_TRUE(child->logic().searching());
 
-    shell.windows.closeEditors();
+    if (GetParam().closedByPassword)
+        shell.windows.closeEditors();
+    else
+        delete parent.data();  // as a Qt parent deletes its children
     settle();
     EXPECT_FALSE(parent);
     EXPECT_FALSE(child);

@@ -33,6 +33,8 @@ inline const DemoController demoBir{'D', "BIRC4210v310.ini", {'D', 'C', typeCode
                                     ProtocolMode::NineBit};
 inline const DemoController demoSej{'E', "SEJA1530v107.ini", {'E', 'A', typeCodeSej, 1530, 107, true}, 9600,
                                     ProtocolMode::Soh};
+inline const DemoController demoHoy{'H', "HOYA1740v112.ini", {'H', 'A', typeCodeHoy, 1740, 112, true}, 9600,
+                                    ProtocolMode::Soh};
 
 // A shell at level 2 (the level the sample projects ask for writing) over the demo line.
 class DemoShell : public SimShell {
