@@ -11,7 +11,6 @@
 // (`of_target` = time / (1.1 x wire time)).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -263,13 +262,3 @@ void ValveLibraryRead(benchmark::State& state)
 BENCHMARK(ValveLibraryRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -18,7 +18,6 @@
 #include <memory>
 
 #include "bench/bench_shell.h"
-#include "link/timer_slack.h"
 #include "memtools/block_read_dialog.h"
 #include "sim/demo_bus.h"
 
@@ -135,14 +134,3 @@ void directRead(benchmark::State& state)
 BENCHMARK(directRead)->Arg(19200)->Arg(57600)->Arg(115200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    kvx::useFineTimerSlack();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -19,7 +19,6 @@
 #include "link/host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
-#include "link/timer_slack.h"
 #include "monitor/motion_data.h"
 #include "monitor/motion_window.h"
 #include "services/configuration.h"
@@ -136,14 +135,3 @@ void drawUpdate(benchmark::State& state)
 BENCHMARK(drawUpdate)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    kvx::useFineTimerSlack();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

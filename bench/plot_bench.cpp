@@ -16,7 +16,6 @@
 #include <memory>
 
 #include "bench/bench_shell.h"
-#include "link/timer_slack.h"
 #include "plots/multi_plot.h"
 #include "plots/multi_plot_window.h"
 
@@ -187,14 +186,3 @@ void fullRepaint(benchmark::State& state)
 BENCHMARK(fullRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    kvx::useFineTimerSlack();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -16,7 +16,6 @@
 
 #include "bench/bench_shell.h"
 #include "link/controller_types.h"
-#include "link/timer_slack.h"
 #include "tables/table_builder.h"
 #include "tables/table_builder_window.h"
 
@@ -170,14 +169,3 @@ void LoadTable(benchmark::State& state)
 BENCHMARK(LoadTable)->Arg(57600)->Arg(19200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    useFineTimerSlack();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
