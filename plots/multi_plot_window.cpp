@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 #include "link/host.h"
 #include "plots/plot_frame.h"
 #include "plots/plot_setup_dialog.h"
@@ -29,6 +31,10 @@ namespace {
 
 constexpr int separator = 6;
 constexpr QSize initialSize(600, 450);
+// Characters the legend needs past its "Avg" column for the average itself,
+// and the client's margins either side of the legend in pixels.
+constexpr int averageWidth = 12;
+constexpr int legendMargins = 2 * 5;
 
 }  // namespace
 
@@ -277,7 +283,9 @@ TMultiPlot::TMultiPlot(ShellServices& shell, PlotSource& source, QWidget* parent
     setCentralWidget(client_);
     setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
     move(0, 0);
-    resize(initialSize);
+    // Wide enough for the legend's last column in the plot font, so no readout is cut.
+    const int legendWidth = (legend::average + averageWidth) * client_->cell().width + legendMargins;
+    resize(std::max(initialSize.width(), legendWidth), initialSize.height());
     window_.enter();
     refreshTitle();
     updateCommands();
