@@ -32,6 +32,8 @@ namespace kvx {
 namespace {
 
 constexpr int frameWidth = 600;
+// Characters of room kept after the readout strip's last text.
+constexpr int readoutSpare = 2;
 constexpr int frameHeight = 450;
 constexpr int minimumSide = 250;
 constexpr int barGap = 6;
@@ -391,7 +393,7 @@ TTableFrame::TTableFrame(ShellServices& shell, QWidget* parent, FileChooser* cho
 
     setMinimumSize(minimumSide, minimumSide);
     move(0, 0);
-    resize(frameWidth, frameHeight);
+    resize(std::max(frameWidth, readoutWidth()), frameHeight);
     window_.enter();
     sync();
     if (!model_.convertible())
@@ -399,6 +401,16 @@ TTableFrame::TTableFrame(ShellServices& shell, QWidget* parent, FileChooser* cho
             const PollingHold hold(shell_.session());
             shell_.host().ask(model_.notConvertibleText(), "Build Table", Buttons::Ok, Icon::Warning);
         });
+}
+
+int TTableFrame::readoutWidth() const
+{
+    std::size_t chars = 0;
+    for (const auto& texts : {model_.readoutLabels(), model_.readoutValues()})
+        for (const ReadoutText& t : texts)
+            chars = std::max(chars, static_cast<std::size_t>(std::max(t.column, 0)) + t.text.size());
+    const int cw = QFontMetrics(client_->font()).averageCharWidth();
+    return static_cast<int>(chars + readoutSpare) * cw + 2 * TableLayout::margin;
 }
 
 void TTableFrame::sync()

@@ -117,6 +117,8 @@ protected:
 private:
     void sync();
     void updateCommands();
+    // The frame width that shows the readout strip's texts whole in the client's font.
+    int readoutWidth() const;
     void openFile();
     bool saveFile();
     void applyScansText();

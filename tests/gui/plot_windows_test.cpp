@@ -111,6 +111,9 @@ TEST_F(PlotWindowsTest, MultiPlotFromThePageDrawsOnlyTheNewSegmentOnATick)
     ASSERT_TRUE(plot);
     frame->dispatch(MonitorFrame::cmdMultiPlot);  // one multi-plot only
     EXPECT_EQ(shell.windows.at(Slot::MultiPlot), plot.data());
+    // It opens wide enough for the legend's last heading, "Avg".
+    const legend::Header& last = legend::headers.back();
+    EXPECT_GE(plot->client().width(), (last.column + 3) * plot->client().cell().width);
     plot->resize(700, 450);
     settle();
     ASSERT_EQ(plot->model().traceCount(), 2);

@@ -3,6 +3,8 @@
 // Smooth button held over ticks, printing, the setup dialog, and files.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -103,6 +105,19 @@ TEST_F(TableBuilderWindowTest, OpeningOnlineReadsTheTableWithoutAMessage)
     EXPECT_GE(frame->client().paints(), 1);
     EXPECT_EQ(frame->windowTitle().toStdString(), model().caption());
     EXPECT_FALSE(model().geometry().scrollBar);
+}
+
+TEST_F(TableBuilderWindowTest, TheReadoutStripShowsEveryTextWholeAtOpening)
+{
+    pokeTable({10, 20, 30});
+    open();
+    const TableLayout& l = model().geometry();
+    const QFontMetrics metrics(frame->client().font());
+    for (const auto& texts : {model().readoutLabels(), model().readoutValues()})
+        for (const ReadoutText& t : texts)
+            EXPECT_LE(l.readout.left + t.column * l.cw + metrics.horizontalAdvance(QString::fromStdString(t.text)),
+                      l.readout.right)
+                << t.text;
 }
 
 TEST_F(TableBuilderWindowTest, AFreehandStrokeDrawsIntoThePlot)
