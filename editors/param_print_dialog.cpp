@@ -21,20 +21,13 @@
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
+#include "ui/screen_font.h"
 
 namespace kvx {
 
 namespace {
 
 constexpr int pathCapacity = 259;
-
-QFont printerFontOf(const HostSettings& settings)
-{
-    QFont font(QString::fromStdString(settings.printerFont.name));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPointSize(settings.printerFont.size > 0 ? settings.printerFont.size : 10);
-    return font;
-}
 
 std::tm localNow()
 {
@@ -130,7 +123,7 @@ void TParamPrintDialog::print()
     if (!chooser_(printer))
         return;
     host.waitCursor(true);
-    const bool printed = printLines(printer, printerFontOf(shell_.settings()), lines);
+    const bool printed = printLines(printer, printerFont(shell_.settings().printerFont.name, shell_.settings().printerFont.size), lines);
     host.waitCursor(false);
     if (printed)
         accept();
@@ -152,7 +145,7 @@ void TParamPrintDialog::browse()
 void TParamPrintDialog::choosePrinterFont()
 {
     HostSettings& settings = shell_.settings();
-    if (const auto chosen = chooseFont(this, printerFontOf(settings)))
+    if (const auto chosen = chooseFont(this, printerFont(settings.printerFont.name, settings.printerFont.size)))
         setPrinterFont(*chosen);
 }
 

@@ -23,7 +23,7 @@ public:
     void beep() override {}
     void waitCursor(bool) override {}
     void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return {}; }
+    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view, std::string_view) override { return {}; }
 };
 
 // A line whose received bytes are the fuzzer's input; the end of the input is

@@ -24,7 +24,7 @@ public:
     void beep() override {}
     void waitCursor(bool) override {}
     void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return {}; }
+    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view, std::string_view) override { return {}; }
 };
 
 const std::filesystem::path& workDirectory()

@@ -25,8 +25,10 @@ public:
     virtual void waitCursor(bool on) = 0;
     // Handles the window events that are pending, without waiting for new ones.
     virtual void processEvents() = 0;
-    // An open-file dialog; nothing when the user cancels.
-    virtual std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter) = 0;
+    // An open-file dialog starting in `directory` (empty: the process's own);
+    // nothing when the user cancels.
+    virtual std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter,
+                                                      std::string_view directory) = 0;
 };
 
 }  // namespace kvx

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "link/host.h"
+#include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 
@@ -68,7 +69,8 @@ void runProgramUpload(ShellServices& shell, QWidget* parent)
 {
     const LineHold hold(shell.session());
     Host& host = shell.host();
-    const auto file = host.chooseOpenFile(programSelectTitle, programFileFilter);
+    const auto file =
+        host.chooseOpenFile(programSelectTitle, programFileFilter, shell.settings().workingDirectory.string());
     if (!file)
         return;
     ProgramUpload upload(shell.port(), host);

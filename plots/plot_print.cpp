@@ -15,13 +15,13 @@
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
+#include "ui/screen_font.h"
 
 namespace kvx {
 
 namespace {
 
 constexpr int screenDpi = 96;
-constexpr int defaultPrinterPoints = 10;
 
 QPoint at(PixelPoint point)
 {
@@ -120,15 +120,6 @@ void drawLegend(QPainter& painter, const PlotPrintout& printout, const PrintoutL
 
 }  // namespace
 
-QFont plotPrinterFont(const HostSettings& settings)
-{
-    QFont font(QString::fromStdString(settings.printerFont.name));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(settings.printerFont.size > 0 ? settings.printerFont.size : defaultPrinterPoints);
-    return font;
-}
-
 bool printPlot(QPrinter& printer, const QFont& font, const PlotPrintout& printout)
 {
     printer.setDocName(QStringLiteral("Parameters"));
@@ -166,7 +157,7 @@ bool printWithChoice(QWidget* owner, ShellServices& shell, const PlotChoosers& c
     if (!choosers.printer || !choosers.printer(owner, printer))
         return false;
     shell.host().waitCursor(true);
-    const bool printed = printPlot(printer, plotPrinterFont(shell.settings()), printout);
+    const bool printed = printPlot(printer, printerFont(shell.settings().printerFont.name, shell.settings().printerFont.size), printout);
     shell.host().waitCursor(false);
     return printed;
 }

@@ -18,11 +18,6 @@ class QWidget;
 
 namespace kvx {
 
-struct HostSettings;
-
-// The printer font of the settings: face and size of PELORIN.INI's "F" line.
-QFont plotPrinterFont(const HostSettings& settings);
-
 // Draws the printout on `printer`; false when the document could not be started.
 bool printPlot(QPrinter& printer, const QFont& font, const PlotPrintout& printout);
 

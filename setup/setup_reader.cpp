@@ -1476,7 +1476,8 @@ bool readSetup(ControllerSession& session, std::uint16_t identityWord, const std
     const std::string question = scrambledName + " NOT FOUND. Would you like to browse for this file?";
     if (host.ask(question, setupCaption, Buttons::YesNo, Icon::Question) != Answer::Yes)
         return false;
-    const auto chosen = host.chooseOpenFile("Open File", "ini Files(*.ini;*.set)|*.ini;*.set|");
+    const auto chosen =
+        host.chooseOpenFile("Open File", "ini Files(*.ini;*.set)|*.ini;*.set|", workingDirectory.string());
     if (!chosen || chosen->empty())
         return false;
     std::filesystem::path path(*chosen);

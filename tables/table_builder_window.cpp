@@ -60,13 +60,6 @@ QColor readoutColour(ReadoutText::Colour colour)
     return Qt::black;
 }
 
-QFont printerFontOf(const HostSettings& settings)
-{
-    QFont font(QString::fromStdString(settings.printerFont.name));
-    font.setPointSize(settings.printerFont.size > 0 ? settings.printerFont.size : 10);
-    return font;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------- TTableClient --
@@ -336,7 +329,7 @@ TTableFrame::TTableFrame(ShellServices& shell, QWidget* parent, FileChooser* cho
         print_ = [this](QWidget* owner, const TablePrintout& printout) {
             QPrinter printer;
             if (choosePrinter(owner, printer))
-                printTable(printer, printerFontOf(shell_.settings()), printout);
+                printTable(printer, printerFont(shell_.settings().printerFont.name, shell_.settings().printerFont.size), printout);
         };
     if (!colours_)
         colours_ = [](QWidget* owner, std::uint32_t bgr) { return chooseColour(owner, bgr); };

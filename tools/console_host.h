@@ -18,7 +18,10 @@ public:
     void beep() override {}
     void waitCursor(bool) override {}
     void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
 
 private:
     std::ostream& messages_;

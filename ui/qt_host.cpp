@@ -84,9 +84,10 @@ void QtHost::processEvents()
     QApplication::processEvents();
 }
 
-std::optional<std::string> QtHost::chooseOpenFile(std::string_view title, std::string_view filter)
+std::optional<std::string> QtHost::chooseOpenFile(std::string_view title, std::string_view filter,
+                                                  std::string_view directory)
 {
-    const QString chosen = QFileDialog::getOpenFileName(owner_, qt(title), QString(), qtFileFilter(filter));
+    const QString chosen = QFileDialog::getOpenFileName(owner_, qt(title), qt(directory), qtFileFilter(filter));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();

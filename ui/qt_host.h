@@ -19,7 +19,8 @@ public:
     void beep() override;
     void waitCursor(bool on) override;
     void processEvents() override;
-    std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter) override;
+    std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter,
+                                              std::string_view directory) override;
 
 private:
     QPointer<QWidget> owner_;

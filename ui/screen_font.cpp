@@ -77,4 +77,14 @@ QFont plotFont(const QWidget* forDpi)
                           screenFontPixelHeight(9, verticalDpi(forDpi)));
 }
 
+QFont printerFont(const std::string& name, int sizePoints)
+{
+    constexpr int defaultPoints = 10;
+    QFont font(QString::fromStdString(name));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSize(sizePoints > 0 ? sizePoints : defaultPoints);
+    return font;
+}
+
 }  // namespace kvx

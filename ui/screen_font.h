@@ -1,4 +1,4 @@
-// The fonts of the text screens and the plots.
+// The fonts of the text screens, the plots and the printouts.
 //
 // The screen font is the face and size the user configured ("Fixedsys" 9 by
 // default) with a pixel height of size x vertical logical DPI / 60 and normal
@@ -35,5 +35,9 @@ QFont screenFont(const std::string& name, int sizePoints, const QWidget* forDpi)
 // installed of its metric equivalents "Liberation Mono" and "DejaVu Sans Mono",
 // else the system's fixed-pitch font.
 QFont plotFont(const QWidget* forDpi);
+
+// The printouts' font: the configured printer font `name`, fixed pitch, at
+// `sizePoints` (10 points when the setting is not positive).
+QFont printerFont(const std::string& name, int sizePoints);
 
 }  // namespace kvx

@@ -281,6 +281,8 @@ TEST_F(UploadDialogTest, UploadRunsWithTheLineHeldAndClosesItself)
     runProgramUpload(shell, nullptr);
     EXPECT_EQ(shell.scriptedHost.openFileDialogs,
               (std::vector<std::pair<std::string, std::string>>{{"Program Select", "Ram Files|*.ram;*.jmt|"}}));
+    EXPECT_EQ(shell.scriptedHost.openFileDirectories,
+              std::vector<std::string>{shell.hostSettings.workingDirectory.string()});
     EXPECT_TRUE(lineHeld);
     EXPECT_EQ(gauge, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
     EXPECT_EQ(receiver->program(), program);

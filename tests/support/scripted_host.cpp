@@ -30,9 +30,11 @@ Answer ScriptedHost::ask(std::string_view text, std::string_view caption, Button
     return next.answer;
 }
 
-std::optional<std::string> ScriptedHost::chooseOpenFile(std::string_view title, std::string_view filter)
+std::optional<std::string> ScriptedHost::chooseOpenFile(std::string_view title, std::string_view filter,
+                                                        std::string_view directory)
 {
     openFileDialogs.emplace_back(title, filter);
+    openFileDirectories.emplace_back(directory);
     if (openFileAnswers.empty()) {
         ADD_FAILURE() << "unexpected file dialog: " << title;
         return std::nullopt;

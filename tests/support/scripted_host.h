@@ -33,7 +33,8 @@ public:
     void beep() override { ++beeps; }
     void waitCursor(bool on) override { waitCursorOn = on; }
     void processEvents() override { ++eventPumps; }
-    std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter) override;
+    std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter,
+                                              std::string_view directory) override;
 
     std::vector<Box> shown;
     int beeps = 0;
@@ -42,6 +43,7 @@ public:
     std::deque<std::optional<std::string>> openFileAnswers;
     // The title and filter of every open-file dialog shown.
     std::vector<std::pair<std::string, std::string>> openFileDialogs;
+    std::vector<std::string> openFileDirectories;  // where each dialog started
 
 private:
     struct Expected {
