@@ -95,11 +95,7 @@ ControllerEditor::CommandKind ControllerEditor::dialogKindOf(int command, bool w
 
 std::string ControllerEditor::captionWith(std::string_view prefix, std::string_view filePrefix) const
 {
-    const ControllerSession& s = session();
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, filePrefix, s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, prefix, s.identity.stationId);
+    return editorCaption(session(), shell_.settings().names, prefix, filePrefix);
 }
 
 }  // namespace kvx

@@ -417,11 +417,7 @@ void ParamEditor::step(int direction)
 
 std::string ParamEditor::caption() const
 {
-    const ControllerSession& s = session();
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, "Parameters for", s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, "Parameters for", s.identity.stationId);
+    return editorCaption(session(), shell_.settings().names, "Parameters for", "Parameters for");
 }
 
 bool ParamEditor::refreshFromSession()

@@ -216,30 +216,10 @@ QRegion MonitorFrame::refreshView()
     const TextPage& page = page_->page();
     if (!page.changed())
         return {};
-    const std::size_t cells = static_cast<std::size_t>(page.columns()) * static_cast<std::size_t>(page.rows());
     QRegion region;
-    if (shown_.size() != cells) {
-        shown_.assign(cells, PageCell{'\0'});
-    }
-    // One rectangle per row, over the span of its changed cells.
-    for (int row = 0; row < page.rows(); ++row) {
-        int first = -1;
-        int last = -1;
-        for (int column = 0; column < page.columns(); ++column) {
-            PageCell& was = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(page.columns()) +
-                                   static_cast<std::size_t>(column)];
-            const PageCell& now = page.cell(column, row);
-            if (was == now)
-                continue;
-            was = now;
-            if (first < 0)
-                first = column;
-            last = column;
-        }
-        if (first >= 0)
-            region += QRect(first * cell_.width() + originX, row * cell_.height() + originY,
-                            (last - first + 1) * cell_.width(), cell_.height());
-    }
+    for (const ChangedSpan& span : takeChangedSpans(page, shown_))
+        region += QRect(span.first * cell_.width() + originX, span.row * cell_.height() + originY,
+                        (span.last - span.first + 1) * cell_.width(), cell_.height());
     page.markPainted();
     if (!region.isEmpty())
         canvas_->update(region);

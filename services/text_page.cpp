@@ -57,4 +57,28 @@ std::string TextPage::rowText(int row) const
     return text;
 }
 
+std::vector<ChangedSpan> takeChangedSpans(const TextPage& page, std::vector<PageCell>& shown)
+{
+    const auto columns = static_cast<std::size_t>(page.columns());
+    if (shown.size() != columns * static_cast<std::size_t>(page.rows()))
+        shown.assign(columns * static_cast<std::size_t>(page.rows()), PageCell{'\0'});
+    std::vector<ChangedSpan> spans;
+    for (int row = 0; row < page.rows(); ++row) {
+        ChangedSpan span{row, -1, -1};
+        for (int column = 0; column < page.columns(); ++column) {
+            PageCell& was = shown[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)];
+            const PageCell& now = page.cell(column, row);
+            if (was == now)
+                continue;
+            was = now;
+            if (span.first < 0)
+                span.first = column;
+            span.last = column;
+        }
+        if (span.first >= 0)
+            spans.push_back(span);
+    }
+    return spans;
+}
+
 }  // namespace kvx

@@ -52,4 +52,16 @@ private:
     mutable bool changed_ = true;
 };
 
+// A row's changed cells, columns `first` to `last`.
+struct ChangedSpan {
+    int row = 0;
+    int first = 0;
+    int last = 0;
+    bool operator==(const ChangedSpan&) const = default;
+};
+
+// The cells of `page` that differ from `shown`, one span per row that has any,
+// with `shown` brought up to date. A `shown` of another size counts as blank.
+std::vector<ChangedSpan> takeChangedSpans(const TextPage& page, std::vector<PageCell>& shown);
+
 }  // namespace kvx

@@ -195,4 +195,13 @@ std::string fileCaption(const ControllerSession& session, const UserNames& names
     return caption;
 }
 
+std::string editorCaption(const ControllerSession& session, const UserNames& names, std::string_view prefix,
+                          std::string_view filePrefix)
+{
+    const char station = session.identity.stationId;
+    if (session.fileNameKnown)
+        return fileCaption(session, names, filePrefix, station, session.fileName, session.fileModified);
+    return windowCaption(session, names, prefix, station);
+}
+
 }  // namespace kvx

@@ -61,4 +61,9 @@ std::string windowCaption(const ControllerSession& session, const UserNames& nam
 std::string fileCaption(const ControllerSession& session, const UserNames& names, std::string_view prefix,
                         char station, std::string_view fileName, bool modified);
 
+// The caption of an editor of the session's station: fileCaption with
+// `filePrefix` once the session's values have a file name, else windowCaption.
+std::string editorCaption(const ControllerSession& session, const UserNames& names, std::string_view prefix,
+                          std::string_view filePrefix);
+
 }  // namespace kvx

@@ -857,11 +857,7 @@ TablePrintout TableBuilder::printout() const
 
 std::string TableBuilder::caption() const
 {
-    const ControllerSession& s = session();
-    const UserNames& names = shell_.settings().names;
-    if (s.fileNameKnown)
-        return fileCaption(s, names, "Table for", s.identity.stationId, s.fileName, s.fileModified);
-    return windowCaption(s, names, "Table for", s.identity.stationId);
+    return editorCaption(session(), shell_.settings().names, "Table for", "Table for");
 }
 
 void TableBuilder::storeInSession()

@@ -37,24 +37,9 @@ QRegion ChangedCellsView::refresh()
     if (!page_.changed())
         return {};
     QRegion region;
-    // One rectangle per row, over the span of its changed cells.
-    for (int row = 0; row < page_.rows(); ++row) {
-        int first = -1;
-        int last = -1;
-        for (int column = 0; column < page_.columns(); ++column) {
-            PageCell& was = shown_[static_cast<std::size_t>(row * page_.columns() + column)];
-            const PageCell& now = page_.cell(column, row);
-            if (was == now)
-                continue;
-            was = now;
-            if (first < 0)
-                first = column;
-            last = column;
-        }
-        if (first >= 0)
-            region += QRect(first * cell_.width(), row * cell_.height(), (last - first + 1) * cell_.width(),
-                            cell_.height());
-    }
+    for (const ChangedSpan& span : takeChangedSpans(page_, shown_))
+        region += QRect(span.first * cell_.width(), span.row * cell_.height(),
+                        (span.last - span.first + 1) * cell_.width(), cell_.height());
     page_.markPainted();
     if (!region.isEmpty())
         update(region);
