@@ -317,6 +317,8 @@ void EditorFrame::dispatchDialog(int command)
     ControllerEditor& logic = controllerEditor();
     if (!logic.enabled(command))
         return;
+    if (command == sekcmd::load || command == sekcmd::save || command == sekcmd::saveAs || command == sekcmd::print)
+        takeScreen();
     switch (command) {
     case sekcmd::exit: QWidget::close(); return;
     case sekcmd::open:
@@ -345,6 +347,7 @@ bool EditorFrame::mayClose()
 {
     if (!questionsAsked_) {
         questionsAsked_ = true;
+        takeScreen();
         controllerEditor().closing();
     }
     return true;

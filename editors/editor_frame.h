@@ -141,6 +141,10 @@ protected:
     virtual void printValues() = 0;
     // Save and Save As (a dialog may write its own words with the pending values).
     virtual void saveFile(FileAction action) { fileAction(action); }
+    // Hands what a dialog's boxes show but have not handed over yet (a number
+    // still being typed) to the pending values: before Load, the files, Print
+    // and the closing question.
+    virtual void takeScreen() {}
     // The commands of the Application and Valve Code dialogs' menu.
     void dispatchDialog(int command);
     void closeEvent(QCloseEvent* event) override;

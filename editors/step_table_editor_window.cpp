@@ -208,6 +208,11 @@ TSEJTableFrame::TSEJTableFrame(ShellServices& shell, QWidget* parent, StepTable 
 
     window_.enter();
     afterChange();
+    // Typing starts in step 0's first box, its text selected.
+    if (editor_.boxesEnabled()) {
+        client_->editBox()->setFocus();
+        client_->editBox()->selectAll();
+    }
 }
 
 QString TSEJTableFrame::statusText() const

@@ -133,6 +133,15 @@ TSEKCode::~TSEKCode()
 
 // Enter in the code list, or leaving it: the typed code selects its entry;
 // a text that names none stays as typed and the focus goes to Overlap.
+void TSEKCode::takeScreen()
+{
+    editor_.typeCode(codeList_->currentText().toStdString());
+    for (std::size_t k = 0; k < pendingNumbers_.size(); ++k)
+        if (pendingNumbers_[k]->isEnabled())
+            editor_.setNumber(static_cast<int>(k), pendingNumbers_[k]->text().toStdString());
+    afterChange();
+}
+
 void TSEKCode::codeTyped()
 {
     if (!editor_.typeCode(codeList_->currentText().toStdString()))

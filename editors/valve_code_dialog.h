@@ -49,6 +49,7 @@ private:
     const std::vector<int>& commands() const override { return sekDialogCommands(); }
     void showContents() override;
     void printValues() override { print_(shell_, this); }
+    void takeScreen() override;
     void codeTyped();
 
     ValveCodeEditor editor_;

@@ -175,6 +175,17 @@ bool ValveCodeEditor::typeCode(const std::string& text)
                     return true;
                 }
         }
+        // A code the library does not hold is still the code on the screen: it
+        // goes into the pending code as typed, the other values stay.
+        if (paramExists(codeParam)) {
+            ValueCell& cell = session().pendingValues[static_cast<std::size_t>(codeParam)];
+            const ValueCell typed = typedParamValue(session(), codeParam, std::to_string(number));
+            if (typed != cell) {
+                cell = typed;
+                markChanged();
+                return false;
+            }
+        }
     }
     ++revision_;
     return false;

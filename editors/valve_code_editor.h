@@ -51,7 +51,8 @@ public:
     // are applied.
     void selectLine(int line);
     // The code list's text was typed (Enter, or leaving the list): leading
-    // digits naming a code of the library select it; true then.
+    // digits naming a code of the library select it (true then); any other
+    // code number becomes the pending code as typed.
     bool typeCode(const std::string& text);
     // Get Defaults: the selected entry's values again, the mode word whole.
     void getDefaults() { defaults(); }

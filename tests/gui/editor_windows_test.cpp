@@ -140,6 +140,8 @@ TEST_F(EditorWindowsTest, TableWindowEditsItsBoxesAndPrintsItsTable)
     EXPECT_EQ(frame->statusText().toStdString(), "Velocity Command    min=0.0        max=100.0  ");
     QLineEdit* edit = frame->client().editBox();
     EXPECT_EQ(edit->text().toStdString(), frame->logic().editText());
+    EXPECT_EQ(frame->focusWidget(), edit) << "typing starts in step 0's first box";
+    EXPECT_EQ(edit->selectedText(), edit->text());
 
     press(edit, Qt::Key_Tab);  // to the velocity of step 1
     EXPECT_EQ(frame->logic().position(), 10);
@@ -204,6 +206,26 @@ TEST_F(EditorWindowsTest, ValveCodeDialogListsTheLibraryAndFollowsAChosenCode)
 
     shell.scriptedHost.expect("Would you like to load the parameter changes to the controller before exiting?",
                               "load changes", Answer::No);
+    dialog->close();
+}
+
+// F3 takes what the dialog shows, though no box has lost its focus yet: a
+// number still being typed and a code the library does not hold.
+TEST_F(EditorWindowsTest, ValveCodeLoadTakesWhatTheScreenShows)
+{
+    shell.use(demoSek);
+    shell.readValues();
+    auto* dialog = new TSEKCode(shell, nullptr, &chooser);
+    dialog->codeList()->setEditText("55");
+    dialog->pendingNumber(0)->setText("5.0");
+
+    shell.scriptedHost.expect("Please Note:  Only the values on this screen will be loaded.", "WARNING", Answer::Ok);
+    shell.scriptedHost.expect("Load successful. Would you like to save to memory?", "save to memory?", Answer::No);
+    dialog->dispatch(sekcmd::load);
+    EXPECT_EQ(s.currentValues[3].bits, 55u);
+    EXPECT_EQ(dialog->currentNumber(0)->text().toStdString(), "   5.0 ");
+    shell.scriptedHost.expect("Would you like to save your changes to memory before exiting?", "load changes",
+                              Answer::No);
     dialog->close();
 }
 
