@@ -171,6 +171,7 @@ void TableBuilder::setCurve(std::span<const float> values, std::size_t count)
         points_[static_cast<std::size_t>(i)] = {static_cast<float>(i * step + axes_.xMin()),
                                                 values[static_cast<std::size_t>(i)]};
     curveExists_ = len_ >= 1;
+    curveHoldsTable_ = true;
     penDown_ = grabbed_ = false;
     clampCursors();
     placePenOnLastPoint();
@@ -289,7 +290,8 @@ bool TableBuilder::load()
         host.waitCursor(false);
     }
     const PollingHold hold(s);
-    if (!result.ok()) {
+    // A failed scans-per-point write has been reported; the table went all the same.
+    if (result.table != LinkError::None) {
         busy_ = false;
         host.ask("Load to controller failed.", commsCaption, Buttons::Ok, Icon::Warning);
         return false;
@@ -312,6 +314,7 @@ void TableBuilder::removeLine()
     }
     len_ = 0;
     curveExists_ = false;
+    curveHoldsTable_ = true;  // the user erased the table
     cursorsActive_ = false;
     cursor1Dragged_ = cursor2Dragged_ = false;
     grabbed_ = penDown_ = false;
@@ -484,6 +487,7 @@ void TableBuilder::startCurve(PixelPoint at)
     penRow_ = first.y;
     penDown_ = true;
     curveExists_ = true;
+    curveHoldsTable_ = true;
     len_ = 1;
     lastMoveColumn_ = first.x;
     markModified();
@@ -862,6 +866,9 @@ std::string TableBuilder::caption() const
 
 void TableBuilder::storeInSession()
 {
+    // A table that could not be converted or read stays as the session has it.
+    if (!curveHoldsTable_)
+        return;
     ControllerSession& s = session();
     const auto count = std::min(static_cast<std::size_t>(len_), s.tableValues.size());
     for (std::size_t i = 0; i < count; ++i)

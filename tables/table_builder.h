@@ -269,6 +269,9 @@ private:
 
     DrawMode mode_ = DrawMode::None;
     bool curveExists_ = false;
+    // Whether the curve stands for the table: built from it, read, opened,
+    // drawn or erased. Until then a save keeps the session's table values.
+    bool curveHoldsTable_ = false;
     bool penDown_ = false;
     bool grabbed_ = false;
     bool cursor1Dragged_ = false;

@@ -437,6 +437,10 @@ TEST_F(TableBuilderTest, ATableThatIsNotOfTypeIIsNeitherReadNorLoaded)
     for (const int command : {tablecmd::read, tablecmd::load, tablecmd::readKey, tablecmd::loadKey})
         EXPECT_FALSE(builder().enabled(command)) << command;
     EXPECT_NE(builder().notConvertibleText().find("type P"), std::string::npos);
+    // A controller file saved now keeps the table's words.
+    builder().storeInSession();
+    EXPECT_EQ(shell.controllerSession.tableValueCount, 1);
+    EXPECT_EQ(shell.controllerSession.tableValues[0], 1234);
 }
 
 TEST_F(TableBuilderTest, EmptyRangesAndSpansDivideByNothing)
