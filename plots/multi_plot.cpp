@@ -236,6 +236,12 @@ void MultiPlot::replaceTrace(int index, const PlotTrace& trace)
         chart_.trace(index) = trace;
 }
 
+void MultiPlot::setTraceColour(int index, std::uint32_t bgr)
+{
+    if (index >= 0 && index < chart_.traceCount())
+        chart_.trace(index).colour = bgr;
+}
+
 void MultiPlot::writeRangesBack()
 {
     MonitorGroups& groups = source_.groups();

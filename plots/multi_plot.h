@@ -84,6 +84,8 @@ public:
     // A trace made in the trace dialog, at the end (Add Item) or in place (Edit Line).
     void addTrace(const PlotTrace& trace);
     void replaceTrace(int index, const PlotTrace& trace);
+    // A trace's line colour alone (the trace dialog's Line Color shows at once).
+    void setTraceColour(int index, std::uint32_t bgr);
     // Every trace's range into the range copy of its item in the source's groups.
     void writeRangesBack();
     // The trace list back into the source's selection (at close).

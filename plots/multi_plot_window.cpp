@@ -42,14 +42,19 @@ TPlot::TPlot(TMultiPlot& frame, MultiPlot& model, QWidget* parent) : QWidget(par
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     cell_ = usePlotFont(*this);
 }
 
 void TPlot::rebuild()
 {
     layout_ = multiPlotLayout(width(), height(), cell_, model_.traceCount());
-    if (!model_.setArea(layout_.plot.width, layout_.plot.height))
+    if (!model_.setArea(layout_.plot.width, layout_.plot.height)) {
+        // The ring could not grow and the box has said so; the window closes
+        // once this paint or resize is over.
+        QMetaObject::invokeMethod(&frame_, [frame = &frame_] { frame->closeForMemory(); }, Qt::QueuedConnection);
         return;
+    }
     layers_.resize(layout_.plot.width, layout_.plot.height, devicePixelRatioF());
     const PlotScheme scheme = visibleScheme(model_.scheme());
     std::optional<int> zero;
@@ -240,11 +245,13 @@ void TPlot::mouseDoubleClickEvent(QMouseEvent* event)
     }
 }
 
+// While paused the picked cursor follows the pointer over the plot, a button held or not.
 void TPlot::mouseMoveEvent(QMouseEvent* event)
 {
-    if (model_.busy() || !(event->buttons() & Qt::LeftButton))
+    const QPoint at = event->position().toPoint();
+    if (model_.busy() || !layout_.plot.contains(at.x(), at.y()))
         return;
-    if (model_.dragTo(event->position().toPoint().x() - layout_.plot.left))
+    if (model_.dragTo(at.x() - layout_.plot.left))
         update();
 }
 
@@ -333,10 +340,18 @@ void TMultiPlot::editTrace(int trace)
     if (model_.busy() || trace < 0 || trace >= model_.traceCount())
         return;
     const PollingHold hold(shell_.session());
+    const std::uint32_t colourBefore = model_.chart().trace(trace).colour;
+    const auto showColour = [this, trace](std::uint32_t colour) {
+        model_.setTraceColour(trace, colour);
+        client_->rebuild();
+    };
     TraceDialog dialog(shell_, model_.source(), model_.chart().trace(trace), trace, false, labelsExcept(trace),
-                       QStringLiteral("Edit Line"), choosers_.colour, {}, this);
-    if (dialog.exec() != QDialog::Accepted)
+                       QStringLiteral("Edit Line"), choosers_.colour, showColour, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        if (model_.chart().trace(trace).colour != colourBefore)
+            showColour(colourBefore);
         return;
+    }
     model_.replaceTrace(trace, dialog.trace());
     model_.writeRangesBack();
     client_->rebuild();

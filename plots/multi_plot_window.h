@@ -103,6 +103,9 @@ public:
     ScreenRect geometry() const override { return window_.geometry(); }
     void setGeometry(const ScreenRect& rect) override { window_.setGeometry(rect); }
 
+    // After "CANNOT ALLOCATE MEMORY": the window goes at once.
+    void closeForMemory();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -115,7 +118,6 @@ private:
     void save();
     void open();
     std::vector<std::string> labelsExcept(int trace) const;
-    void closeForMemory();
 
     ShellServices& shell_;
     MultiPlot model_;

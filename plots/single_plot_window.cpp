@@ -248,7 +248,7 @@ void THistogram::mouseMoveEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const bool inPlot = layout_.plot.contains(at.x(), at.y());
     model_.setPointer(inPlot ? std::optional<PixelPoint>(plotPixel(at)) : std::nullopt);
-    if (event->buttons() & Qt::LeftButton)
+    if (inPlot)
         model_.dragTo(plotPixel(at).x);
     update();
 }

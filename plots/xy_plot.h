@@ -63,6 +63,12 @@ public:
     // An axis from the axis dialog: its range goes back to the source, and the drawing restarts unless paused.
     void setAxis(int which, const PlotTrace& trace);
     std::uint32_t colour() const { return axes_[0].colour; }
+    // The line colour of both axes (the trace dialog's Line Color shows at once).
+    void setColour(std::uint32_t bgr)
+    {
+        axes_[0].colour = bgr;
+        axes_[1].colour = bgr;
+    }
     int lineWidth() const { return axes_[0].width; }
 
     int tailLength() const { return tail_; }

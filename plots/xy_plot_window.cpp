@@ -39,6 +39,7 @@ TXYPlot::TXYPlot(TXYFrame& frame, XyPlot& model, QWidget* parent) : QWidget(pare
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     cell_ = usePlotFont(*this);
 }
 
@@ -171,7 +172,8 @@ void TXYPlot::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TXYPlot::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!model_.busy() && (event->buttons() & Qt::LeftButton) && model_.dragTo(plotPixel(event->position().toPoint())))
+    const QPoint at = event->position().toPoint();
+    if (!model_.busy() && layout_.plot.contains(at.x(), at.y()) && model_.dragTo(plotPixel(at)))
         update();
 }
 
@@ -223,6 +225,9 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
     refreshTitle();
     updateCommands();
     client_->setFocus();
+    // The ring could not be had ("CANNOT ALLOCATE MEMORY" said so): the window goes.
+    if (!model_.live().active())
+        QMetaObject::invokeMethod(this, [this] { window_.forceClose(); }, Qt::QueuedConnection);
 }
 
 void TXYFrame::refreshTitle()
@@ -281,11 +286,19 @@ void TXYFrame::editAxis(int axis)
     if (model_.axisSet(1 - axis))
         shown.push_back(model_.axis(1 - axis).item.label.str());
     const bool isNew = !model_.axisSet(axis);
+    const std::uint32_t colourBefore = model_.colour();
+    const auto showColour = [this](std::uint32_t colour) {
+        model_.setColour(colour);
+        client_->rebuild();
+    };
     TraceDialog dialog(shell_, model_.source(), model_.axis(axis), 0, isNew, shown,
                        axis == XyPlot::xAxis ? QStringLiteral("X-Axis") : QStringLiteral("Y-Axis"), choosers_.colour,
-                       {}, this);
-    if (dialog.exec() != QDialog::Accepted)
+                       showColour, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        if (model_.colour() != colourBefore)
+            showColour(colourBefore);
         return;
+    }
     model_.setAxis(axis, dialog.trace());
     client_->rebuild();
 }

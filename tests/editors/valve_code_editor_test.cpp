@@ -116,8 +116,9 @@ TEST_F(ValveCodeEditorTest, ChoosingOrTypingACodeAppliesItsEntry)
         bool selects;
         unsigned code;
     };
-    const Typed typed[] = {{"12abc", true, 12}, {"  22", true, 22}, {"99", false, 22}, {"abc", false, 22},
-                           {"0", false, 22},    {"13 - PV63-S ", true, 13}};
+    // A code the library does not hold becomes the pending code as typed.
+    const Typed typed[] = {{"12abc", true, 12}, {"  22", true, 22}, {"99", false, 99}, {"abc", false, 99},
+                           {"0", false, 99},    {"13 - PV63-S ", true, 13}};
     for (const Typed& t : typed) {
         EXPECT_EQ(editor.typeCode(t.text), t.selects) << t.text;
         EXPECT_EQ(s.pendingValues[3].bits, t.code) << t.text;

@@ -7,8 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -147,6 +149,26 @@ TEST_F(PlotWindowsTest, MultiPlotFromThePageDrawsOnlyTheNewSegmentOnATick)
                 EXPECT_TRUE(drawn.contains(x, y)) << x << "," << y;
             }
     EXPECT_GT(changed, 0);
+
+    // Paused, a click picks the nearer cursor; then it follows the pointer over
+    // the plot without a button held.
+    plot->dispatch(TMultiPlot::cmdPause);
+    ASSERT_TRUE(plot->model().paused());
+    plot->dispatch(TMultiPlot::cmdPlaceCursors);
+    const int selected = plot->model().selected();
+    ASSERT_GE(selected, 0);
+    ASSERT_TRUE(plot->model().chart().hasCursors(selected));
+    const auto mouseAt = [&](QEvent::Type type, int x, Qt::MouseButtons held) {
+        const QPointF at(layout.plot.left + x, layout.plot.top + layout.plot.height / 2);
+        QMouseEvent event(type, at, plot->client().mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&plot->client(), &event);
+    };
+    mouseAt(QEvent::MouseButtonPress, 1, Qt::LeftButton);
+    mouseAt(QEvent::MouseButtonRelease, 1, Qt::NoButton);
+    const int picked = plot->model().chart().cursorSample(selected, 0);
+    mouseAt(QEvent::MouseMove, drawn.right(), Qt::NoButton);
+    EXPECT_GT(plot->model().chart().cursorSample(selected, 0), picked);
+    plot->dispatch(TMultiPlot::cmdRun);
 
     // A close while running waits for the page's next tick, and gives the traces back.
     frame->page().setSelection({});
