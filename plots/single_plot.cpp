@@ -129,12 +129,9 @@ bool SinglePlot::setArea(int width, int height)
     const double before = chart_.pixelsPerSecond();
     chart_.setArea(width, height);
     applyScale();
-    if (chart_.pixelsPerSecond() != before) {
-        if (paused_)
-            chart_.reanchor();
-        else
-            reset();
-    }
+    // A new width is a new time scale: the recording stays and is shown anew.
+    if (chart_.pixelsPerSecond() != before)
+        chart_.reanchor();
     if (chart_.growToNeeded())
         return true;
     showMemoryError();

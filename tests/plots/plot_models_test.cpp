@@ -394,6 +394,10 @@ TEST_F(PlotModelsTest, SinglePlotSamplesSavesAndRefusesAnotherItemsFile)
     ASSERT_TRUE(plot.sample(true).sampled) << "a single plot skips no tick";
     source.now = 2.5;
     EXPECT_EQ(plot.sample(true).step.segmentCount, 1);
+    // A wider window is a new time scale; the running recording stays.
+    ASSERT_TRUE(plot.setArea(800, 400));
+    EXPECT_DOUBLE_EQ(plot.chart().pixelsPerSecond(), 40.0);
+    EXPECT_EQ(plot.chart().ring().count(0), 2);
     plot.pause();
     ASSERT_TRUE(plot.save(dir / "VALVE.SPV"));
     EXPECT_EQ(dir.read("VALVE.SPV").substr(0, 11), "sec,Valve:\n");
