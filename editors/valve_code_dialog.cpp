@@ -129,6 +129,12 @@ void TSEKCode::showContents()
 TSEKCode::~TSEKCode()
 {
     codeList_->lineEdit()->removeEventFilter(this);
+    // The boxes lose their focus while the window's base goes: their signals
+    // must not reach this half-destroyed window.
+    for (QLineEdit* pending : pendingNumbers_)
+        pending->disconnect(this);
+    codeList_->disconnect(this);
+    codeList_->lineEdit()->disconnect(this);
 }
 
 // Enter in the code list, or leaving it: the typed code selects its entry;

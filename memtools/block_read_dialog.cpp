@@ -90,6 +90,10 @@ TBlkrd::TBlkrd(ShellServices& shell, QWidget* parent)
 TBlkrd::~TBlkrd()
 {
     watchInput(false);
+    // The edits lose their focus while the window's base goes: their
+    // editingFinished must not reach this half-destroyed window.
+    address_->disconnect(this);
+    length_->disconnect(this);
 }
 
 QPushButton* TBlkrd::button(int id) const

@@ -59,6 +59,14 @@ TBlkwr::TBlkwr(ShellServices& shell, QWidget* parent)
     enter(parent, {60, 95});
 }
 
+TBlkwr::~TBlkwr()
+{
+    // The edits lose their focus while the window's base goes: their
+    // editingFinished must not reach this half-destroyed window.
+    address_->disconnect(this);
+    contents_->disconnect(this);
+}
+
 QRadioButton* TBlkwr::addRadio(QWidget* group, int id, const char* text, QRect place)
 {
     auto* radio = new QRadioButton(QString::fromLatin1(text), group);

@@ -29,6 +29,7 @@ public:
 
     // Enters Slot::BlockWrite.
     TBlkwr(ShellServices& shell, QWidget* parent);
+    ~TBlkwr() override;
 
     void command(int id) override;
     BlockWriter& logic() { return logic_; }
