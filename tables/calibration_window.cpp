@@ -141,9 +141,10 @@ TCalibrateFrame::TCalibrateFrame(ShellServices& shell, QWidget* parent)
     const FontSetting& font = shell_.settings().screenFont;
     client_ = new TCalibrateClient(logic_, screenFont(font.name, font.size, this), this);
     setCentralWidget(client_);
-    for (const ButtonSpec& spec : buttons)
-        if (QToolButton* button = toolButton(spec.command))
-            button->installEventFilter(new HoverRelay(*client_, *button, spec.hint));
+    // Each tool button tells the panel its hint while the mouse is over it.
+    for (const ButtonSpec& entry : buttons)
+        if (QToolButton* button = toolButton(entry.command))
+            button->installEventFilter(new HoverRelay(*client_, *button, entry.hint));
 
     if (parent) {
         const QRect main = parent->frameGeometry();
