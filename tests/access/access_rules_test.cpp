@@ -17,7 +17,7 @@
 #include "setup/session.h"
 #include "shell/start_up.h"
 #include "support/temp_dir.h"
-#include "tools/set_secret.h"
+#include "tools/kvxtool/set_secret.h"
 
 namespace kvx::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "setup/setup_scrambling.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
-#include "tools/setup_lint.h"
+#include "tools/kvxtool/check_setup.h"
 
 namespace kvx::test {
 namespace {

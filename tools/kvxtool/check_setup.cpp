@@ -1,4 +1,4 @@
-#include "tools/setup_lint.h"
+#include "tools/kvxtool/check_setup.h"
 
 #include <filesystem>
 #include <optional>
@@ -7,6 +7,7 @@
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "tools/console_host.h"
+#include "tools/kvxtool/command_support.h"
 
 namespace kvx {
 
@@ -163,5 +164,14 @@ int runCheckSetup(const std::vector<std::string>& args, std::ostream& out, std::
     printNotes(out, report);
     return read ? exitRead : exitFailed;
 }
+
+namespace kvxtool {
+
+int checkSetupCommand(const Options&, const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    return runCheckSetup(args, out, err);
+}
+
+}  // namespace kvxtool
 
 }  // namespace kvx

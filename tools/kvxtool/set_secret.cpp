@@ -1,4 +1,4 @@
-#include "tools/set_secret.h"
+#include "tools/kvxtool/set_secret.h"
 
 #include <sodium.h>
 #include <termios.h>
@@ -10,6 +10,7 @@
 #include "services/configuration.h"
 #include "setup/password_hash.h"
 #include "shell/start_up.h"
+#include "tools/kvxtool/command_support.h"
 
 namespace kvx {
 
@@ -164,5 +165,16 @@ int runSetSecret(const std::vector<std::string>& args, std::istream& in, std::os
     out << "The " << what << (clear ? " was cleared" : " was stored") << " in " << file << ".\n";
     return 0;
 }
+
+namespace kvxtool {
+
+// The value is typed on the terminal; the PELORIN.INI is that of --dir.
+int setSecretCommand(const Options& options, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err)
+{
+    return runSetSecret(args, std::cin, out, err, options.directory.value_or("."));
+}
+
+}  // namespace kvxtool
 
 }  // namespace kvx

@@ -1,4 +1,4 @@
-#include "tools/field_commands.h"
+#include "tools/kvxtool/field_commands.h"
 
 #include <algorithm>
 #include <cctype>

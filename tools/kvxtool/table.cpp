@@ -1,0 +1,120 @@
+// kvxtool table ID [--load FILE]: lists the drawn table, or loads values into it.
+#include "tools/kvxtool/command_support.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "setup/text_file.h"
+#include "setup/values.h"
+#include "tables/table_transfer.h"
+
+namespace kvx::kvxtool {
+
+namespace {
+
+// The values of a table file: one number a line; blank lines and text after
+// a '#' are passed over. A file of at most 1 MiB.
+constexpr std::size_t tableFileLimit = 1 << 20;
+
+std::vector<double> readTableFile(const std::string& path)
+{
+    std::string content;
+    if (const TextFileRead read = readTextFile(path, tableFileLimit, content); !read)
+        throw UsageError("kvxtool: " + path + ": " + (read.reason.empty() ? "cannot be read" : read.reason));
+    std::vector<double> values;
+    std::size_t lineNumber = 0;
+    std::size_t at = 0;
+    while (at < content.size()) {
+        const std::size_t end = std::min(content.find('\n', at), content.size());
+        std::string line = content.substr(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos)
+            continue;
+        const auto last = line.find_last_not_of(" \t\r");
+        const std::string number = line.substr(first, last - first + 1);
+        double value = 0;
+        const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(value))
+            throw UsageError("kvxtool: " + path + " line " + std::to_string(lineNumber) + ": \"" + number +
+                             "\" is not a number");
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::string tableLine(int index, double seconds, double value, int decimals)
+{
+    std::array<char, 96> text{};
+    std::snprintf(text.data(), text.size(), "%5d %10.3f %12.*f", index, seconds, decimals, value);
+    return text.data();
+}
+
+}  // namespace
+
+int tableCommand(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    const bool loading = command.size() == 4 && command[2] == "--load";
+    if (command.size() != 2 && !loading)
+        throw UsageError("kvxtool: table needs a station and optionally --load FILE");
+    const char station = requireStation(command, 1);
+    const std::vector<double> values = loading ? readTableFile(command[3]) : std::vector<double>{};
+    if (!connectAndRead(session, station, session.errors()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    ControllerSession& s = session.session();
+    const TableDef& t = s.table;
+    const std::string name = "KVX " + std::string(1, station);
+    if (!s.tablePresent || tablePointCount(t) == 0) {
+        session.errors() << name << ": its setup defines no table.\n";
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    if (!tableConvertible(t)) {
+        session.errors() << name << ": the table's entries are of type " << (t.typeLetter ? t.typeLetter : '?')
+                         << "; only type I tables can be converted to values.\n";
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    const int n = tablePointCount(t);
+    if (!loading) {
+        // Read on its own, so that a failed block ends the command instead of a shorter list.
+        std::vector<float> read(static_cast<std::size_t>(n));
+        const TableValuesRead result = readTableValues(session.link(), s, session.host(), read);
+        if (result.error != LinkError::None) {
+            session.errors() << "Error reading controller.\n";
+            return static_cast<int>(ExitStatus::LinkFailed);
+        }
+        const double span = scansPerPointIndex(s) >= 0 ? double(t.timeSpan) * scansPerPoint(s) : double(t.timeSpan);
+        const double step = span / n;
+        const int decimals = std::clamp(t.decimals, 0, 10);
+        for (std::size_t i = 0; i < result.count; ++i)
+            out << tableLine(static_cast<int>(i), double(i) * step, read[i], decimals) << '\n';
+        return 0;
+    }
+    if (values.size() > static_cast<std::size_t>(n)) {
+        session.errors() << command[3] << " holds " << values.size() << " values; the table of " << name
+                         << " holds " << n << ". Nothing was written.\n";
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    const double low = std::min(t.valueMin, t.valueMax);
+    const double high = std::max(t.valueMin, t.valueMax);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i] < low || values[i] > high) {
+            session.errors() << command[3] << ": value " << i << " (" << values[i] << ") lies outside the table's range "
+                             << low << " to " << high << ". Nothing was written.\n";
+            return static_cast<int>(ExitStatus::Usage);
+        }
+    const std::vector<float> drawn(values.begin(), values.end());
+    if (!loadTable(session.link(), s, session.host(), drawn).ok()) {
+        session.errors() << "Load to controller failed.\n";
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    out << "Loaded " << drawn.size() << " values into the table of " << name << " (" << n - int(drawn.size())
+        << " end marks).\n";
+    return 0;
+}
+
+}  // namespace kvx::kvxtool

@@ -1,0 +1,35 @@
+// kvxtool valves ID: the valve code library and the current valve code.
+#include "tools/kvxtool/command_support.h"
+
+#include "editors/valve_library.h"
+#include "link/controller_types.h"
+#include "tools/kvxtool/field_commands.h"
+
+namespace kvx::kvxtool {
+
+int valvesCommand(Session& session, const std::vector<std::string>& command, std::ostream& out)
+{
+    requireCount(command, 2);
+    const char station = requireStation(command, 1);
+    if (!connectAndRead(session, station, session.errors()))
+        return static_cast<int>(ExitStatus::LinkFailed);
+    const ControllerSession& s = session.session();
+    const std::uint8_t type = s.identity.typeCode;
+    if (type != typeCodeSek && type != typeCodeSej && type != typeCodeSzz && type != typeCodeBir) {
+        session.errors() << "kvxtool: KVX " << station << " is a " << s.typeName()
+                         << "; only SEK, SEJ, SZZ and BIR controllers hold a valve code library\n";
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    const ValveLibrary library = readValveLibrary(session.link(), station, type);
+    const unsigned current = s.paramCount > 3 ? s.currentValues[3].bits & 0xFFFFu : 0;
+    for (const std::string& line : valveLines(library, s, current))
+        out << line << '\n';
+    if (library.error != LinkError::None) {
+        session.errors() << "Error reading " << static_cast<int>(library.error) << " after " << library.entries.size()
+                         << " of " << valveEntryCount << " entries\n";
+        return linkFailure(session, station, library.error);
+    }
+    return 0;
+}
+
+}  // namespace kvx::kvxtool
