@@ -2,26 +2,13 @@
 
 #include <QIcon>
 
-#include <chrono>
-
 #include "link/host.h"
 #include "services/shell_services.h"
 
 namespace kvx {
 
-namespace {
-
-std::int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
-
 TVoltMeterFrame::TVoltMeterFrame(ShellServices& services, QWidget* parent)
-    : MonitorFrame(services, parent, std::make_shared<ChannelVoltmeter>(services, steadyMs()), Slot::VoltmeterFrame)
+    : MonitorFrame(services, parent, std::make_shared<ChannelVoltmeter>(services, services.clockMs()), Slot::VoltmeterFrame)
 {
     // The page was made a ChannelVoltmeter just above.
     setRangeFrames(static_cast<const ChannelVoltmeter&>(page()).rangeFrames());

@@ -18,7 +18,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <chrono>
 
 #include "link/host.h"
 #include "monitor/data_log_dialog.h"
@@ -35,13 +34,6 @@ namespace {
 QColor qtColour(PageColour colour)
 {
     return QColor::fromRgb(static_cast<QRgb>(colour));
-}
-
-std::int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // The hint area at the top of the client, filled grey again when the pointer leaves a button.
@@ -280,7 +272,7 @@ void MonitorFrame::tick()
 {
     // While a plot is open the page's values stay as they are; the plots sample.
     page_->plotsOpen = plots_->anyOpen();
-    page_->tick(steadyMs());
+    page_->tick(services_.clockMs());
     // A close requested (or a failed read) on an earlier tick closes now.
     if (page_->live().closeDue()) {
         plots_->closeSinglePlots();
@@ -352,7 +344,7 @@ void MonitorFrame::showHint(const QString& text, int x)
 }
 
 TMotionFrame::TMotionFrame(ShellServices& services, QWidget* parent)
-    : MonitorFrame(services, parent, std::make_shared<MonitorPage>(services, false, steadyMs()), Slot::MotionData)
+    : MonitorFrame(services, parent, std::make_shared<MonitorPage>(services, false, services.clockMs()), Slot::MotionData)
 {
     setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
 }

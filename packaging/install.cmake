@@ -4,8 +4,9 @@
 # at build time). CPack makes a Debian package of the same files.
 
 install(TARGETS kvxh kvxtool kvxsim kvxcnvt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY docs/ DESTINATION ${KVX_DATA_INSTALL_DIR}/docs)
-# The manual shows the toolbar pictures and the logo from ../resources.
+# The manual as docs/manual.cmake lays it out, with its pictures of the screens;
+# it shows the toolbar pictures and the logo from ../resources.
+install(DIRECTORY ${KVX_BUILT_MANUAL_DIR}/docs/ DESTINATION ${KVX_DATA_INSTALL_DIR}/docs)
 install(DIRECTORY resources/ DESTINATION ${KVX_DATA_INSTALL_DIR}/resources FILES_MATCHING PATTERN "*.svg")
 install(DIRECTORY demo/ DESTINATION ${KVX_DATA_INSTALL_DIR}/demo)
 install(FILES packaging/kvxh.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

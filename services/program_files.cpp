@@ -46,7 +46,7 @@ std::filesystem::path runningDataDirectory()
 
 ProgramFileLayout builtLayout()
 {
-    return {KVX_DATA_FROM_BIN, KVX_BUILD_DIR, KVX_SOURCE_DIR};
+    return {KVX_DATA_FROM_BIN, KVX_BUILD_DIR, KVX_SOURCE_DIR, KVX_BUILT_MANUAL};
 }
 
 std::filesystem::path dataDirectory(const std::filesystem::path& programDirectory, const ProgramFileLayout& layout)
@@ -61,6 +61,18 @@ std::filesystem::path dataDirectory(const std::filesystem::path& programDirector
     return {};
 }
 
+std::filesystem::path manualFile(const std::filesystem::path& programDirectory, const ProgramFileLayout& layout)
+{
+    const auto data = dataDirectory(programDirectory, layout);
+    if (data.empty())
+        return data;
+    std::error_code error;
+    if (data == layout.sourceDirectory && !layout.builtManual.empty() &&
+        std::filesystem::is_regular_file(layout.builtManual, error))
+        return layout.builtManual;
+    return data / manualName;
+}
+
 std::filesystem::path runningProgramDirectory()
 {
     std::error_code error;
@@ -70,8 +82,7 @@ std::filesystem::path runningProgramDirectory()
 
 std::filesystem::path manualFile()
 {
-    const auto data = runningDataDirectory();
-    return data.empty() ? data : data / manualName;
+    return manualFile(runningProgramDirectory(), builtLayout());
 }
 
 std::filesystem::path sampleProjectsDirectory()

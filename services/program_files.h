@@ -2,8 +2,9 @@
 // sample projects (demo/). An installed program finds them under
 // <prefix>/share/kvxh beside its <prefix>/bin; a program run from the build
 // tree it was built in (its test programs included) finds them in its source
-// tree. Nothing else is
-// searched, so an installed program never reads from a build or source tree.
+// tree, and the manual the build laid out with its pictures, when it is there.
+// Nothing else is searched, so an installed program never reads from a build
+// or source tree.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@ struct ProgramFileLayout {
     std::filesystem::path dataFromBin;      // "../share/kvxh": the data folder seen from bin/
     std::filesystem::path buildDirectory;   // where the programs were built
     std::filesystem::path sourceDirectory;  // the source tree of that build
+    std::filesystem::path builtManual;      // the manual that build lays out, with its pictures
 };
 
 // The layout this program was built with.
@@ -22,6 +24,9 @@ ProgramFileLayout builtLayout();
 // The folder that holds docs/ and demo/ for a program in `programDirectory`,
 // or empty when there is none.
 std::filesystem::path dataDirectory(const std::filesystem::path& programDirectory, const ProgramFileLayout& layout);
+
+// The manual for a program in `programDirectory`, or empty when there is none.
+std::filesystem::path manualFile(const std::filesystem::path& programDirectory, const ProgramFileLayout& layout);
 
 // The folder of the running program's executable (empty when unknown).
 std::filesystem::path runningProgramDirectory();

@@ -2,6 +2,9 @@
 // and link, the registry it enters, and the title, menu and access state.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+
 namespace kvx {
 
 class Host;
@@ -37,6 +40,14 @@ public:
 
     // Commands a screen hands on to the main window (window layouts).
     virtual void forwardToMain(int /*command*/) {}
+
+    // The time the live pages and their plots keep, in milliseconds of a steady clock.
+    virtual std::int64_t clockMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 }  // namespace kvx

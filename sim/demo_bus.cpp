@@ -70,9 +70,9 @@ void pokeValveLibrary(SimController& c, std::uint32_t base, std::initializer_lis
 // each word of a block follows its own function of the time in seconds.
 using Signal = std::int64_t (*)(double seconds);
 
-void addMovingBlock(SimController& c, std::uint32_t address, std::vector<Signal> words, bool bigEndian)
+void addMovingBlock(SimController& c, std::uint32_t address, std::vector<Signal> words, bool bigEndian,
+                    const DemoClock& clock)
 {
-    static const auto start = std::chrono::steady_clock::now();
     auto previous = c.readHookForChaining();
     c.setReadHook([=](SimController& self, std::uint32_t from, std::size_t count) {
         if (previous)
@@ -80,7 +80,7 @@ void addMovingBlock(SimController& c, std::uint32_t address, std::vector<Signal>
         const std::uint32_t end = address + 2 * static_cast<std::uint32_t>(words.size());
         if (from >= end || from + count <= address)
             return;
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double t = clock();
         for (std::size_t i = 0; i < words.size(); ++i)
             pokeValue(self, address + 2 * static_cast<std::uint32_t>(i), 2, words[i](t), bigEndian);
     });
@@ -126,7 +126,7 @@ void setTypeTenIdentity(SimController& c, char typeLetter, char letterAt109000, 
 
 namespace {
 
-void populateTov(SimController& c)
+void populateTov(SimController& c, const DemoClock& clock)
 {
     setOlderIdentity(c, "TOV", 'A', "14 Mar.1999", "ES01021 v1.23", "Actuator position loop");
     pokeParams(c, {{1, 2, 1250}, {2, 2, 250}, {3, 2, 500}, {4, 2, 50}, {5, 2, 12500}, {6, 2, 25},
@@ -143,10 +143,10 @@ void populateTov(SimController& c)
                     [](double t) {
                         return std::int64_t{std::fmod(t, 8) < 6 ? 1 : 0} | (static_cast<int>(t) % 10 == 9 ? 2 : 0);
                     }},
-                   false);
+                   false, clock);
 }
 
-void populateSek(SimController& c)
+void populateSek(SimController& c, const DemoClock& clock)
 {
     setNewerIdentity(c, "SEK", 'B', "30 Jun 2021", "ES2044 v2.05", "Pump pressure and flow");
     pokeParams(c, {{0, 2, 0x0015}, {1, 2, 0x0130}, {2, 2, 0x0002}, {3, 2, 12}, {4, 2, 250}, {5, 2, 1000},
@@ -167,10 +167,10 @@ void populateSek(SimController& c)
                     [](double t) { return static_cast<std::int64_t>(1234 + t / 3600); },
                     [](double t) { return sine(t, 3, 2500); },
                     [](double t) { return std::int64_t{std::fmod(t, 6) < 3 ? 0x0003 : 0x0002}; }},
-                   false);
+                   false, clock);
 }
 
-void populateSzz(SimController& c)
+void populateSzz(SimController& c, const DemoClock& clock)
 {
     setNewerIdentity(c, "SZZ", 'A', "11 Jan 2023", "ES3107 v1.40", "Press axis, two loops");
     pokeParams(c, {{0, 2, 0x0021}, {1, 2, 0x0100}, {2, 2, 0x0001}, {3, 2, 5}, {5, 2, 1000}, {6, 2, 10000},
@@ -187,15 +187,15 @@ void populateSzz(SimController& c)
                     [](double t) { return sine(t, 5, 12000, 15000); },
                     [](double t) { return sine(t, 2.5, 3000); },
                     [](double t) { return std::int64_t{std::fmod(t, 5) < 2.5 ? 1 : 0}; }},
-                   true);
+                   true, clock);
     addMovingBlock(c, 0x10240,
                    {[](double t) { return sine(t, 5, 5000); }, [](double t) { return sine(t - 0.1, 5, 5000); },
                     [](double t) { return sine(t, 7, 8000); }, [](double t) { return sine(t - 0.1, 7, 8000); },
                     [](double t) { return std::int64_t{static_cast<int>(t) % 4 == 0 ? 3 : 2}; }},
-                   true);
+                   true, clock);
 }
 
-void populateBir(SimController& c)
+void populateBir(SimController& c, const DemoClock& clock)
 {
     setTypeTenIdentity(c, 'z', 'C', padded("BIR04210v3.10 2024-02-07", 32) + "Injection unit");
     pokeParams(c, {{0, 2, 0x0001}, {5, 2, 1000}, {6, 2, 10000}, {9, 2, 1200}, {10, 2, 8500}, {11, 2, 500},
@@ -207,12 +207,12 @@ void populateBir(SimController& c)
                    {[](double t) { return sine(t, 4, 1000, 1200); }, [](double t) { return sine(t, 4, 3000, 8500); },
                     [](double t) { return static_cast<std::int64_t>(t / 4) % 60000; },
                     [](double t) { return std::int64_t{std::fmod(t, 4) < 2 ? 1 : 0}; }},
-                   true);
+                   true, clock);
     addMovingBlock(c, 0x10240,
                    {[](double t) { return sine(t, 4, 6000); }, [](double t) { return sine(t - 1, 4, 6000); },
                     // The gate's "l" item is 1 above 19999.
                     [](double t) { return std::int64_t{std::fmod(t, 4) < 2 ? 25000 : 5000}; }},
-                   true);
+                   true, clock);
 }
 
 void populateSej(SimController& c)
@@ -246,17 +246,17 @@ FlashSchedule demoFlashSchedule()
     return schedule;
 }
 
-void populateDemoBus(SimBus& bus)
+void populateDemoBus(SimBus& bus, const DemoClock& clock)
 {
-    populateTov(bus.add('A', 19200, ProtocolMode::Soh, Generation::Older));
-    populateSek(bus.add('B', 19200, ProtocolMode::Soh, Generation::Newer));
-    populateSzz(bus.add('C', 19200, ProtocolMode::Soh, Generation::Newer));
-    populateBir(bus.add('D', 19200, ProtocolMode::NineBit, Generation::Newer));
+    populateTov(bus.add('A', 19200, ProtocolMode::Soh, Generation::Older), clock);
+    populateSek(bus.add('B', 19200, ProtocolMode::Soh, Generation::Newer), clock);
+    populateSzz(bus.add('C', 19200, ProtocolMode::Soh, Generation::Newer), clock);
+    populateBir(bus.add('D', 19200, ProtocolMode::NineBit, Generation::Newer), clock);
     populateSej(bus.add('E', 9600, ProtocolMode::Soh, Generation::Older));
     populateHoy(bus.add('H', 9600, ProtocolMode::Soh, Generation::Older));
-    populateStatusBlocks(bus);
-    populateVoltmeterBlocks(bus);
-    populateTableDemo(bus);
+    populateStatusBlocks(bus, clock);
+    populateVoltmeterBlocks(bus, clock);
+    populateTableDemo(bus, clock);
     bus.addFlashReceiver(demoFlashBaud, demoFlashSchedule());
 }
 

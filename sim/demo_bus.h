@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "sim/demo_clock.h"
 #include "sim/sim_bus.h"
 
 namespace kvx::sim {
@@ -31,6 +32,7 @@ FlashSchedule demoFlashSchedule();
 // SZZ at C (all SOH mode, 19200 baud), a BIR at D in nine-bit mode, and an
 // older SEJ at E and an older HOY at H listening at 9600 baud; and a controller
 // in its boot loader that takes a program uploaded at 19200 baud (demoFlashSchedule).
-void populateDemoBus(SimBus& bus);
+// The values that move follow `clock`.
+void populateDemoBus(SimBus& bus, const DemoClock& clock = wallDemoClock());
 
 }  // namespace kvx::sim

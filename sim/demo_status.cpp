@@ -1,6 +1,5 @@
 #include "sim/demo_status.h"
 
-#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -39,18 +38,17 @@ std::pair<std::uint32_t, std::uint32_t> wordsAt(const std::vector<int>& bits, do
     return {fault, warning};
 }
 
-void addStatusBlock(SimController& controller, StatusPattern pattern)
+void addStatusBlock(SimController& controller, StatusPattern pattern, const DemoClock& clock)
 {
-    static const auto start = std::chrono::steady_clock::now();
     auto previous = controller.readHookForChaining();
-    controller.setReadHook([previous, pattern = std::move(pattern)](SimController& self, std::uint32_t from,
-                                                                    std::size_t count) {
+    controller.setReadHook([previous, pattern = std::move(pattern), clock](SimController& self, std::uint32_t from,
+                                                                           std::size_t count) {
         if (previous)
             previous(self, from, count);
         const std::uint32_t length = pattern.wide ? 8 : 4;
         if (from >= pattern.address + length || from + count <= pattern.address)
             return;
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double t = clock();
         const auto [fault, warning] = wordsAt(pattern.bits, t);
         std::vector<std::uint8_t> block;
         if (pattern.wide) {
@@ -69,7 +67,7 @@ void addStatusBlock(SimController& controller, StatusPattern pattern)
 
 }  // namespace
 
-void populateStatusBlocks(SimBus& bus)
+void populateStatusBlocks(SimBus& bus, const DemoClock& clock)
 {
     // The bits each station's setup file in demo/ names.
     const std::vector<std::pair<char, StatusPattern>> stations = {
@@ -82,7 +80,7 @@ void populateStatusBlocks(SimBus& bus)
     };
     for (const auto& [station, pattern] : stations)
         if (SimController* controller = bus.find(station))
-            addStatusBlock(*controller, pattern);
+            addStatusBlock(*controller, pattern, clock);
 }
 
 }  // namespace kvx::sim

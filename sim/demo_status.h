@@ -2,6 +2,7 @@
 // screen shows bits moving between OK, warning and fault.
 #pragma once
 
+#include "sim/demo_clock.h"
 #include "sim/sim_bus.h"
 
 namespace kvx::sim {
@@ -10,6 +11,6 @@ namespace kvx::sim {
 // change with time: the 4-byte block at 0x0054 on the 16-bit types, the 8-byte
 // block at 0x10F000 (SZZ at C) and 0x108000 (BIR at D). Chains any read hook
 // already in place.
-void populateStatusBlocks(SimBus& bus);
+void populateStatusBlocks(SimBus& bus, const DemoClock& clock = wallDemoClock());
 
 }  // namespace kvx::sim

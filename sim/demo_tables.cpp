@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -32,12 +31,6 @@ constexpr std::uint32_t valveCommand = 0x0052;
 constexpr std::uint8_t statusIdle = 0x04;
 constexpr std::uint8_t statusActive = 0x80;
 constexpr double captureSeconds = 1.5;  // a capture takes this long before the mode goes back to start
-
-double seconds()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool touches(std::uint32_t from, std::size_t count, std::uint32_t address, std::size_t length)
 {
@@ -93,9 +86,9 @@ void populateTovTable(SimController& c)
 
 // The LVDT signal in percent moves with the offset parameter: centred at an
 // offset of 7.5 mm, 0.8 % per mm, with a little ripple.
-void populateTovLvdt(SimController& c)
+void populateTovLvdt(SimController& c, const DemoClock& seconds)
 {
-    chainReadHook(c, [](SimController& self, std::uint32_t from, std::size_t count) {
+    chainReadHook(c, [seconds](SimController& self, std::uint32_t from, std::size_t count) {
         if (!touches(from, count, tovLvdtSignal, 2))
             return;
         const double offsetMm = peekWord(self, tovLvdtOffset) / 100.0;
@@ -126,7 +119,7 @@ std::array<long, 4> hoySignals(double t)
             percentWord(20.0 * std::sin(2 * M_PI * t / 4.0))};
 }
 
-void populateHoyCalibration(SimController& c)
+void populateHoyCalibration(SimController& c, const DemoClock& seconds)
 {
     auto state = std::make_shared<Calibration>();
     const std::array<long, 6> initial{percentWord(2.1), percentWord(97.4), percentWord(-1.2),
@@ -135,7 +128,7 @@ void populateHoyCalibration(SimController& c)
         pokeWord(c, nullSpan + 2 * static_cast<std::uint32_t>(i), initial[i]);
     c.poke(calibrationStatus, std::array<std::uint8_t, 1>{statusIdle});
 
-    chainReadHook(c, [state](SimController& self, std::uint32_t from, std::size_t count) {
+    chainReadHook(c, [state, seconds](SimController& self, std::uint32_t from, std::size_t count) {
         const double t = seconds();
         if (touches(from, count, signalWords, 16) || touches(from, count, valveCommand, 2)) {
             const auto s = hoySignals(t);
@@ -151,7 +144,7 @@ void populateHoyCalibration(SimController& c)
         }
         self.poke(calibrationStatus, std::array<std::uint8_t, 1>{state->status});
     });
-    c.setCodeHook([state](SimController& self, char code) {
+    c.setCodeHook([state, seconds](SimController& self, char code) {
         const bool active = (state->status & statusActive) != 0;
         const auto s = hoySignals(seconds());
         switch (code) {
@@ -186,14 +179,14 @@ void populateHoy(SimController& c)
         pokeWord(c, paramBase + 2 * static_cast<std::uint32_t>(number), raw);
 }
 
-void populateTableDemo(SimBus& bus)
+void populateTableDemo(SimBus& bus, const DemoClock& clock)
 {
     if (SimController* tov = bus.find('A')) {
         populateTovTable(*tov);
-        populateTovLvdt(*tov);
+        populateTovLvdt(*tov, clock);
     }
     if (SimController* hoy = bus.find('H'))
-        populateHoyCalibration(*hoy);
+        populateHoyCalibration(*hoy, clock);
 }
 
 }  // namespace kvx::sim

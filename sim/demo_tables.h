@@ -4,6 +4,7 @@
 // calibration screen all have a controller to work on.
 #pragma once
 
+#include "sim/demo_clock.h"
 #include "sim/sim_bus.h"
 
 namespace kvx::sim {
@@ -13,6 +14,6 @@ void populateHoy(SimController& controller);
 
 // The table region, the LVDT signal and the calibration block, on the
 // stations that have them. Chains any read hook already in place.
-void populateTableDemo(SimBus& bus);
+void populateTableDemo(SimBus& bus, const DemoClock& clock = wallDemoClock());
 
 }  // namespace kvx::sim

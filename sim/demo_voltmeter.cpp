@@ -1,7 +1,6 @@
 #include "sim/demo_voltmeter.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -13,12 +12,6 @@ constexpr std::uint32_t blockA = 0x0024;   // 21 bytes
 constexpr std::uint32_t blockB = 0x0051;   // 3 bytes
 constexpr std::uint32_t outputs = 0x003A;  // 1 byte
 constexpr std::uint32_t ports = 0xA000;    // 3 bytes (TOV)
-
-double seconds()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool touches(std::uint32_t from, std::size_t count, std::uint32_t address, std::size_t length)
 {
@@ -58,28 +51,28 @@ void writeBlocks(SimController& c, double t, bool parallel)
     }
 }
 
-void addVoltmeterHook(SimController& c, bool parallel)
+void addVoltmeterHook(SimController& c, bool parallel, const DemoClock& clock)
 {
     auto previous = c.readHookForChaining();
-    c.setReadHook([previous, parallel](SimController& self, std::uint32_t from, std::size_t count) {
+    c.setReadHook([previous, parallel, clock](SimController& self, std::uint32_t from, std::size_t count) {
         if (previous)
             previous(self, from, count);
         if (touches(from, count, blockA, 21) || touches(from, count, blockB, 3) || touches(from, count, outputs, 1) ||
             (parallel && touches(from, count, ports, 3)))
-            writeBlocks(self, seconds(), parallel);
+            writeBlocks(self, clock(), parallel);
     });
-    writeBlocks(c, seconds(), parallel);
+    writeBlocks(c, clock(), parallel);
 }
 
 }  // namespace
 
-void populateVoltmeterBlocks(SimBus& bus)
+void populateVoltmeterBlocks(SimBus& bus, const DemoClock& clock)
 {
     if (SimController* tov = bus.find('A'))
-        addVoltmeterHook(*tov, true);
+        addVoltmeterHook(*tov, true, clock);
     for (char station : {'B', 'E'})
         if (SimController* c = bus.find(station))
-            addVoltmeterHook(*c, false);
+            addVoltmeterHook(*c, false, clock);
 }
 
 }  // namespace kvx::sim

@@ -2,6 +2,7 @@
 // controllers: the analog and digital blocks they answer, moving with time.
 #pragma once
 
+#include "sim/demo_clock.h"
 #include "sim/sim_bus.h"
 
 namespace kvx::sim {
@@ -11,6 +12,6 @@ namespace kvx::sim {
 // 0x003A (more digital outputs), and the TOV its parallel ports at 0xA000.
 // The values are computed whenever a read touches them; a read hook already
 // in place still runs first. Stations missing from the bus are skipped.
-void populateVoltmeterBlocks(SimBus& bus);
+void populateVoltmeterBlocks(SimBus& bus, const DemoClock& clock = wallDemoClock());
 
 }  // namespace kvx::sim

@@ -1,6 +1,6 @@
 // Where the programs find their manual and sample projects: under share/kvxh
-// beside an installed bin/, in the source tree when run from the build tree,
-// and nowhere else.
+// beside an installed bin/, in the source tree when run from the build tree
+// (the manual the build laid out with its pictures first), and nowhere else.
 #include "services/program_files.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ protected:
     }
     fs::path find(const char* programFolder) const
     {
-        return dataDirectory(dir / programFolder, {"../share/kvxh", dir / "build", dir / "src"});
+        return dataDirectory(dir / programFolder, {"../share/kvxh", dir / "build", dir / "src", {}});
     }
 
     TempDir dir;
@@ -46,6 +46,17 @@ TEST_F(ProgramFilesTest, ProgramAnywhereElseFindsNothing)
     EXPECT_EQ(find("elsewhere/bin"), fs::path());
     fs::remove_all(dir / "usr/share");
     EXPECT_EQ(find("usr/bin"), fs::path()) << "an installed program never falls back on a source tree";
+}
+
+TEST_F(ProgramFilesTest, BuildTreeProgramsOpenTheManualTheBuildLaidOut)
+{
+    const ProgramFileLayout layout{"../share/kvxh", dir / "build", dir / "src", dir / "build/manual/docs/manual.html"};
+    EXPECT_EQ(manualFile(dir / "build/tests", layout), dir / "src/docs/manual.html") << "not built yet";
+    fs::create_directories(dir / "build/manual/docs");
+    dir.write("build/manual/docs/manual.html", "<html>");
+    EXPECT_EQ(manualFile(dir / "build/tests", layout), dir / "build/manual/docs/manual.html");
+    EXPECT_EQ(manualFile(dir / "usr/bin", layout), dir / "usr/share/kvxh/docs/manual.html");
+    EXPECT_EQ(manualFile(dir / "elsewhere/bin", layout), fs::path());
 }
 
 TEST_F(ProgramFilesTest, StagedInstallInsideTheBuildTreeUsesItsOwnFiles)
