@@ -13,21 +13,21 @@ set(KVX_CATEGORIES Development Electronics)
 set(KVX_KEYWORDS serial RS-485 controller valve)
 
 # LICENCE: TO BE DECIDED. The repository states no licence yet. Until the
-# maintainers choose one, the programs, the copyright file and the AppStream
-# data say so under this SPDX reference; once chosen, put its SPDX identifier
-# (e.g. GPL-3.0-or-later), its name and, in packaging/copyright.in, its text
-# here and there only.
+# maintainers choose one, the About box, the copyright file and the AppStream
+# data say so under this SPDX reference. Once chosen, its SPDX identifier (such
+# as GPL-3.0-or-later) and its name go here, and its text into the License
+# paragraph of packaging/copyright.in.
 set(KVX_LICENSE_SPDX "LicenseRef-KVXH-undecided")
 set(KVX_LICENSE_NAME "not yet chosen by the KVXH maintainers")
 
-# The AppStream screenshot. Software centres fetch it from the web; the project has
-# no site yet, so the address is the placeholder domain again, with the picture's
-# path as the build tree has it. Until the build makes the manual's pictures of
-# the screens, the icon stands in for the main window.
+# The AppStream screenshot: the manual's picture of the main window, which the
+# build takes (docs/manual.cmake). Software centres fetch it from the web; the
+# project has no site yet, so the address is the placeholder domain again, under
+# which the installed share/kvxh tree would be published.
 set(KVX_SCREENSHOT_BASE_URL "https://example.org/kvxh" CACHE STRING
-    "Web address under which the AppStream screenshot is published")
-set(KVX_SCREENSHOT "icons/256x256/kvxh.png")
-set(KVX_SCREENSHOT_CAPTION "The KVXH icon")
+    "Web address under which the installed share/kvxh tree is published, for the AppStream screenshot")
+set(KVX_SCREENSHOT "docs/pictures/main_window.png")
+set(KVX_SCREENSHOT_CAPTION "The main window connected to a controller on the demo line")
 
 # The build: the commit it was made from and that commit's date, read from git at
 # every build (a tree outside git says "unknown"), and the build type.

@@ -4,8 +4,9 @@
 #                 and the installed kvxtool and kvxh run from there
 #   STEP=desktop  the desktop entry passes desktop-file-validate (skipped
 #                 when that program is not installed) and names installed programs
-#   STEP=metainfo the AppStream data passes appstreamcli validate-tree, which also
-#                 finds its desktop entry and icon (skipped when not installed)
+#   STEP=metainfo the AppStream screenshot is an installed picture, and the data
+#                 passes appstreamcli validate-tree, which also finds its desktop
+#                 entry and icon (skipped when appstreamcli is not installed)
 #   STEP=clean    removes STAGE
 cmake_minimum_required(VERSION 3.25)
 
@@ -106,6 +107,11 @@ elseif(STEP STREQUAL "desktop")
   endif()
 
 elseif(STEP STREQUAL "metainfo")
+  # The screenshot software centres show is a picture the package installs.
+  if(NOT EXISTS "${STAGE}/share/kvxh/${SCREENSHOT}")
+    fail("the AppStream screenshot share/kvxh/${SCREENSHOT} (KVX_SCREENSHOT in packaging/identity.cmake) "
+         "is not installed")
+  endif()
   find_program(APPSTREAMCLI appstreamcli)
   if(NOT APPSTREAMCLI)
     message("appstreamcli is not installed: the AppStream data is not validated")
