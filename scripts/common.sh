@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libqt6svg6 libsodium-dev fonts-dejavu-core
   poppler-utils desktop-file-utils
+  lintian appstream bash-completion
 )
 
 install_missing_packages() {

@@ -43,6 +43,7 @@
 #include "monitor/motion_window.h"
 #include "monitor/status_window.h"
 #include "monitor/voltmeter_window.h"
+#include "services/build_info.h"
 #include "services/calibration_plugin.h"
 #include "services/commands.h"
 #include "services/program_files.h"
@@ -492,7 +493,9 @@ void TMainwin::about()
     box.setWindowTitle("About KVXH");
     box.setIconPixmap(QIcon(":/kvxh_icon.svg").pixmap(48, 48));
     box.setText("<b>KVXH</b><br>Version1.15");
-    box.setInformativeText("Host program for KVX valve and motion controllers.\nBuild " KVX_VERSION);
+    const BuildInfo& build = buildInfo();
+    box.setInformativeText(qt(build.summary + ".\nRelease " + build.version + ", " + buildText(build) +
+                              ".\nLicence: " + build.licence + "."));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -18,9 +18,10 @@ constexpr int exitUsage = 2;
 constexpr std::size_t maxSetupFileSize = 16 * 1024 * 1024;
 
 constexpr const char* usageText =
-    "usage: kvxcnvt FILE.ini\n"
+    "Usage: kvxcnvt FILE.ini\n"
     "Writes FILE.set in the same folder: the scrambled setup file, with its check line.\n"
-    "Every line must be printable ASCII of at most 199 characters.\n";
+    "Every line must be printable ASCII of at most 199 characters.\n"
+    "  --help, --version\n";
 
 bool endsWithIni(std::string_view name)
 {
@@ -47,6 +48,10 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::cout << usageText;
+        return exitDone;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "kvxcnvt " << KVX_VERSION << "\n";
         return exitDone;
     }
     if (argc != 2) {

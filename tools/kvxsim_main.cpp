@@ -46,6 +46,10 @@ int main(int argc, char** argv)
         std::cout << kvx::kvxsimUsage;
         return 0;
     }
+    if (options.version) {
+        std::cout << "kvxsim " << KVX_VERSION << '\n';
+        return 0;
+    }
     kvx::sim::SimBus bus;
     bus.recording = false;
     kvx::sim::populateDemoBus(bus);

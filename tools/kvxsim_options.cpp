@@ -39,7 +39,7 @@ const char* const kvxsimUsage =
     "  --listen-baud IDS=N   listen at N baud instead of the station's own rate\n"
     "  --listen-mode IDS=soh|9bit\n"
     "                        listen in this framing instead of the station's own\n"
-    "  --help\n";
+    "  --help, --version\n";
 
 namespace {
 
@@ -208,6 +208,8 @@ bool parseKvxsimOptions(const std::vector<std::string>& args, KvxsimOptions& opt
         };
         if (arg == "--help") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--timing") {
             options.timing = true;
         } else if (arg == "--echo") {

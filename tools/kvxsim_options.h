@@ -31,6 +31,7 @@ struct StationFault {
 
 struct KvxsimOptions {
     bool help = false;
+    bool version = false;
     bool timing = false;
     bool echo = false;
     std::chrono::microseconds turnaround{0};

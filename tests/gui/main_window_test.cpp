@@ -9,11 +9,14 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <thread>
 
 #include "link/identify.h"
@@ -22,6 +25,7 @@
 #include "services/commands.h"
 #include "services/configuration.h"
 #include "setup/session.h"
+#include "setup/text_file.h"
 #include "setup/trace.h"
 #include "shell/main_window.h"
 #include "sim/demo_bus.h"
@@ -134,6 +138,42 @@ TEST_F(MainWindowTest, ToolbarFollowsTheSetupAndTheCommandsThisBuildHas)
     EXPECT_NE(std::find(pressed.begin(), pressed.end(), cmdApplication), pressed.end());
     EXPECT_TRUE(window().menuAction(cmdParameter)->isEnabled());
     EXPECT_TRUE(window().menuAction(cmdAbout)->isEnabled());
+}
+
+// Help > About tells the release, the build and the licence, and describes the
+// program as the menu entry and the AppStream data do.
+TEST_F(MainWindowTest, AboutTellsTheReleaseTheBuildAndTheLicence)
+{
+    QString text, informative;
+    QTimer::singleShot(0, &window(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        informative = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    window().dispatch(cmdAbout);
+    EXPECT_TRUE(text.contains("Version1.15")) << text.toStdString();
+    const std::string about = informative.toStdString();
+    EXPECT_TRUE(std::regex_search(about, std::regex("\nRelease " KVX_VERSION ", build ([0-9a-f]{7,}(-dirty)?|unknown)")))
+        << about;
+    EXPECT_NE(about.find("\nLicence: "), std::string::npos) << about;
+
+    // The text after `start` up to the line's end or the next tag.
+    const auto after = [](const std::string& text, const std::string& start) {
+        const auto at = text.find(start);
+        if (at == std::string::npos)
+            return std::string("(" + start + " missing)");
+        const auto from = at + start.size();
+        return text.substr(from, text.find_first_of("\n<", from) - from);
+    };
+    std::string desktop, metainfo;
+    ASSERT_TRUE(readTextFile(KVX_DESKTOP_ENTRY, 1 << 16, desktop));
+    ASSERT_TRUE(readTextFile(KVX_METAINFO, 1 << 16, metainfo));
+    EXPECT_EQ(about.substr(0, about.find('\n')), after(desktop, "\nComment=") + ".");
+    EXPECT_EQ(about.substr(0, about.find('\n')), after(metainfo, "<summary>") + ".");
+    EXPECT_NE(metainfo.find("<release version=\"" KVX_VERSION "\""), std::string::npos);
 }
 
 TEST_F(MainWindowTest, TableCommandsOpenTheirScreensByLevelAndConnection)

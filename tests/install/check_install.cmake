@@ -4,6 +4,9 @@
 #                 and the installed kvxtool and kvxh run from there
 #   STEP=desktop  the desktop entry passes desktop-file-validate (skipped
 #                 when that program is not installed) and names installed programs
+#   STEP=metainfo the AppStream screenshot is an installed picture, and the data
+#                 passes appstreamcli validate-tree, which also finds its desktop
+#                 entry and icon (skipped when appstreamcli is not installed)
 #   STEP=clean    removes STAGE
 cmake_minimum_required(VERSION 3.25)
 
@@ -33,7 +36,12 @@ if(STEP STREQUAL "stage")
 elseif(STEP STREQUAL "files")
   set(expected bin/kvxh bin/kvxtool bin/kvxsim bin/kvxcnvt
                share/kvxh/docs/manual.html share/kvxh/docs/manual.css
-               share/applications/kvxh.desktop share/icons/hicolor/scalable/apps/kvxh.svg)
+               share/applications/kvxh.desktop share/icons/hicolor/scalable/apps/kvxh.svg
+               share/metainfo/${APP_ID}.metainfo.xml share/doc/kvxh/copyright share/doc/kvxh/changelog.gz
+               share/bash-completion/completions/kvxtool share/bash-completion/completions/kvxsim)
+  foreach(program kvxh kvxtool kvxsim kvxcnvt)
+    list(APPEND expected share/man/man1/${program}.1.gz)
+  endforeach()
   file(GLOB samples RELATIVE "${SOURCE_DIR}/demo" "${SOURCE_DIR}/demo/*")
   foreach(sample IN LISTS samples)
     list(APPEND expected share/kvxh/demo/${sample})
@@ -69,7 +77,7 @@ elseif(STEP STREQUAL "files")
   # Everything installed lies in the folders above: no libraries, tests or build files.
   file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
   foreach(file IN LISTS installed)
-    if(NOT file MATCHES "^(bin/kvx(h|tool|sim|cnvt)|share/kvxh/(docs|demo)/.+|share/kvxh/resources/[^/]+\\.svg|share/applications/kvxh\\.desktop|share/icons/hicolor/[^/]+/apps/kvxh\\.(png|svg))$")
+    if(NOT file MATCHES "^(bin/kvx(h|tool|sim|cnvt)|share/kvxh/(docs|demo)/.+|share/kvxh/resources/[^/]+\\.svg|share/applications/kvxh\\.desktop|share/icons/hicolor/[^/]+/apps/kvxh\\.(png|svg)|share/man/man1/kvx(h|tool|sim|cnvt)\\.1\\.gz|share/metainfo/[^/]+\\.metainfo\\.xml|share/doc/kvxh/(copyright|changelog\\.gz)|share/bash-completion/completions/kvx(tool|sim))$")
       fail("installed where nothing belongs: ${file}")
     endif()
   endforeach()
@@ -98,9 +106,27 @@ elseif(STEP STREQUAL "desktop")
     fail("desktop-file-validate found fault with the desktop entry:\n${output}")
   endif()
 
+elseif(STEP STREQUAL "metainfo")
+  # The screenshot software centres show is a picture the package installs.
+  if(NOT EXISTS "${STAGE}/share/kvxh/${SCREENSHOT}")
+    fail("the AppStream screenshot share/kvxh/${SCREENSHOT} (KVX_SCREENSHOT in packaging/identity.cmake) "
+         "is not installed")
+  endif()
+  find_program(APPSTREAMCLI appstreamcli)
+  if(NOT APPSTREAMCLI)
+    message("appstreamcli is not installed: the AppStream data is not validated")
+    return()
+  endif()
+  execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --no-net --strict --pedantic --explain "${STAGE}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    fail("appstreamcli found fault with the AppStream data (share/metainfo/${APP_ID}.metainfo.xml, made from "
+         "packaging/kvxh.metainfo.xml.in and packaging/identity.cmake):\n${output}")
+  endif()
+
 elseif(STEP STREQUAL "clean")
   file(REMOVE_RECURSE "${STAGE}")
 
 else()
-  fail("STEP must be stage, files, desktop or clean")
+  fail("STEP must be stage, files, desktop, metainfo or clean")
 endif()

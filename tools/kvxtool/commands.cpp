@@ -84,7 +84,7 @@ const Command commandTable[] = {
      uploadCommand},
     {"check-setup",
      "  check-setup FILE [--type NAME]\n"
-     "                           report what the program makes of a setup file\n",
+     "                           report what the program makes of a setup file (.ini, .set)\n",
      nullptr, checkSetupCommand},
     {"set-secret",
      "  set-secret level2|level3 [--clear]\n"
