@@ -1,8 +1,10 @@
 #include "editors/editor_frame.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
@@ -169,6 +171,48 @@ EditorClient::EditorClient(ControllerEditor& editor, const QFont& font, QWidget*
     viewport()->setFont(font);
 }
 
+QComboBox* EditorClient::addChoiceList(const QStringList& choices, bool enabled, std::function<void(int)> chosen)
+{
+    auto* list = new QComboBox(viewport());
+    list->setFont(font());
+    list->addItems(choices);
+    list->setEnabled(enabled);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QComboBox::customContextMenuRequested, this,
+            [this, list](const QPoint& at) { popup(list->mapToGlobal(at)); });
+    connect(list, &QComboBox::activated, this, [this, chosen = std::move(chosen)](int choice) {
+        chosen(choice);
+        moved();
+    });
+    return list;
+}
+
+QLineEdit* EditorClient::addPendingBox(bool enabled)
+{
+    auto* box = new QLineEdit(viewport());
+    box->setFont(font());
+    box->setFrame(false);
+    box->setMaxLength(15);
+    box->setEnabled(enabled);
+    box->installEventFilter(this);
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QLineEdit::customContextMenuRequested, this, [this, box](const QPoint& at) { popup(box->mapToGlobal(at)); });
+    return box;
+}
+
+void EditorClient::setContentSize(int width, int height, int minimumPage)
+{
+    verticalScrollBar()->setPageStep(std::max(minimumPage, viewport()->height()));
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+}
+
+std::pair<int, int> EditorClient::scrolledBy() const
+{
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
 void EditorClient::popup(const QPoint& at)
 {
     showControllerPopup(
@@ -196,11 +240,14 @@ void EditorClient::keepInView(int top, int bottom)
         bar->setValue(top - 20);
 }
 
-void EditorClient::paintGround(QPainter& painter)
+void EditorClient::paintEvent(QPaintEvent*)
 {
     ++paints_;
+    QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), QColor(192, 192, 192));
     painter.setFont(font());
+    const auto [dx, dy] = scrolledBy();
+    paintRows(painter, dx, dy);
 }
 
 void EditorClient::drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red)

@@ -9,9 +9,11 @@
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/screen_geometry.h"
@@ -19,8 +21,10 @@
 #include "ui/command_frame.h"
 #include "ui/screen_window.h"
 
+class QComboBox;
 class QFont;
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QWidget;
 
@@ -86,16 +90,29 @@ protected:
 
     // The child widgets follow the scrolled contents.
     virtual void place() = 0;
+    // A drop-down list of `choices` on the rows, with the pop-up on the right
+    // button; choosing one runs `chosen`, then the rows are shown again.
+    QComboBox* addChoiceList(const QStringList& choices, bool enabled, std::function<void(int choice)> chosen);
+    // The pending box that is edited in place (15 characters, no frame, the
+    // pop-up); its key presses go through this client's eventFilter.
+    QLineEdit* addPendingBox(bool enabled);
+    // The scroll ranges for contents of `width` by `height` pixels; a page is
+    // at least `minimumPage` pixels high.
+    void setContentSize(int width, int height, int minimumPage = 0);
+    // How far the contents are scrolled, horizontally and vertically.
+    std::pair<int, int> scrolledBy() const;
     // The Read, Load All and Save to memory pop-up at a global point.
     void popup(const QPoint& at);
     // After the logic moved: shown again, and the frame told.
     void moved();
     // Keeps a row (content coordinates) 20 pixels below the top and 18 above the bottom.
     void keepInView(int top, int bottom);
-    // Starts a paint: the grey ground, counted.
-    void paintGround(QPainter& painter);
+    // The rows on the grey ground, in the screen font; (dx, dy): how far the
+    // contents are scrolled.
+    virtual void paintRows(QPainter& painter, int dx, int dy) = 0;
     // A box of current values: light grey, framed, its text from the left.
     static void drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red = false);
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 

@@ -14,38 +14,14 @@ constexpr std::size_t editCapacity = 15;
 
 }  // namespace
 
-FaultMaskEditor::FaultMaskEditor(ShellServices& shell) : ControllerEditor(shell)
+FaultMaskEditor::FaultMaskEditor(ShellServices& shell) : WordEditor(shell, faultMaskScreenEntry, true)
 {
-    editsEnabled_ = levelAllowsEdit(faultMaskScreenEntry);
     follow();
 }
 
 bool FaultMaskEditor::available(const ControllerSession& session)
 {
     return !faultRows(session).empty();
-}
-
-bool FaultMaskEditor::mayRead() const
-{
-    return session().identity.online;
-}
-
-bool FaultMaskEditor::mayWrite() const
-{
-    return session().identity.online && levelAllowsEdit(faultMaskScreenEntry);
-}
-
-void FaultMaskEditor::follow()
-{
-    ControllerSession& s = session();
-    buildRows();
-    if (faults_.empty())
-        return;
-    followController(shell_);
-    shownStation_ = s.identity.stationId;
-    shownIdentity_ = s.identityWord();
-    current_ = stepRow(-1, +1);
-    loadEditText();
 }
 
 void FaultMaskEditor::buildRows()
@@ -60,7 +36,7 @@ void FaultMaskEditor::buildRows()
                                                                                     : RowKind::Parameter,
                              static_cast<int>(f), index});
     }
-    current_ = -1;
+    current_ = stepRow(-1, +1);
     ++revision_;
 }
 
@@ -144,7 +120,7 @@ void FaultMaskEditor::markChanged()
     session().fileModified = true;
 }
 
-void FaultMaskEditor::loadEditText()
+void FaultMaskEditor::valuesChanged()
 {
     editText_ = current_ >= 0 && current_ < rowCount() ? pendingText(current_) : std::string();
     focusText_ = editText_;
@@ -162,7 +138,7 @@ void FaultMaskEditor::commit()
     // A changed value is an edit like a changed choice: it marks the values
     // as not loaded, so that closing asks to load it.
     markChanged();
-    loadEditText();
+    valuesChanged();
 }
 
 void FaultMaskEditor::moveTo(int r)
@@ -171,7 +147,7 @@ void FaultMaskEditor::moveTo(int r)
         return;
     commit();
     current_ = r;
-    loadEditText();
+    valuesChanged();
 }
 
 int FaultMaskEditor::stepRow(int from, int direction) const
@@ -209,50 +185,9 @@ std::vector<std::string> FaultMaskEditor::notes() const
     return lines;
 }
 
-void FaultMaskEditor::read()
-{
-    commit();
-    const ReadOutcome outcome = readControllerValues(shell_, flags_);
-    if (outcome == ReadOutcome::NotOnline)
-        return;
-    loadEditText();
-    shell_.host().beep();
-}
-
-void FaultMaskEditor::loadAll()
-{
-    commit();
-    const LoadResult result = loadAllValues(shell_, flags_, [this] { saveToMemory(); });
-    if (result.outcome == LoadOutcome::NotOnline || result.outcome == LoadOutcome::Declined)
-        return;
-    // The main window's caption (and with it every screen's) is refreshed
-    // after a load, whether or not the station id changed.
-    if (!result.stationChanged)
-        shell_.refreshTitle();
-    refreshFromSession();
-    if (result.outcome == LoadOutcome::Loaded)
-        shell_.host().beep();
-}
-
 std::string FaultMaskEditor::caption() const
 {
     return captionWith("Fault Mask for", "Fault Mask for");
-}
-
-bool FaultMaskEditor::refreshFromSession()
-{
-    const ControllerSession& s = session();
-    if (shownStation_ != s.identity.stationId || shownIdentity_ != s.identityWord())
-        follow();
-    else
-        loadEditText();
-    return !faults_.empty();
-}
-
-void FaultMaskEditor::fileOpened()
-{
-    flags_.editedNotLoaded = true;
-    loadEditText();
 }
 
 }  // namespace kvx
