@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "editors/controller_file_dialogs.h"
-#include "editors/param_print_dialog.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 
@@ -24,17 +22,13 @@ QLineEdit* currentBox(QWidget* parent)
 
 }  // namespace
 
-TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : EditorFrame(shell, parent, Slot::ValveCode, chooser), editor_(shell),
-      print_(printOpener ? std::move(printOpener) : runPrintParameters)
+TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener print)
+    : SekDialogWith(shell, parent, Slot::ValveCode, chooser, std::move(print))
 {
-    setSekDialogCommands(*this);
-
-    auto* form = new QWidget(this);
-    auto* grid = new QGridLayout(form);
-    grid->setHorizontalSpacing(12);
-    grid->addWidget(new QLabel(QStringLiteral("Pending"), form), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Current"), form), 0, 2);
+    QWidget* form = this->form();
+    QGridLayout& grid = this->grid();
+    grid.addWidget(new QLabel(QStringLiteral("Pending"), form), 0, 1);
+    grid.addWidget(new QLabel(QStringLiteral("Current"), form), 0, 2);
     const bool editable = editor_.editsEnabled();
 
     codeList_ = new QComboBox(form);
@@ -51,9 +45,9 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
     });
     connect(codeList_->lineEdit(), &QLineEdit::returnPressed, this, [this] { codeTyped(); });
     currentCode_ = currentBox(form);
-    grid->addWidget(new QLabel(QStringLiteral("Valve Code"), form), 1, 0);
-    grid->addWidget(codeList_, 1, 1);
-    grid->addWidget(currentCode_, 1, 2);
+    grid.addWidget(new QLabel(QStringLiteral("Valve Code"), form), 1, 0);
+    grid.addWidget(codeList_, 1, 1);
+    grid.addWidget(currentCode_, 1, 2);
 
     const char* numberLabels[] = {"Overlap", "Gamma Correction", "Output Scale", "Symmetry"};
     for (int k = 0; k < 4; ++k) {
@@ -68,9 +62,9 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         });
         pendingNumbers_[static_cast<std::size_t>(k)] = pending;
         currentNumbers_[static_cast<std::size_t>(k)] = currentBox(form);
-        grid->addWidget(new QLabel(QString::fromLatin1(numberLabels[k]), form), 2 + k, 0);
-        grid->addWidget(pending, 2 + k, 1);
-        grid->addWidget(currentNumbers_[static_cast<std::size_t>(k)], 2 + k, 2);
+        grid.addWidget(new QLabel(QString::fromLatin1(numberLabels[k]), form), 2 + k, 0);
+        grid.addWidget(pending, 2 + k, 1);
+        grid.addWidget(currentNumbers_[static_cast<std::size_t>(k)], 2 + k, 2);
     }
 
     const char* bitLabels[] = {"Mode P1-22/20", "Solenoid", "Driver LVDT", nullptr};
@@ -91,16 +85,11 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         if (field == ValveBits::Loop)
             loopLabel_ = label;
         const int row = 6 + static_cast<int>(k);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(list, row, 1);
-        grid->addWidget(currentBits_[k], row, 2);
+        grid.addWidget(label, row, 0);
+        grid.addWidget(list, row, 1);
+        grid.addWidget(currentBits_[k], row, 2);
     }
-    setCentralWidget(form);
-    const QPoint origin = mainClientOrigin(parent);
-    move(origin.x() + 30, origin.y() + 30);
-
-    window_.enter();
-    afterChange();
+    open();
     codeList_->setFocus();
 }
 
@@ -165,7 +154,7 @@ bool TSEKCode::eventFilter(QObject* watched, QEvent* event)
 // Get Defaults puts the focus on the overlap; the rest is the dialogs' menu.
 void TSEKCode::dispatch(int command)
 {
-    dispatchDialog(command);
+    SekDialog::dispatch(command);
     if (command == sekcmd::defaults && editor_.enabled(command))
         pendingNumbers_[0]->setFocus();
 }
