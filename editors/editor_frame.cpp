@@ -187,7 +187,7 @@ QComboBox* EditorClient::addChoiceList(const QStringList& choices, bool enabled,
     return list;
 }
 
-QLineEdit* EditorClient::addPendingBox(bool enabled)
+QLineEdit* EditorClient::addPendingBox(bool enabled, std::function<void(const std::string&)> typed)
 {
     auto* box = new QLineEdit(viewport());
     box->setFont(font());
@@ -197,7 +197,31 @@ QLineEdit* EditorClient::addPendingBox(bool enabled)
     box->installEventFilter(this);
     box->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(box, &QLineEdit::customContextMenuRequested, this, [this, box](const QPoint& at) { popup(box->mapToGlobal(at)); });
+    connect(box, &QLineEdit::textEdited, this, [this, typed = std::move(typed)](const QString& text) {
+        shownEditText_ = text.toStdString();
+        typed(shownEditText_);
+    });
+    pendingBox_ = box;
     return box;
+}
+
+void EditorClient::showEditText(const std::string& logicText, bool anew)
+{
+    if (!anew && logicText == shownEditText_)
+        return;
+    shownEditText_ = logicText;
+    pendingBox_->setText(valueBoxText(logicText));
+    pendingBox_->selectAll();
+}
+
+void EditorClient::placePendingBox(const QRect& box, bool red)
+{
+    pendingBox_->setGeometry(box);
+    QPalette palette = pendingBox_->palette();
+    palette.setColor(QPalette::Text, red ? Qt::red : Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    pendingBox_->setPalette(palette);
+    pendingBox_->show();
 }
 
 void EditorClient::setContentSize(int width, int height, int minimumPage)
@@ -364,7 +388,8 @@ void EditorFrame::dispatchDialog(int command)
     ControllerEditor& logic = controllerEditor();
     if (!logic.enabled(command))
         return;
-    if (command == sekcmd::load || command == sekcmd::save || command == sekcmd::saveAs || command == sekcmd::print)
+    if (command == sekcmd::load || command == sekcmd::save || command == sekcmd::saveAs || command == sekcmd::print ||
+        command == sekcmd::defaults)
         takeScreen();
     switch (command) {
     case sekcmd::exit: QWidget::close(); return;

@@ -94,8 +94,17 @@ protected:
     // button; choosing one runs `chosen`, then the rows are shown again.
     QComboBox* addChoiceList(const QStringList& choices, bool enabled, std::function<void(int choice)> chosen);
     // The pending box that is edited in place (15 characters, no frame, the
-    // pop-up); its key presses go through this client's eventFilter.
-    QLineEdit* addPendingBox(bool enabled);
+    // pop-up); its key presses go through this client's eventFilter, what the
+    // user types goes to `typed`.
+    QLineEdit* addPendingBox(bool enabled, std::function<void(const std::string& text)> typed);
+    // The pending box shows the logic's text of the current box as the
+    // painted boxes show theirs (the blanks that pad a value's column would
+    // scroll its digits out of sight). It is written, and selected, only when
+    // the logic's text changed or `anew` (another box became current), so
+    // that what the user types is left alone.
+    void showEditText(const std::string& logicText, bool anew);
+    // The pending box placed over `box`: black, or red, on white.
+    void placePendingBox(const QRect& box, bool red);
     // The scroll ranges for contents of `width` by `height` pixels; a page is
     // at least `minimumPage` pixels high.
     void setContentSize(int width, int height, int minimumPage = 0);
@@ -121,6 +130,8 @@ protected:
 private:
     ControllerEditor& logic_;
     int paints_ = 0;
+    QLineEdit* pendingBox_ = nullptr;
+    std::string shownEditText_;  // the logic's text the pending box was last given
 };
 
 class EditorFrame;
@@ -159,8 +170,8 @@ protected:
     // Save and Save As (a dialog may write its own words with the pending values).
     virtual void saveFile(FileAction action) { fileAction(action); }
     // Hands what a dialog's boxes show but have not handed over yet (a number
-    // still being typed) to the pending values: before Load, the files, Print
-    // and the closing question.
+    // still being typed) to the pending values: before Load, Get Defaults,
+    // the files, Print and the closing question.
     virtual void takeScreen() {}
     // The commands of the Application and Valve Code dialogs' menu.
     void dispatchDialog(int command);

@@ -11,6 +11,7 @@ namespace kvx {
 namespace {
 
 constexpr std::size_t editCapacity = 15;
+constexpr std::size_t redCompareLength = 10;
 
 }  // namespace
 
@@ -97,6 +98,26 @@ std::string FaultMaskEditor::currentText(int r) const
     if (row(r).kind != RowKind::Parameter)
         return {};
     return paramValueText(session(), row(r).param, session().currentValues[static_cast<std::size_t>(row(r).param)]);
+}
+
+bool FaultMaskEditor::pendingRed(int r) const
+{
+    if (row(r).kind != RowKind::Parameter)
+        return false;
+    const std::string pending = r == current_ ? editText_ : pendingText(r);
+    return pending.substr(0, redCompareLength) != currentText(r).substr(0, redCompareLength);
+}
+
+bool FaultMaskEditor::currentRed(int r) const
+{
+    if (row(r).kind != RowKind::Fault)
+        return false;
+    const int choice = pendingChoice(r);
+    const auto texts = choices(r);
+    const std::string pending = choice >= 0 && choice < static_cast<int>(texts.size())
+                                    ? texts[static_cast<std::size_t>(choice)]
+                                    : std::string();
+    return pending != currentChoiceText(r);
 }
 
 std::string FaultMaskEditor::unitsText(int r) const

@@ -51,6 +51,11 @@ public:
     std::string pendingText(int r) const;
     std::string currentText(int r) const;
     std::string unitsText(int r) const;
+    // Drawn red: a parameter row's pending text (the current row's: the text
+    // being typed) differs from the current one in its first 10 characters;
+    // a fault row's current choice differs from the pending one.
+    bool pendingRed(int r) const;
+    bool currentRed(int r) const;
 
     // The current row (a fault or parameter row) and the text its pending edit holds.
     int currentRow() const { return current_; }

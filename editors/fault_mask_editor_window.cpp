@@ -31,8 +31,10 @@ TMaskClient::TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* pa
         list->installEventFilter(this);
         lists_[row] = list;
     }
-    edit_ = addPendingBox(editor_.editsEnabled());
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) { editor_.setEditText(text.toStdString()); });
+    edit_ = addPendingBox(editor_.editsEnabled(), [this](const std::string& text) {
+        editor_.setEditText(text);
+        place();
+    });
     verticalScrollBar()->setSingleStep(cell_.height + 12);
     sync();
 }
@@ -47,6 +49,13 @@ QRect TMaskClient::pendingBox(int row) const
 {
     return {30 * cell_.width + 4 - horizontalScrollBar()->value(), rowTop(row) - verticalScrollBar()->value(),
             9 * cell_.width, cell_.height + 10};
+}
+
+QRect TMaskClient::currentBox(int row) const
+{
+    const bool fault = editor_.row(row).kind == FaultMaskEditor::RowKind::Fault;
+    const auto [dx, dy] = scrolledBy();
+    return {47 * cell_.width + 4 - dx, rowTop(row) - dy, (fault ? 15 : 9) * cell_.width, cell_.height + 10};
 }
 
 int TMaskClient::rowAt(int y) const
@@ -68,9 +77,7 @@ void TMaskClient::sync()
         if (current >= 0)
             keepInView(rowTop(current), rowTop(current) + cell_.height + 10);
     }
-    const QString text = latinText(editor_.editText());
-    if (edit_->text() != text || !edit_->hasFocus())
-        edit_->setText(text);
+    showEditText(editor_.editText(), !edit_->hasFocus());
     place();
     focusCurrent();
     viewport()->update();
@@ -83,8 +90,7 @@ void TMaskClient::place()
         list->setGeometry(30 * cell_.width + 4 - dx, rowTop(row) - dy, 16 * cell_.width, cell_.height + 10);
     const int current = editor_.currentRow();
     if (current >= 0 && editor_.row(current).kind == FaultMaskEditor::RowKind::Parameter) {
-        edit_->setGeometry(pendingBox(current));
-        edit_->show();
+        placePendingBox(pendingBox(current), editor_.pendingRed(current));
     } else {
         edit_->hide();
     }
@@ -121,18 +127,19 @@ void TMaskClient::paintRows(QPainter& painter, int dx, int dy)
         if (kind == FaultMaskEditor::RowKind::Heading)
             continue;
         const bool fault = kind == FaultMaskEditor::RowKind::Fault;
-        const QRect current(47 * w + 4 - dx, y, (fault ? 15 : 9) * w, h + 10);
+        const QRect current = currentBox(row);
         if (fault) {
-            drawCurrentBox(painter, current, latinText(editor_.currentChoiceText(row)));
+            drawCurrentBox(painter, current, latinText(editor_.currentChoiceText(row)), editor_.currentRed(row));
             continue;
         }
         drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)));
-        painter.setPen(Qt::black);
         const QRect pending = pendingBox(row);
         painter.fillRect(pending, Qt::white);
+        painter.setPen(editor_.pendingRed(row) ? Qt::red : Qt::black);
         if (row != editor_.currentRow())
             painter.drawText(pending.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              valueBoxText(editor_.pendingText(row)));
+        painter.setPen(Qt::black);
         painter.drawText(QRect(56 * w + 4 - dx, y, 11 * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
                          latinText(editor_.unitsText(row)));
     }

@@ -28,8 +28,10 @@ public:
     // The choice list of a fault row (nothing for other rows).
     QComboBox* choiceList(int row) const;
     QLineEdit* editBox() const { return edit_; }
-    // The rectangle of a parameter row's pending box in viewport coordinates.
+    // The rectangles of a parameter row's pending box and of a row's current
+    // box, in viewport coordinates.
     QRect pendingBox(int row) const;
+    QRect currentBox(int row) const;
 
 protected:
     void paintRows(QPainter& painter, int dx, int dy) override;

@@ -41,9 +41,8 @@ void printTable(ShellServices& shell, QWidget* owner, StepTable table)
 TSEJTableClient::TSEJTableClient(StepTableEditor& editor, const QFont& font, QWidget* parent)
     : EditorClient(editor, font, parent), editor_(editor)
 {
-    edit_ = addPendingBox(editor_.boxesEnabled());
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        editor_.setEditText(text.toStdString());
+    edit_ = addPendingBox(editor_.boxesEnabled(), [this](const std::string& text) {
+        editor_.setEditText(text);
         place();
         viewport()->update();
     });
@@ -61,12 +60,8 @@ void TSEJTableClient::sync()
 {
     setContentSize(76 * cell_.width + 4, editor_.steps() * rowHeight(), rowHeight());
     const int position = editor_.position();
-    const QString text = latinText(editor_.editText());
-    if (position != shownPosition_ || edit_->text() != text) {
-        // A box that becomes current shows its whole text selected.
-        edit_->setText(text);
-        edit_->selectAll();
-    }
+    // A box that becomes current shows its whole text selected.
+    showEditText(editor_.editText(), position != shownPosition_);
     if (position != shownPosition_) {
         shownPosition_ = position;
         const int top = editor_.stepOf(position) * rowHeight();
@@ -85,12 +80,7 @@ void TSEJTableClient::place()
     const int position = editor_.position();
     const int step = editor_.stepOf(position);
     const int column = editor_.columnOf(position);
-    edit_->setGeometry(pendingBox(step, column));
-    QPalette palette = edit_->palette();
-    palette.setColor(QPalette::Text, editor_.pendingRed(step, column) ? Qt::red : Qt::black);
-    palette.setColor(QPalette::Base, Qt::white);
-    edit_->setPalette(palette);
-    edit_->show();
+    placePendingBox(pendingBox(step, column), editor_.pendingRed(step, column));
 }
 
 void TSEJTableClient::paintRows(QPainter& painter, int dx, int dy)

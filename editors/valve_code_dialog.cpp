@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include "services/shell_services.h"
 #include "setup/session.h"
@@ -13,11 +14,27 @@ namespace kvx {
 
 namespace {
 
+// A value the controller holds: a box that takes no input, black on white as
+// the parameter editor's current values.
 QLineEdit* currentBox(QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setEnabled(false);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
     return box;
+}
+
+// A pending value's text: red where it differs from the controller's.
+void markRed(QWidget* pending, bool red)
+{
+    QPalette palette = pending->palette();
+    const QColor colour = red ? QColor(Qt::red) : QColor(Qt::black);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    pending->setPalette(palette);
 }
 
 }  // namespace
@@ -57,6 +74,8 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         pending->setEnabled(editable && shown);
         const int which = k;
         connect(pending, &QLineEdit::editingFinished, this, [this, which] {
+            if (droppingTyped_)
+                return;
             editor_.setNumber(which, pendingNumbers_[static_cast<std::size_t>(which)]->text().toStdString());
             afterChange();
         });
@@ -100,9 +119,12 @@ void TSEKCode::showContents()
         codeList_->setCurrentIndex(editor_.pendingLine());
         codeList_->setEditText(latinText(editor_.codeText()));
     }
+    markRed(codeList_, editor_.codeRed());
+    markRed(codeList_->lineEdit(), editor_.codeRed());
     currentCode_->setText(latinText(editor_.currentCodeText()));
     for (std::size_t k = 0; k < 4; ++k) {
         pendingNumbers_[k]->setText(latinText(editor_.pendingNumber(static_cast<int>(k))));
+        markRed(pendingNumbers_[k], editor_.numberRed(static_cast<int>(k)));
         currentNumbers_[k]->setText(latinText(editor_.currentNumber(static_cast<int>(k))));
     }
     for (ValveBits field : allValveBits) {
@@ -110,6 +132,7 @@ void TSEKCode::showContents()
         const QSignalBlocker quiet(bitLists_[k]);
         const bool shown = field == ValveBits::Loop || editor_.modeBitsShown();
         bitLists_[k]->setCurrentIndex(shown ? editor_.pendingBits(field) : -1);
+        markRed(bitLists_[k], editor_.bitsRed(field));
         currentBits_[k]->setText(latinText(editor_.currentBitsText(field)));
     }
 }
@@ -126,19 +149,24 @@ TSEKCode::~TSEKCode()
     codeList_->lineEdit()->disconnect(this);
 }
 
-// Enter in the code list, or leaving it: the typed code selects its entry;
-// a text that names none stays as typed and the focus goes to Overlap.
+// What the boxes show, not yet handed over: the numbers first, then the
+// code, so that a typed code the library holds takes its whole entry, as
+// Enter does; a code it does not hold keeps the numbers on the screen.
 void TSEKCode::takeScreen()
 {
-    editor_.typeCode(codeList_->currentText().toStdString());
     for (std::size_t k = 0; k < pendingNumbers_.size(); ++k)
         if (pendingNumbers_[k]->isEnabled())
             editor_.setNumber(static_cast<int>(k), pendingNumbers_[k]->text().toStdString());
+    editor_.typeCode(codeList_->currentText().toStdString());
     afterChange();
 }
 
+// Enter in the code list, or leaving it: the typed code selects its entry;
+// a text that names none stays as typed and the focus goes to Overlap.
 void TSEKCode::codeTyped()
 {
+    if (droppingTyped_)
+        return;
     if (!editor_.typeCode(codeList_->currentText().toStdString()))
         pendingNumbers_[0]->setFocus();
     afterChange();
@@ -151,9 +179,12 @@ bool TSEKCode::eventFilter(QObject* watched, QEvent* event)
     return EditorFrame::eventFilter(watched, event);
 }
 
-// Get Defaults puts the focus on the overlap; the rest is the dialogs' menu.
+// Read shows the controller's values: what is being typed is dropped, also
+// when its box gives the focus to Read's messages. Get Defaults puts the
+// focus on the overlap; the rest is the dialogs' menu.
 void TSEKCode::dispatch(int command)
 {
+    const QScopedValueRollback dropping(droppingTyped_, droppingTyped_ || command == sekcmd::read);
     SekDialog::dispatch(command);
     if (command == sekcmd::defaults && editor_.enabled(command))
         pendingNumbers_[0]->setFocus();

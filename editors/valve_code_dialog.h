@@ -51,6 +51,7 @@ private:
     std::array<QComboBox*, 4> bitLists_{};
     std::array<QLineEdit*, 4> currentBits_{};
     QLabel* loopLabel_ = nullptr;
+    bool droppingTyped_ = false;  // while Read runs
 };
 
 // Command 10012: opens the Valve Code dialog over `parent` unless it is open
