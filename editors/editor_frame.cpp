@@ -274,13 +274,13 @@ void EditorClient::paintEvent(QPaintEvent*)
     paintRows(painter, dx, dy);
 }
 
-void EditorClient::drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red)
+void EditorClient::drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red, int margin)
 {
     painter.fillRect(box, QColor(224, 224, 224));
     painter.setPen(QColor(128, 128, 128));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.setPen(red ? Qt::red : Qt::black);
-    painter.drawText(box.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(box.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
 }
 
 void EditorClient::resizeEvent(QResizeEvent* event)

@@ -119,8 +119,10 @@ protected:
     // The rows on the grey ground, in the screen font; (dx, dy): how far the
     // contents are scrolled.
     virtual void paintRows(QPainter& painter, int dx, int dy) = 0;
-    // A box of current values: light grey, framed, its text from the left.
-    static void drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red = false);
+    // A box of current values: light grey, framed, its text from the left,
+    // `margin` pixels in, drawn whole even where it reaches the frame.
+    static void drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red = false,
+                               int margin = 3);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

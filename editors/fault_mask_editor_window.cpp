@@ -132,12 +132,13 @@ void TMaskClient::paintRows(QPainter& painter, int dx, int dy)
             drawCurrentBox(painter, current, latinText(editor_.currentChoiceText(row)), editor_.currentRed(row));
             continue;
         }
-        drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)));
+        // A value fills its nine characters: it starts at the box's edge, as the pending value does.
+        drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)), false, 1);
         const QRect pending = pendingBox(row);
         painter.fillRect(pending, Qt::white);
         painter.setPen(editor_.pendingRed(row) ? Qt::red : Qt::black);
         if (row != editor_.currentRow())
-            painter.drawText(pending.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(pending.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                              valueBoxText(editor_.pendingText(row)));
         painter.setPen(Qt::black);
         painter.drawText(QRect(56 * w + 4 - dx, y, 11 * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
