@@ -4,27 +4,19 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "editors/controller_file_dialogs.h"
-#include "editors/param_print_dialog.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 
 namespace kvx {
 
-TSEKapp::TSEKapp(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : EditorFrame(shell, parent, Slot::Application, chooser), editor_(shell),
-      print_(printOpener ? std::move(printOpener) : runPrintParameters)
+TSEKapp::TSEKapp(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener print)
+    : SekDialogWith(shell, parent, Slot::Application, chooser, std::move(print))
 {
-    setSekDialogCommands(*this);
-
-    auto* form = new QWidget(this);
-    auto* grid = new QGridLayout(form);
-    grid->setHorizontalSpacing(12);
     const auto fields = applicationFields();
     for (std::size_t f = 0; f < fields.size(); ++f) {
-        labels_[f] = new QLabel(latinText(std::string(fields[f].label)), form);
+        labels_[f] = new QLabel(latinText(std::string(fields[f].label)), form());
         labels_[f]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        lists_[f] = new QComboBox(form);
+        lists_[f] = new QComboBox(form());
         for (const ApplicationChoice& choice : fields[f].choices)
             lists_[f]->addItem(latinText(std::string(choice.text)));
         lists_[f]->setEnabled(editor_.listsEnabled());
@@ -33,15 +25,10 @@ TSEKapp::TSEKapp(ShellServices& shell, QWidget* parent, FileChooser* chooser, Pr
             editor_.choose(field, choice);
             afterChange();
         });
-        grid->addWidget(labels_[f], static_cast<int>(f), 0);
-        grid->addWidget(lists_[f], static_cast<int>(f), 1);
+        grid().addWidget(labels_[f], static_cast<int>(f), 0);
+        grid().addWidget(lists_[f], static_cast<int>(f), 1);
     }
-    setCentralWidget(form);
-    const QPoint origin = mainClientOrigin(parent);
-    move(origin.x() + 30, origin.y() + 30);
-
-    window_.enter();
-    afterChange();
+    open();
 }
 
 void TSEKapp::showContents()

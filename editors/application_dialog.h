@@ -5,11 +5,9 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <string>
 
 #include "editors/application_editor.h"
-#include "editors/editor_frame.h"
+#include "editors/sek_dialog.h"
 
 class QComboBox;
 class QLabel;
@@ -19,29 +17,19 @@ namespace kvx {
 class FileChooser;
 class ShellServices;
 
-class TSEKapp final : public EditorFrame {
+class TSEKapp final : public SekDialogWith<ApplicationEditor> {
 public:
-    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
-
     // Enters Slot::Application. `chooser` and `print` replace the file dialogs
     // and the print dialog (tests).
     TSEKapp(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
 
-    ApplicationEditor& logic() { return editor_; }
     QComboBox* list(int field) const { return lists_.at(static_cast<std::size_t>(field)); }
     QLabel* label(int field) const { return labels_.at(static_cast<std::size_t>(field)); }
 
-    void dispatch(int command) override { dispatchDialog(command); }
-
 private:
-    ControllerEditor& controllerEditor() override { return editor_; }
-    const std::vector<int>& commands() const override { return sekDialogCommands(); }
     void showContents() override;
-    void printValues() override { print_(shell_, this); }
     void saveFile(FileAction action) override;
 
-    ApplicationEditor editor_;
-    PrintOpener print_;
     std::array<QLabel*, applicationFieldCount> labels_{};
     std::array<QComboBox*, applicationFieldCount> lists_{};
 };

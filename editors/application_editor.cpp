@@ -77,10 +77,7 @@ void ApplicationEditor::loadAll()
         return;
     // The cells take the words only once the controller has them.
     std::vector<ValueCell> values = s.currentValues;
-    for (int k = 0; k < wordCount; ++k) {
-        ValueCell& cell = values[static_cast<std::size_t>(k)];
-        cell.bits = (cell.bits & 0xFFFF0000u) | words_[static_cast<std::size_t>(k)];
-    }
+    putWords(values);
     const std::size_t written = loadParams(shell_, flags_, {0, 1, 2}, values, [this] { saveToMemory(); });
     for (std::size_t k = 0; k < written; ++k)
         s.currentValues[k] = s.pendingValues[k] = values[k];
@@ -101,11 +98,25 @@ void ApplicationEditor::fileOpened()
 std::vector<ValueCell> ApplicationEditor::valuesToSave() const
 {
     std::vector<ValueCell> values = session().pendingValues;
+    putWords(values);
+    return values;
+}
+
+ApplicationWords ApplicationEditor::shownWords() const
+{
+    ApplicationWords words = words_;
+    for (const ApplicationField& field : applicationFields())
+        setApplicationChoice(field, words, applicationChoice(field, words));
+    return words;
+}
+
+void ApplicationEditor::putWords(std::vector<ValueCell>& values) const
+{
+    const ApplicationWords words = shownWords();
     for (int k = 0; k < wordCount; ++k) {
         ValueCell& cell = values[static_cast<std::size_t>(k)];
-        cell.bits = (cell.bits & 0xFFFF0000u) | words_[static_cast<std::size_t>(k)];
+        cell.bits = (cell.bits & 0xFFFF0000u) | words[static_cast<std::size_t>(k)];
     }
-    return values;
 }
 
 }  // namespace kvx

@@ -45,6 +45,10 @@ public:
 
     // The pending values with the words in cells 0-2, as Save writes them.
     std::vector<ValueCell> valuesToSave() const;
+    // The words as the lists show them, as Load and Save take them: each
+    // field holds the choice its list shows (a value no choice names, the
+    // first choice); the bits of no field keep their values.
+    ApplicationWords shownWords() const;
 
 private:
     CommandKind kindOf(int command) const override { return dialogKindOf(command, false); }
@@ -52,6 +56,8 @@ private:
     bool mayWrite() const override { return mayWrite_; }
     void readWords(bool sayResult);
     void takeWords(const std::vector<ValueCell>& values);
+    // The shown words into the low 16 bits of cells 0-2.
+    void putWords(std::vector<ValueCell>& values) const;
 
     ApplicationWords words_{};
     bool listsEnabled_ = false;

@@ -12,9 +12,9 @@ constexpr std::size_t redCompareLength = 20;
 
 }  // namespace
 
-ControlWordEditor::ControlWordEditor(ShellServices& shell) : ControllerEditor(shell)
+ControlWordEditor::ControlWordEditor(ShellServices& shell)
+    : WordEditor(shell, controlWordScreenEntry, false)
 {
-    choicesEnabled_ = levelAllowsEdit(controlWordScreenEntry);
     follow();
 }
 
@@ -23,27 +23,18 @@ bool ControlWordEditor::available(const ControllerSession& session)
     return !definedFieldIndices(session).empty();
 }
 
-bool ControlWordEditor::mayRead() const
+void ControlWordEditor::buildRows()
 {
-    return session().identity.online;
-}
-
-bool ControlWordEditor::mayWrite() const
-{
-    return session().identity.online && levelAllowsEdit(controlWordScreenEntry) && hasWords();
-}
-
-void ControlWordEditor::follow()
-{
-    ControllerSession& s = session();
+    const ControllerSession& s = session();
     fields_ = definedFieldIndices(s);
     cells_ = controlWordCells(s);
-    if (fields_.empty())
-        return;
-    followController(shell_);
-    shownStation_ = s.identity.stationId;
-    shownIdentity_ = s.identityWord();
-    ++revision_;
+}
+
+std::vector<std::string> ControlWordEditor::notes() const
+{
+    if (hasWords())
+        return {};
+    return {noWordText};
 }
 
 std::uint16_t ControlWordEditor::word(const std::vector<ValueCell>& values, int field) const
@@ -123,48 +114,12 @@ bool ControlWordEditor::choose(int row, int choice)
     return true;
 }
 
-void ControlWordEditor::read()
-{
-    const ReadOutcome outcome = readControllerValues(shell_, flags_);
-    if (outcome == ReadOutcome::NotOnline)
-        return;
-    ++revision_;
-    shell_.host().beep();
-}
-
-void ControlWordEditor::loadAll()
-{
-    const LoadResult result = loadAllValues(shell_, flags_, [this] { saveToMemory(); });
-    if (result.outcome == LoadOutcome::NotOnline || result.outcome == LoadOutcome::Declined)
-        return;
-    if (result.stationChanged)
-        refreshFromSession();
-    ++revision_;
-    if (result.outcome == LoadOutcome::Loaded)
-        shell_.host().beep();
-}
-
 std::string ControlWordEditor::caption() const
 {
     const std::uint8_t type = session().identity.typeCode;
     const char* prefix = type == typeCodeSej || type == typeCodeSzz || type == typeCodeBir ? "Application for"
                                                                                           : "Control Word for";
     return captionWith(prefix, prefix);
-}
-
-bool ControlWordEditor::refreshFromSession()
-{
-    const ControllerSession& s = session();
-    if (shownStation_ != s.identity.stationId || shownIdentity_ != s.identityWord())
-        follow();
-    ++revision_;
-    return !fields_.empty();
-}
-
-void ControlWordEditor::fileOpened()
-{
-    flags_.editedNotLoaded = true;
-    ++revision_;
 }
 
 }  // namespace kvx

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/controller_editor.h"
+#include "editors/word_editor.h"
 #include "setup/session.h"
 
 namespace kvx {
@@ -18,7 +18,7 @@ class ShellServices;
 // The Control Word screen's entry in the screen security table.
 inline constexpr int controlWordScreenEntry = 7;
 
-class ControlWordEditor final : public ControllerEditor {
+class ControlWordEditor final : public WordEditor {
 public:
     // Opening follows the controller: reads its values when online (see followController).
     explicit ControlWordEditor(ShellServices& shell);
@@ -43,36 +43,25 @@ public:
     bool hasWords() const { return !cells_.empty(); }
     static constexpr const char* noWordText =
         "The setup file defines no control word parameter (kind O): there is no word to show or change.";
+    // noWordText without a word, else none.
+    std::vector<std::string> notes() const override;
 
     // The user chose `choice` in a row's list. A "Reserved" choice is refused
     // with its box and changes nothing; false then (the list shows the pending
     // choice again).
     bool choose(int row, int choice);
 
-    // The choice lists take input (the user's level reached the screen's
-    // edit level when the editor opened).
-    bool choicesEnabled() const { return choicesEnabled_; }
-
-    void read() override;
-    void loadAll() override;
-    void fileOpened() override;
-    // Follows the session: a new controller is read again; false when the
-    // setup now has no fields.
-    bool refreshFromSession() override;
     // "Application for ..." on types 5, 9 and 10, "Control Word for ..." otherwise.
     std::string caption() const override;
 
 private:
-    bool mayRead() const override;
-    bool mayWrite() const override;
+    void buildRows() override;
+    bool hasRows() const override { return !fields_.empty(); }
+    bool writable() const override { return hasWords(); }
     std::uint16_t word(const std::vector<ValueCell>& values, int field) const;
-    void follow();
 
     std::vector<int> fields_;
     std::vector<int> cells_;
-    bool choicesEnabled_ = false;
-    char shownStation_ = '\0';
-    std::uint16_t shownIdentity_ = 0;
 };
 
 }  // namespace kvx

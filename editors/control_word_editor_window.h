@@ -5,15 +5,12 @@
 // logic lives in ControlWordEditor.
 #pragma once
 
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "editors/control_word_editor.h"
-#include "editors/editor_frame.h"
+#include "editors/word_editor_window.h"
 
 class QComboBox;
-class QLabel;
 
 namespace kvx {
 
@@ -29,7 +26,7 @@ public:
     QComboBox* choiceList(int row) const { return lists_.at(static_cast<std::size_t>(row)); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintRows(QPainter& painter, int dx, int dy) override;
 
 private:
     int rowTop(int row) const { return row * (cell_.height + 12); }
@@ -39,30 +36,11 @@ private:
     std::vector<QComboBox*> lists_;
 };
 
-class TConwordFrame final : public EditorFrame {
+class TConwordFrame final : public WordEditorWindow<ControlWordEditor, TConwordClient> {
 public:
-    // What Print opens over the editor: the parameter print dialog unless replaced.
-    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
-
     // Enters Slot::ControlWord. `chooser` and `print` replace the file dialogs
     // and the print dialog (tests).
     TConwordFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
-
-    ControlWordEditor& logic() { return editor_; }
-    TConwordClient& client() const { return *client_; }
-    // The line shown above the rows when the setup defines no control word (else empty).
-    QString noteText() const;
-
-private:
-    ControllerEditor& controllerEditor() override { return editor_; }
-    const std::vector<int>& commands() const override { return controllerEditorCommands(); }
-    void showContents() override;
-    void printValues() override { print_(shell_, this); }
-
-    ControlWordEditor editor_;
-    PrintOpener print_;
-    TConwordClient* client_ = nullptr;
-    QLabel* note_ = nullptr;
 };
 
 // Command 10007 of the main window (and 10011 on SEJ, SZZ and BIR): opens the

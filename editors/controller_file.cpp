@@ -16,6 +16,7 @@
 
 #include "link/host.h"
 #include "setup/session.h"
+#include "setup/values.h"
 #include "setup/text_file.h"
 #include "setup/trace.h"
 
@@ -107,16 +108,12 @@ std::size_t usableParamCount(const ControllerSession& session, std::size_t cellC
 
 std::size_t velocityCellCount(const ControllerSession& session)
 {
-    if (!session.velocityTablePresent)
-        return 0;
-    return 2 * static_cast<std::size_t>(std::max(session.tableColumns[0].entryCount, 0));
+    return 2 * static_cast<std::size_t>(tableEntryCount(session, 'V'));
 }
 
 std::size_t positionCellCount(const ControllerSession& session)
 {
-    if (!session.positionTablePresent)
-        return 0;
-    return 2 * static_cast<std::size_t>(std::max(session.tableColumns[2].entryCount, 0));
+    return 2 * static_cast<std::size_t>(tableEntryCount(session, 'P'));
 }
 
 bool shortLayoutWritten(const ControllerSession& session)

@@ -1,8 +1,10 @@
 #include "editors/editor_frame.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
@@ -169,6 +171,72 @@ EditorClient::EditorClient(ControllerEditor& editor, const QFont& font, QWidget*
     viewport()->setFont(font);
 }
 
+QComboBox* EditorClient::addChoiceList(const QStringList& choices, bool enabled, std::function<void(int)> chosen)
+{
+    auto* list = new QComboBox(viewport());
+    list->setFont(font());
+    list->addItems(choices);
+    list->setEnabled(enabled);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QComboBox::customContextMenuRequested, this,
+            [this, list](const QPoint& at) { popup(list->mapToGlobal(at)); });
+    connect(list, &QComboBox::activated, this, [this, chosen = std::move(chosen)](int choice) {
+        chosen(choice);
+        moved();
+    });
+    return list;
+}
+
+QLineEdit* EditorClient::addPendingBox(bool enabled, std::function<void(const std::string&)> typed)
+{
+    auto* box = new QLineEdit(viewport());
+    box->setFont(font());
+    box->setFrame(false);
+    box->setMaxLength(15);
+    box->setEnabled(enabled);
+    box->installEventFilter(this);
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QLineEdit::customContextMenuRequested, this, [this, box](const QPoint& at) { popup(box->mapToGlobal(at)); });
+    connect(box, &QLineEdit::textEdited, this, [this, typed = std::move(typed)](const QString& text) {
+        shownEditText_ = text.toStdString();
+        typed(shownEditText_);
+    });
+    pendingBox_ = box;
+    return box;
+}
+
+void EditorClient::showEditText(const std::string& logicText, bool anew)
+{
+    if (!anew && logicText == shownEditText_)
+        return;
+    shownEditText_ = logicText;
+    pendingBox_->setText(valueBoxText(logicText));
+    pendingBox_->selectAll();
+}
+
+void EditorClient::placePendingBox(const QRect& box, bool red)
+{
+    pendingBox_->setGeometry(box);
+    QPalette palette = pendingBox_->palette();
+    palette.setColor(QPalette::Text, red ? Qt::red : Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    pendingBox_->setPalette(palette);
+    pendingBox_->show();
+}
+
+void EditorClient::setContentSize(int width, int height, int minimumPage)
+{
+    verticalScrollBar()->setPageStep(std::max(minimumPage, viewport()->height()));
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+}
+
+std::pair<int, int> EditorClient::scrolledBy() const
+{
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
 void EditorClient::popup(const QPoint& at)
 {
     showControllerPopup(
@@ -196,20 +264,23 @@ void EditorClient::keepInView(int top, int bottom)
         bar->setValue(top - 20);
 }
 
-void EditorClient::paintGround(QPainter& painter)
+void EditorClient::paintEvent(QPaintEvent*)
 {
     ++paints_;
+    QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), QColor(192, 192, 192));
     painter.setFont(font());
+    const auto [dx, dy] = scrolledBy();
+    paintRows(painter, dx, dy);
 }
 
-void EditorClient::drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red)
+void EditorClient::drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red, int margin)
 {
     painter.fillRect(box, QColor(224, 224, 224));
     painter.setPen(QColor(128, 128, 128));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.setPen(red ? Qt::red : Qt::black);
-    painter.drawText(box.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(box.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
 }
 
 void EditorClient::resizeEvent(QResizeEvent* event)
@@ -317,7 +388,8 @@ void EditorFrame::dispatchDialog(int command)
     ControllerEditor& logic = controllerEditor();
     if (!logic.enabled(command))
         return;
-    if (command == sekcmd::load || command == sekcmd::save || command == sekcmd::saveAs || command == sekcmd::print)
+    if (command == sekcmd::load || command == sekcmd::save || command == sekcmd::saveAs || command == sekcmd::print ||
+        command == sekcmd::defaults)
         takeScreen();
     switch (command) {
     case sekcmd::exit: QWidget::close(); return;

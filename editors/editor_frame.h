@@ -9,9 +9,11 @@
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/screen_geometry.h"
@@ -19,8 +21,10 @@
 #include "ui/command_frame.h"
 #include "ui/screen_window.h"
 
+class QComboBox;
 class QFont;
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QWidget;
 
@@ -86,16 +90,40 @@ protected:
 
     // The child widgets follow the scrolled contents.
     virtual void place() = 0;
+    // A drop-down list of `choices` on the rows, with the pop-up on the right
+    // button; choosing one runs `chosen`, then the rows are shown again.
+    QComboBox* addChoiceList(const QStringList& choices, bool enabled, std::function<void(int choice)> chosen);
+    // The pending box that is edited in place (15 characters, no frame, the
+    // pop-up); its key presses go through this client's eventFilter, what the
+    // user types goes to `typed`.
+    QLineEdit* addPendingBox(bool enabled, std::function<void(const std::string& text)> typed);
+    // The pending box shows the logic's text of the current box as the
+    // painted boxes show theirs (the blanks that pad a value's column would
+    // scroll its digits out of sight). It is written, and selected, only when
+    // the logic's text changed or `anew` (another box became current), so
+    // that what the user types is left alone.
+    void showEditText(const std::string& logicText, bool anew);
+    // The pending box placed over `box`: black, or red, on white.
+    void placePendingBox(const QRect& box, bool red);
+    // The scroll ranges for contents of `width` by `height` pixels; a page is
+    // at least `minimumPage` pixels high.
+    void setContentSize(int width, int height, int minimumPage = 0);
+    // How far the contents are scrolled, horizontally and vertically.
+    std::pair<int, int> scrolledBy() const;
     // The Read, Load All and Save to memory pop-up at a global point.
     void popup(const QPoint& at);
     // After the logic moved: shown again, and the frame told.
     void moved();
     // Keeps a row (content coordinates) 20 pixels below the top and 18 above the bottom.
     void keepInView(int top, int bottom);
-    // Starts a paint: the grey ground, counted.
-    void paintGround(QPainter& painter);
-    // A box of current values: light grey, framed, its text from the left.
-    static void drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red = false);
+    // The rows on the grey ground, in the screen font; (dx, dy): how far the
+    // contents are scrolled.
+    virtual void paintRows(QPainter& painter, int dx, int dy) = 0;
+    // A box of current values: light grey, framed, its text from the left,
+    // `margin` pixels in, drawn whole even where it reaches the frame.
+    static void drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red = false,
+                               int margin = 3);
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -104,6 +132,8 @@ protected:
 private:
     ControllerEditor& logic_;
     int paints_ = 0;
+    QLineEdit* pendingBox_ = nullptr;
+    std::string shownEditText_;  // the logic's text the pending box was last given
 };
 
 class EditorFrame;
@@ -142,8 +172,8 @@ protected:
     // Save and Save As (a dialog may write its own words with the pending values).
     virtual void saveFile(FileAction action) { fileAction(action); }
     // Hands what a dialog's boxes show but have not handed over yet (a number
-    // still being typed) to the pending values: before Load, the files, Print
-    // and the closing question.
+    // still being typed) to the pending values: before Load, Get Defaults,
+    // the files, Print and the closing question.
     virtual void takeScreen() {}
     // The commands of the Application and Valve Code dialogs' menu.
     void dispatchDialog(int command);

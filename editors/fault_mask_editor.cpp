@@ -11,41 +11,18 @@ namespace kvx {
 namespace {
 
 constexpr std::size_t editCapacity = 15;
+constexpr std::size_t redCompareLength = 10;
 
 }  // namespace
 
-FaultMaskEditor::FaultMaskEditor(ShellServices& shell) : ControllerEditor(shell)
+FaultMaskEditor::FaultMaskEditor(ShellServices& shell) : WordEditor(shell, faultMaskScreenEntry, true)
 {
-    editsEnabled_ = levelAllowsEdit(faultMaskScreenEntry);
     follow();
 }
 
 bool FaultMaskEditor::available(const ControllerSession& session)
 {
     return !faultRows(session).empty();
-}
-
-bool FaultMaskEditor::mayRead() const
-{
-    return session().identity.online;
-}
-
-bool FaultMaskEditor::mayWrite() const
-{
-    return session().identity.online && levelAllowsEdit(faultMaskScreenEntry);
-}
-
-void FaultMaskEditor::follow()
-{
-    ControllerSession& s = session();
-    buildRows();
-    if (faults_.empty())
-        return;
-    followController(shell_);
-    shownStation_ = s.identity.stationId;
-    shownIdentity_ = s.identityWord();
-    current_ = stepRow(-1, +1);
-    loadEditText();
 }
 
 void FaultMaskEditor::buildRows()
@@ -60,7 +37,7 @@ void FaultMaskEditor::buildRows()
                                                                                     : RowKind::Parameter,
                              static_cast<int>(f), index});
     }
-    current_ = -1;
+    current_ = stepRow(-1, +1);
     ++revision_;
 }
 
@@ -123,6 +100,26 @@ std::string FaultMaskEditor::currentText(int r) const
     return paramValueText(session(), row(r).param, session().currentValues[static_cast<std::size_t>(row(r).param)]);
 }
 
+bool FaultMaskEditor::pendingRed(int r) const
+{
+    if (row(r).kind != RowKind::Parameter)
+        return false;
+    const std::string pending = r == current_ ? editText_ : pendingText(r);
+    return pending.substr(0, redCompareLength) != currentText(r).substr(0, redCompareLength);
+}
+
+bool FaultMaskEditor::currentRed(int r) const
+{
+    if (row(r).kind != RowKind::Fault)
+        return false;
+    const int choice = pendingChoice(r);
+    const auto texts = choices(r);
+    const std::string pending = choice >= 0 && choice < static_cast<int>(texts.size())
+                                    ? texts[static_cast<std::size_t>(choice)]
+                                    : std::string();
+    return pending != currentChoiceText(r);
+}
+
 std::string FaultMaskEditor::unitsText(int r) const
 {
     if (row(r).kind != RowKind::Parameter)
@@ -144,7 +141,7 @@ void FaultMaskEditor::markChanged()
     session().fileModified = true;
 }
 
-void FaultMaskEditor::loadEditText()
+void FaultMaskEditor::valuesChanged()
 {
     editText_ = current_ >= 0 && current_ < rowCount() ? pendingText(current_) : std::string();
     focusText_ = editText_;
@@ -162,7 +159,7 @@ void FaultMaskEditor::commit()
     // A changed value is an edit like a changed choice: it marks the values
     // as not loaded, so that closing asks to load it.
     markChanged();
-    loadEditText();
+    valuesChanged();
 }
 
 void FaultMaskEditor::moveTo(int r)
@@ -171,7 +168,7 @@ void FaultMaskEditor::moveTo(int r)
         return;
     commit();
     current_ = r;
-    loadEditText();
+    valuesChanged();
 }
 
 int FaultMaskEditor::stepRow(int from, int direction) const
@@ -209,50 +206,9 @@ std::vector<std::string> FaultMaskEditor::notes() const
     return lines;
 }
 
-void FaultMaskEditor::read()
-{
-    commit();
-    const ReadOutcome outcome = readControllerValues(shell_, flags_);
-    if (outcome == ReadOutcome::NotOnline)
-        return;
-    loadEditText();
-    shell_.host().beep();
-}
-
-void FaultMaskEditor::loadAll()
-{
-    commit();
-    const LoadResult result = loadAllValues(shell_, flags_, [this] { saveToMemory(); });
-    if (result.outcome == LoadOutcome::NotOnline || result.outcome == LoadOutcome::Declined)
-        return;
-    // The main window's caption (and with it every screen's) is refreshed
-    // after a load, whether or not the station id changed.
-    if (!result.stationChanged)
-        shell_.refreshTitle();
-    refreshFromSession();
-    if (result.outcome == LoadOutcome::Loaded)
-        shell_.host().beep();
-}
-
 std::string FaultMaskEditor::caption() const
 {
     return captionWith("Fault Mask for", "Fault Mask for");
-}
-
-bool FaultMaskEditor::refreshFromSession()
-{
-    const ControllerSession& s = session();
-    if (shownStation_ != s.identity.stationId || shownIdentity_ != s.identityWord())
-        follow();
-    else
-        loadEditText();
-    return !faults_.empty();
-}
-
-void FaultMaskEditor::fileOpened()
-{
-    flags_.editedNotLoaded = true;
-    loadEditText();
 }
 
 }  // namespace kvx

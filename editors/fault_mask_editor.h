@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editors/controller_editor.h"
+#include "editors/word_editor.h"
 #include "editors/fault_masks.h"
 
 namespace kvx {
@@ -18,7 +18,7 @@ class ShellServices;
 // The Fault Mask screen's entry in the screen security table.
 inline constexpr int faultMaskScreenEntry = 6;
 
-class FaultMaskEditor final : public ControllerEditor {
+class FaultMaskEditor final : public WordEditor {
 public:
     // Opening follows the controller: reads its values when online.
     explicit FaultMaskEditor(ShellServices& shell);
@@ -51,6 +51,11 @@ public:
     std::string pendingText(int r) const;
     std::string currentText(int r) const;
     std::string unitsText(int r) const;
+    // Drawn red: a parameter row's pending text (the current row's: the text
+    // being typed) differs from the current one in its first 10 characters;
+    // a fault row's current choice differs from the pending one.
+    bool pendingRed(int r) const;
+    bool currentRed(int r) const;
 
     // The current row (a fault or parameter row) and the text its pending edit holds.
     int currentRow() const { return current_; }
@@ -66,35 +71,25 @@ public:
 
     // Lines the window shows above the rows: the setup has no mask
     // parameter; it lists its faults out of ascending order.
-    std::vector<std::string> notes() const;
+    std::vector<std::string> notes() const override;
 
-    // Choices and pending edits take input (level at opening).
-    bool editsEnabled() const { return editsEnabled_; }
-
-    void read() override;
-    void loadAll() override;
-    void fileOpened() override;
-    bool refreshFromSession() override;
     // "Fault Mask for ..."
     std::string caption() const override;
 
 private:
-    bool mayRead() const override;
-    bool mayWrite() const override;
-    void follow();
-    void buildRows();
+    // The fault and group rows; the first of them current.
+    void buildRows() override;
+    bool hasRows() const override { return !faults_.empty(); }
+    // The current row's edit shows its pending value again.
+    void valuesChanged() override;
     int stepRow(int from, int direction) const;
     void markChanged();
-    void loadEditText();
 
     std::vector<FaultRow> faults_;
     std::vector<Row> rows_;
     int current_ = -1;
     std::string editText_;
     std::string focusText_;
-    bool editsEnabled_ = false;
-    char shownStation_ = '\0';
-    std::uint16_t shownIdentity_ = 0;
 };
 
 }  // namespace kvx

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,13 +10,8 @@
 
 #include <algorithm>
 
-#include "editors/controller_file_dialogs.h"
-#include "editors/param_print_dialog.h"
-#include "link/host.h"
-#include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
-#include "ui/screen_font.h"
 
 namespace kvx {
 
@@ -29,30 +23,18 @@ TMaskClient::TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* pa
     for (int row = 0; row < editor_.rowCount(); ++row) {
         if (editor_.row(row).kind != FaultMaskEditor::RowKind::Fault)
             continue;
-        auto* list = new QComboBox(viewport());
-        list->setFont(font);
+        QStringList texts;
         for (const std::string& choice : editor_.choices(row))
-            list->addItem(latinText(choice));
-        list->setEnabled(editor_.editsEnabled() && list->count() > 0);
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
+            texts << latinText(choice);
+        QComboBox* list = addChoiceList(texts, editor_.editsEnabled() && !texts.isEmpty(),
+                                        [this, row](int choice) { editor_.choose(row, choice); });
         list->installEventFilter(this);
-        connect(list, &QComboBox::customContextMenuRequested, this,
-                [this, list](const QPoint& at) { popup(list->mapToGlobal(at)); });
-        connect(list, &QComboBox::activated, this, [this, row](int choice) {
-            editor_.choose(row, choice);
-            moved();
-        });
         lists_[row] = list;
     }
-    edit_ = new QLineEdit(viewport());
-    edit_->setFont(font);
-    edit_->setFrame(false);
-    edit_->setMaxLength(15);
-    edit_->setEnabled(editor_.editsEnabled());
-    edit_->installEventFilter(this);
-    edit_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(edit_, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { popup(edit_->mapToGlobal(at)); });
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) { editor_.setEditText(text.toStdString()); });
+    edit_ = addPendingBox(editor_.editsEnabled(), [this](const std::string& text) {
+        editor_.setEditText(text);
+        place();
+    });
     verticalScrollBar()->setSingleStep(cell_.height + 12);
     sync();
 }
@@ -69,6 +51,13 @@ QRect TMaskClient::pendingBox(int row) const
             9 * cell_.width, cell_.height + 10};
 }
 
+QRect TMaskClient::currentBox(int row) const
+{
+    const bool fault = editor_.row(row).kind == FaultMaskEditor::RowKind::Fault;
+    const auto [dx, dy] = scrolledBy();
+    return {47 * cell_.width + 4 - dx, rowTop(row) - dy, (fault ? 15 : 9) * cell_.width, cell_.height + 10};
+}
+
 int TMaskClient::rowAt(int y) const
 {
     const int row = (y + verticalScrollBar()->value() - 10) / (cell_.height + 12);
@@ -81,20 +70,14 @@ void TMaskClient::sync()
         const QSignalBlocker quiet(list);
         list->setCurrentIndex(editor_.pendingChoice(row));
     }
-    const int rows = editor_.rowCount();
-    verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setRange(0, std::max(0, rowTop(rows) + 10 - viewport()->height()));
-    horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, std::max(0, 67 * cell_.width + 4 - viewport()->width()));
+    setContentSize(67 * cell_.width + 4, rowTop(editor_.rowCount()) + 10);
     const int current = editor_.currentRow();
     if (current != shownCurrent_) {
         shownCurrent_ = current;
         if (current >= 0)
             keepInView(rowTop(current), rowTop(current) + cell_.height + 10);
     }
-    const QString text = latinText(editor_.editText());
-    if (edit_->text() != text || !edit_->hasFocus())
-        edit_->setText(text);
+    showEditText(editor_.editText(), !edit_->hasFocus());
     place();
     focusCurrent();
     viewport()->update();
@@ -102,14 +85,12 @@ void TMaskClient::sync()
 
 void TMaskClient::place()
 {
-    const int dx = horizontalScrollBar()->value();
-    const int dy = verticalScrollBar()->value();
+    const auto [dx, dy] = scrolledBy();
     for (const auto& [row, list] : lists_)
         list->setGeometry(30 * cell_.width + 4 - dx, rowTop(row) - dy, 16 * cell_.width, cell_.height + 10);
     const int current = editor_.currentRow();
     if (current >= 0 && editor_.row(current).kind == FaultMaskEditor::RowKind::Parameter) {
-        edit_->setGeometry(pendingBox(current));
-        edit_->show();
+        placePendingBox(pendingBox(current), editor_.pendingRed(current));
     } else {
         edit_->hide();
     }
@@ -130,14 +111,10 @@ void TMaskClient::focusCurrent()
     }
 }
 
-void TMaskClient::paintEvent(QPaintEvent*)
+void TMaskClient::paintRows(QPainter& painter, int dx, int dy)
 {
-    QPainter painter(viewport());
-    paintGround(painter);
     const int w = cell_.width;
     const int h = cell_.height;
-    const int dx = horizontalScrollBar()->value();
-    const int dy = verticalScrollBar()->value();
     const int first = std::max(0, rowAt(0));
     for (int row = first; row < editor_.rowCount(); ++row) {
         const int y = rowTop(row) - dy;
@@ -150,18 +127,20 @@ void TMaskClient::paintEvent(QPaintEvent*)
         if (kind == FaultMaskEditor::RowKind::Heading)
             continue;
         const bool fault = kind == FaultMaskEditor::RowKind::Fault;
-        const QRect current(47 * w + 4 - dx, y, (fault ? 15 : 9) * w, h + 10);
+        const QRect current = currentBox(row);
         if (fault) {
-            drawCurrentBox(painter, current, latinText(editor_.currentChoiceText(row)));
+            drawCurrentBox(painter, current, latinText(editor_.currentChoiceText(row)), editor_.currentRed(row));
             continue;
         }
-        drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)));
-        painter.setPen(Qt::black);
+        // A value fills its nine characters: it starts at the box's edge, as the pending value does.
+        drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)), false, 1);
         const QRect pending = pendingBox(row);
         painter.fillRect(pending, Qt::white);
+        painter.setPen(editor_.pendingRed(row) ? Qt::red : Qt::black);
         if (row != editor_.currentRow())
-            painter.drawText(pending.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(pending.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                              valueBoxText(editor_.pendingText(row)));
+        painter.setPen(Qt::black);
         painter.drawText(QRect(56 * w + 4 - dx, y, 11 * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
                          latinText(editor_.unitsText(row)));
     }
@@ -207,45 +186,16 @@ bool TMaskClient::eventFilter(QObject* watched, QEvent* event)
 
 // -------------------------------------------------------------- TMaskFrame --
 
-TMaskFrame::TMaskFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : EditorFrame(shell, parent, Slot::FaultMask, chooser), editor_(shell),
-      print_(printOpener ? std::move(printOpener) : runPrintParameters)
+TMaskFrame::TMaskFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener print)
+    : WordEditorWindow(shell, parent, Slot::FaultMask, chooser, std::move(print), 20 + 20 + 10)
 {
-    setControllerEditorMenus(*this, true);
-    setControllerEditorToolbar(*this, 24, 7 * 20, 20 + 20 + 10);
-    window_.addLayoutShortcuts();
-    addControllerKeys(*this);
-    addAccelerator(QKeySequence(Qt::Key_Escape), editorcmd::exit);
-
-    const HostSettings& settings = shell_.settings();
-    const QFont font = screenFont(settings.screenFont.name, settings.screenFont.size, this);
-    note_ = noteLabel(editor_.notes(), this);
-    client_ = new TMaskClient(editor_, font, this);
-    setContents(note_, client_);
-    client_->changed = [this] { afterChange(); };
-    client_->popupCommand = [this](int command) { dispatch(command); };
-
-    const CharCell cell = charCell(font);
-    const int rows = editor_.rowCount();
-    const QPoint origin = mainClientOrigin(parent);
-    const int top = origin.y() + 25;
+    const CharCell cell = charCell(screenFont_);
+    const int rows = logic().rowCount();
+    const int top = mainClientOrigin(parent).y() + 25;
     const QScreen* display = screen();
     const int available = display ? display->availableGeometry().bottom() - top - 45 : 700;
-    move(origin.x() + 30, top);
-    resize(67 * cell.width + 15 + 25, std::clamp(rows * cell.height + 12 * rows + 60 + 80, 200, std::max(available, 200)));
-
-    window_.enter();
-    afterChange();
-}
-
-QString TMaskFrame::noteText() const
-{
-    return note_->text();
-}
-
-void TMaskFrame::showContents()
-{
-    client_->sync();
+    open({30, 25}, {67 * cell.width + 15 + 25,
+                    std::clamp(rows * cell.height + 12 * rows + 60 + 80, 200, std::max(available, 200))});
 }
 
 void openFaultMaskEditor(ShellServices& shell, QWidget* parent)

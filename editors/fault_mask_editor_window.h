@@ -6,15 +6,12 @@
 // logic lives in FaultMaskEditor.
 #pragma once
 
-#include <functional>
 #include <map>
-#include <string>
 
-#include "editors/editor_frame.h"
 #include "editors/fault_mask_editor.h"
+#include "editors/word_editor_window.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 
 namespace kvx {
@@ -31,11 +28,13 @@ public:
     // The choice list of a fault row (nothing for other rows).
     QComboBox* choiceList(int row) const;
     QLineEdit* editBox() const { return edit_; }
-    // The rectangle of a parameter row's pending box in viewport coordinates.
+    // The rectangles of a parameter row's pending box and of a row's current
+    // box, in viewport coordinates.
     QRect pendingBox(int row) const;
+    QRect currentBox(int row) const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintRows(QPainter& painter, int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -51,29 +50,11 @@ private:
     int shownCurrent_ = -1;
 };
 
-class TMaskFrame final : public EditorFrame {
+class TMaskFrame final : public WordEditorWindow<FaultMaskEditor, TMaskClient> {
 public:
-    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
-
     // Enters Slot::FaultMask. `chooser` and `print` replace the file dialogs
     // and the print dialog (tests).
     TMaskFrame(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
-
-    FaultMaskEditor& logic() { return editor_; }
-    TMaskClient& client() const { return *client_; }
-    // The lines shown above the rows (empty without any).
-    QString noteText() const;
-
-private:
-    ControllerEditor& controllerEditor() override { return editor_; }
-    const std::vector<int>& commands() const override { return controllerEditorCommands(); }
-    void showContents() override;
-    void printValues() override { print_(shell_, this); }
-
-    FaultMaskEditor editor_;
-    PrintOpener print_;
-    TMaskClient* client_ = nullptr;
-    QLabel* note_ = nullptr;
 };
 
 // Command 10006 of the main window: opens the fault mask editor over

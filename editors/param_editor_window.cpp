@@ -82,6 +82,7 @@ TParamClient::TParamClient(ParamEditor& editor, const QFont& font, QWidget* pare
     edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         editor_.setEditText(text.toStdString());
+        shownEditText_ = editor_.editText();
         viewport()->update();
     });
     edit_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -120,10 +121,12 @@ void TParamClient::sync()
         ensureVisible(current);
     }
     // A new row's text is selected, so that typing replaces it, also when it
-    // reads the same as the row before.
-    const QString text = latin(editor_.editText());
-    if (rowChanged || edit_->text() != text) {
-        edit_->setText(text);
+    // reads the same as the row before. The box shows its number as the
+    // painted boxes do: the blanks that pad the value's column would scroll
+    // its digits out of sight. What the user types is left alone.
+    if (rowChanged || editor_.editText() != shownEditText_) {
+        shownEditText_ = editor_.editText();
+        edit_->setText(boxText(shownEditText_));
         edit_->selectAll();
     }
     placeEdit();

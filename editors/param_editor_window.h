@@ -57,6 +57,7 @@ private:
     int cellHeight_ = 16;
     int paints_ = 0;
     int shownCurrent_ = -1;
+    std::string shownEditText_;  // the logic's text the box was last given
 };
 
 class TParamFrame : public CommandFrame, public Screen {

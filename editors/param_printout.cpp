@@ -181,7 +181,7 @@ void appendTable(const ControllerSession& s, const Cells& cells, int firstColumn
     out.emplace_back(title);
     out.push_back(format("%26s %-5s %26s %-5s", a.name.str().c_str(), a.units.str().c_str(), b.name.str().c_str(),
                          b.units.str().c_str()));
-    for (std::int64_t j = 0; j < a.entryCount; ++j) {
+    for (std::int64_t j = 0; j < tableEntryCount(s, firstColumn == 0 ? 'V' : 'P'); ++j) {
         const std::int64_t cell = firstCell + 2 * j;
         out.push_back(format("   %26s         %26s", formatValue(cells[cell], a.precision, 'I').c_str(),
                              formatValue(cells[cell + 1], b.precision, 'I').c_str()));
@@ -192,8 +192,7 @@ void appendTable(const ControllerSession& s, const Cells& cells, int firstColumn
 void appendStepTable(const ControllerSession& s, const Cells& cells, int count, PrintedTable table,
                      std::vector<std::string>& out)
 {
-    const std::int64_t velocityCells =
-        s.velocityTablePresent ? 2 * std::int64_t(std::max(s.tableColumns[0].entryCount, 0)) : 0;
+    const std::int64_t velocityCells = 2 * std::int64_t(tableEntryCount(s, 'V'));
     if (table == PrintedTable::Velocity && s.velocityTablePresent)
         appendTable(s, cells, 0, count, "VELOCITY TABLE", out);
     if (table == PrintedTable::Pressure && s.positionTablePresent)

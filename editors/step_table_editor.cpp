@@ -30,6 +30,14 @@ const std::string& noText()
     return empty;
 }
 
+// Above `upper` becomes `upper`, else below `lower` becomes `lower`.
+double heldWithin(double value, double lower, double upper)
+{
+    if (value > upper)
+        return upper;
+    return value < lower ? lower : value;
+}
+
 }  // namespace
 
 StepTableEditor::StepTableEditor(ShellServices& shell, StepTable table) : ControllerEditor(shell), table_(table)
@@ -44,23 +52,26 @@ StepTableEditor::StepTableEditor(ShellServices& shell, StepTable table) : Contro
     commitsLive_ = true;
 }
 
+namespace {
+
+char letterOf(StepTable table)
+{
+    return table == StepTable::Velocity ? 'V' : 'P';
+}
+
+}  // namespace
+
 int StepTableEditor::firstCell(const ControllerSession& s, StepTable table)
 {
-    const int params = std::clamp<int>(s.paramCount, 0, static_cast<int>(maxParams));
-    if (table == StepTable::Velocity)
-        return params;
-    const int velocitySteps = s.velocityTablePresent ? std::max(s.tableColumns[0].entryCount, 0) : 0;
-    return static_cast<int>(std::min<std::int64_t>(params + 2 * std::int64_t(velocitySteps), maxParams));
+    return static_cast<int>(std::min<std::int64_t>(tableFirstCell(s, letterOf(table)), maxParams));
 }
 
 int StepTableEditor::stepCount(const ControllerSession& s, StepTable table)
 {
-    const bool present = table == StepTable::Velocity ? s.velocityTablePresent : s.positionTablePresent;
-    if (!present || s.paramCount <= 0)
+    if (s.paramCount <= 0)
         return 0;
-    const int entries = std::max(s.tableColumns[table == StepTable::Velocity ? 0 : 2].entryCount, 0);
     const int room = (static_cast<int>(maxParams) - firstCell(s, table)) / 2;
-    return std::clamp(entries, 0, std::max(room, 0));
+    return std::clamp(tableEntryCount(s, letterOf(table)), 0, std::max(room, 0));
 }
 
 bool StepTableEditor::available(const ControllerSession& session, StepTable table)
@@ -178,22 +189,38 @@ void StepTableEditor::commitAndMove(int target)
         rewriteTexts();
     }
     double value = numberIn(text);
-    if (falling(which) && value == 0) {
-        // Later steps show 0; their cells take it when their boxes are committed.
-        for (int later = step + 1; later < steps_; ++later)
-            for (int c = 0; c < 2; ++c)
-                texts_[static_cast<std::size_t>(later)][static_cast<std::size_t>(c)] = valueText(c, 0.0);
-    }
+    if (falling(which) && value == 0)
+        zeroLaterSteps(step);
     const auto [lower, upper] = limits(step, which);
-    if (value > upper)
-        value = upper;
-    else if (value < lower)
-        value = lower;
+    value = heldWithin(value, lower, upper);
     s.pendingValues[static_cast<std::size_t>(cellOf(step, which))] = ValueCell::fromFloat(static_cast<float>(value));
     texts_[static_cast<std::size_t>(step)][static_cast<std::size_t>(which)] = valueText(which, value);
     position_ = target;
     focusText_ = editText();
     ++revision_;
+}
+
+// A velocity of 0 ends the table: every later step shows 0 in both boxes (a
+// column that cannot hold 0, its nearest limit), and its cells take what
+// they show, so that Load All writes what the window shows.
+void StepTableEditor::zeroLaterSteps(int step)
+{
+    ControllerSession& s = session();
+    bool changed = false;
+    for (int later = step + 1; later < steps_; ++later)
+        for (int c = 0; c < 2; ++c) {
+            const auto [lower, upper] = limits(later, c);
+            const double value = falling(c) ? 0.0 : heldWithin(0.0, lower, upper);
+            const ValueCell cell = ValueCell::fromFloat(static_cast<float>(value));
+            ValueCell& pending = s.pendingValues[static_cast<std::size_t>(cellOf(later, c))];
+            changed = changed || pending != cell;
+            pending = cell;
+            texts_[static_cast<std::size_t>(later)][static_cast<std::size_t>(c)] = valueText(c, value);
+        }
+    if (changed && commitsLive_) {
+        s.fileModified = true;
+        flags_.editedNotLoaded = true;
+    }
 }
 
 int StepTableEditor::target(StepKey key) const

@@ -30,9 +30,9 @@ public:
 
     // Whether the setup holds the table with at least one step in the value cells.
     static bool available(const ControllerSession& session, StepTable table);
-    // The table's steps (its first column's entry count, as far as the 700
-    // value cells hold them) and its first cell (after the parameters, the
-    // pressure table after the velocity table's cells).
+    // The table's steps (its entry count, as far as the 700 value cells hold
+    // them) and its first cell (after the parameters, the pressure table
+    // after the velocity table's cells), as Read and Load All take them.
     static int stepCount(const ControllerSession& session, StepTable table);
     static int firstCell(const ControllerSession& session, StepTable table);
 
@@ -96,6 +96,7 @@ private:
     double shownValue(int step, int column) const;
     std::string valueText(int column, double value) const;
     void rewriteTexts();
+    void zeroLaterSteps(int step);
     int target(StepKey key) const;
 
     StepTable table_;

@@ -41,16 +41,8 @@ void printTable(ShellServices& shell, QWidget* owner, StepTable table)
 TSEJTableClient::TSEJTableClient(StepTableEditor& editor, const QFont& font, QWidget* parent)
     : EditorClient(editor, font, parent), editor_(editor)
 {
-    edit_ = new QLineEdit(viewport());
-    edit_->setFont(font);
-    edit_->setFrame(false);
-    edit_->setMaxLength(15);
-    edit_->setEnabled(editor_.boxesEnabled());
-    edit_->installEventFilter(this);
-    edit_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(edit_, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { popup(edit_->mapToGlobal(at)); });
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        editor_.setEditText(text.toStdString());
+    edit_ = addPendingBox(editor_.boxesEnabled(), [this](const std::string& text) {
+        editor_.setEditText(text);
         place();
         viewport()->update();
     });
@@ -66,18 +58,10 @@ QRect TSEJTableClient::pendingBox(int step, int column) const
 
 void TSEJTableClient::sync()
 {
-    const int steps = editor_.steps();
-    verticalScrollBar()->setPageStep(std::max(rowHeight(), viewport()->height()));
-    verticalScrollBar()->setRange(0, std::max(0, steps * rowHeight() - viewport()->height()));
-    horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, std::max(0, 76 * cell_.width + 4 - viewport()->width()));
+    setContentSize(76 * cell_.width + 4, editor_.steps() * rowHeight(), rowHeight());
     const int position = editor_.position();
-    const QString text = latinText(editor_.editText());
-    if (position != shownPosition_ || edit_->text() != text) {
-        // A box that becomes current shows its whole text selected.
-        edit_->setText(text);
-        edit_->selectAll();
-    }
+    // A box that becomes current shows its whole text selected.
+    showEditText(editor_.editText(), position != shownPosition_);
     if (position != shownPosition_) {
         shownPosition_ = position;
         const int top = editor_.stepOf(position) * rowHeight();
@@ -96,22 +80,13 @@ void TSEJTableClient::place()
     const int position = editor_.position();
     const int step = editor_.stepOf(position);
     const int column = editor_.columnOf(position);
-    edit_->setGeometry(pendingBox(step, column));
-    QPalette palette = edit_->palette();
-    palette.setColor(QPalette::Text, editor_.pendingRed(step, column) ? Qt::red : Qt::black);
-    palette.setColor(QPalette::Base, Qt::white);
-    edit_->setPalette(palette);
-    edit_->show();
+    placePendingBox(pendingBox(step, column), editor_.pendingRed(step, column));
 }
 
-void TSEJTableClient::paintEvent(QPaintEvent*)
+void TSEJTableClient::paintRows(QPainter& painter, int dx, int dy)
 {
-    QPainter painter(viewport());
-    paintGround(painter);
     const int w = cell_.width;
     const int h = cell_.height;
-    const int dx = horizontalScrollBar()->value();
-    const int dy = verticalScrollBar()->value();
     const int ascent = QFontMetrics(font()).ascent();
     const int first = std::max(0, dy / rowHeight());
     const int last = std::min(editor_.steps() - 1, (dy + viewport()->height()) / rowHeight());

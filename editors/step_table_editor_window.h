@@ -31,7 +31,7 @@ public:
     QRect pendingBox(int step, int column) const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintRows(QPainter& painter, int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -5,9 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
-#include "editors/controller_file_dialogs.h"
-#include "editors/param_print_dialog.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 
@@ -15,26 +14,38 @@ namespace kvx {
 
 namespace {
 
+// A value the controller holds: a box that takes no input, black on white as
+// the parameter editor's current values.
 QLineEdit* currentBox(QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setEnabled(false);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
     return box;
+}
+
+// A pending value's text: red where it differs from the controller's.
+void markRed(QWidget* pending, bool red)
+{
+    QPalette palette = pending->palette();
+    const QColor colour = red ? QColor(Qt::red) : QColor(Qt::black);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    pending->setPalette(palette);
 }
 
 }  // namespace
 
-TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener printOpener)
-    : EditorFrame(shell, parent, Slot::ValveCode, chooser), editor_(shell),
-      print_(printOpener ? std::move(printOpener) : runPrintParameters)
+TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, PrintOpener print)
+    : SekDialogWith(shell, parent, Slot::ValveCode, chooser, std::move(print))
 {
-    setSekDialogCommands(*this);
-
-    auto* form = new QWidget(this);
-    auto* grid = new QGridLayout(form);
-    grid->setHorizontalSpacing(12);
-    grid->addWidget(new QLabel(QStringLiteral("Pending"), form), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Current"), form), 0, 2);
+    QWidget* form = this->form();
+    QGridLayout& grid = this->grid();
+    grid.addWidget(new QLabel(QStringLiteral("Pending"), form), 0, 1);
+    grid.addWidget(new QLabel(QStringLiteral("Current"), form), 0, 2);
     const bool editable = editor_.editsEnabled();
 
     codeList_ = new QComboBox(form);
@@ -51,9 +62,9 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
     });
     connect(codeList_->lineEdit(), &QLineEdit::returnPressed, this, [this] { codeTyped(); });
     currentCode_ = currentBox(form);
-    grid->addWidget(new QLabel(QStringLiteral("Valve Code"), form), 1, 0);
-    grid->addWidget(codeList_, 1, 1);
-    grid->addWidget(currentCode_, 1, 2);
+    grid.addWidget(new QLabel(QStringLiteral("Valve Code"), form), 1, 0);
+    grid.addWidget(codeList_, 1, 1);
+    grid.addWidget(currentCode_, 1, 2);
 
     const char* numberLabels[] = {"Overlap", "Gamma Correction", "Output Scale", "Symmetry"};
     for (int k = 0; k < 4; ++k) {
@@ -63,14 +74,16 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         pending->setEnabled(editable && shown);
         const int which = k;
         connect(pending, &QLineEdit::editingFinished, this, [this, which] {
+            if (droppingTyped_)
+                return;
             editor_.setNumber(which, pendingNumbers_[static_cast<std::size_t>(which)]->text().toStdString());
             afterChange();
         });
         pendingNumbers_[static_cast<std::size_t>(k)] = pending;
         currentNumbers_[static_cast<std::size_t>(k)] = currentBox(form);
-        grid->addWidget(new QLabel(QString::fromLatin1(numberLabels[k]), form), 2 + k, 0);
-        grid->addWidget(pending, 2 + k, 1);
-        grid->addWidget(currentNumbers_[static_cast<std::size_t>(k)], 2 + k, 2);
+        grid.addWidget(new QLabel(QString::fromLatin1(numberLabels[k]), form), 2 + k, 0);
+        grid.addWidget(pending, 2 + k, 1);
+        grid.addWidget(currentNumbers_[static_cast<std::size_t>(k)], 2 + k, 2);
     }
 
     const char* bitLabels[] = {"Mode P1-22/20", "Solenoid", "Driver LVDT", nullptr};
@@ -91,16 +104,11 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         if (field == ValveBits::Loop)
             loopLabel_ = label;
         const int row = 6 + static_cast<int>(k);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(list, row, 1);
-        grid->addWidget(currentBits_[k], row, 2);
+        grid.addWidget(label, row, 0);
+        grid.addWidget(list, row, 1);
+        grid.addWidget(currentBits_[k], row, 2);
     }
-    setCentralWidget(form);
-    const QPoint origin = mainClientOrigin(parent);
-    move(origin.x() + 30, origin.y() + 30);
-
-    window_.enter();
-    afterChange();
+    open();
     codeList_->setFocus();
 }
 
@@ -111,9 +119,12 @@ void TSEKCode::showContents()
         codeList_->setCurrentIndex(editor_.pendingLine());
         codeList_->setEditText(latinText(editor_.codeText()));
     }
+    markRed(codeList_, editor_.codeRed());
+    markRed(codeList_->lineEdit(), editor_.codeRed());
     currentCode_->setText(latinText(editor_.currentCodeText()));
     for (std::size_t k = 0; k < 4; ++k) {
         pendingNumbers_[k]->setText(latinText(editor_.pendingNumber(static_cast<int>(k))));
+        markRed(pendingNumbers_[k], editor_.numberRed(static_cast<int>(k)));
         currentNumbers_[k]->setText(latinText(editor_.currentNumber(static_cast<int>(k))));
     }
     for (ValveBits field : allValveBits) {
@@ -121,6 +132,7 @@ void TSEKCode::showContents()
         const QSignalBlocker quiet(bitLists_[k]);
         const bool shown = field == ValveBits::Loop || editor_.modeBitsShown();
         bitLists_[k]->setCurrentIndex(shown ? editor_.pendingBits(field) : -1);
+        markRed(bitLists_[k], editor_.bitsRed(field));
         currentBits_[k]->setText(latinText(editor_.currentBitsText(field)));
     }
 }
@@ -137,19 +149,24 @@ TSEKCode::~TSEKCode()
     codeList_->lineEdit()->disconnect(this);
 }
 
-// Enter in the code list, or leaving it: the typed code selects its entry;
-// a text that names none stays as typed and the focus goes to Overlap.
+// What the boxes show, not yet handed over: the numbers first, then the
+// code, so that a typed code the library holds takes its whole entry, as
+// Enter does; a code it does not hold keeps the numbers on the screen.
 void TSEKCode::takeScreen()
 {
-    editor_.typeCode(codeList_->currentText().toStdString());
     for (std::size_t k = 0; k < pendingNumbers_.size(); ++k)
         if (pendingNumbers_[k]->isEnabled())
             editor_.setNumber(static_cast<int>(k), pendingNumbers_[k]->text().toStdString());
+    editor_.typeCode(codeList_->currentText().toStdString());
     afterChange();
 }
 
+// Enter in the code list, or leaving it: the typed code selects its entry;
+// a text that names none stays as typed and the focus goes to Overlap.
 void TSEKCode::codeTyped()
 {
+    if (droppingTyped_)
+        return;
     if (!editor_.typeCode(codeList_->currentText().toStdString()))
         pendingNumbers_[0]->setFocus();
     afterChange();
@@ -162,10 +179,13 @@ bool TSEKCode::eventFilter(QObject* watched, QEvent* event)
     return EditorFrame::eventFilter(watched, event);
 }
 
-// Get Defaults puts the focus on the overlap; the rest is the dialogs' menu.
+// Read shows the controller's values: what is being typed is dropped, also
+// when its box gives the focus to Read's messages. Get Defaults puts the
+// focus on the overlap; the rest is the dialogs' menu.
 void TSEKCode::dispatch(int command)
 {
-    dispatchDialog(command);
+    const QScopedValueRollback dropping(droppingTyped_, droppingTyped_ || command == sekcmd::read);
+    SekDialog::dispatch(command);
     if (command == sekcmd::defaults && editor_.enabled(command))
         pendingNumbers_[0]->setFocus();
 }

@@ -6,10 +6,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <string>
 
-#include "editors/editor_frame.h"
+#include "editors/sek_dialog.h"
 #include "editors/valve_code_editor.h"
 
 class QComboBox;
@@ -21,16 +19,13 @@ namespace kvx {
 class FileChooser;
 class ShellServices;
 
-class TSEKCode final : public EditorFrame {
+class TSEKCode final : public SekDialogWith<ValveCodeEditor> {
 public:
-    using PrintOpener = std::function<void(ShellServices&, QWidget* owner)>;
-
     // Enters Slot::ValveCode; reads the library when online. `chooser` and
     // `print` replace the file dialogs and the print dialog (tests).
     TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser = nullptr, PrintOpener print = {});
     ~TSEKCode() override;
 
-    ValveCodeEditor& logic() { return editor_; }
     QComboBox* codeList() const { return codeList_; }
     QLineEdit* currentCode() const { return currentCode_; }
     QLineEdit* pendingNumber(int k) const { return pendingNumbers_.at(static_cast<std::size_t>(k)); }
@@ -45,15 +40,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ControllerEditor& controllerEditor() override { return editor_; }
-    const std::vector<int>& commands() const override { return sekDialogCommands(); }
     void showContents() override;
-    void printValues() override { print_(shell_, this); }
     void takeScreen() override;
     void codeTyped();
 
-    ValveCodeEditor editor_;
-    PrintOpener print_;
     QComboBox* codeList_ = nullptr;
     QLineEdit* currentCode_ = nullptr;
     std::array<QLineEdit*, 4> pendingNumbers_{};
@@ -61,6 +51,7 @@ private:
     std::array<QComboBox*, 4> bitLists_{};
     std::array<QLineEdit*, 4> currentBits_{};
     QLabel* loopLabel_ = nullptr;
+    bool droppingTyped_ = false;  // while Read runs
 };
 
 // Command 10012: opens the Valve Code dialog over `parent` unless it is open

@@ -118,7 +118,9 @@ void ValveCodeEditor::markChanged()
     ++revision_;
 }
 
-void ValveCodeEditor::applyEntry(int entry, bool wholeModeWord)
+// The entry's values into the pending cells; of parameter 1 only the mode
+// bits change, so that the application's settings stay.
+void ValveCodeEditor::applyEntry(int entry)
 {
     ControllerSession& s = session();
     const ValveEntry& valve = library_.entries[static_cast<std::size_t>(entry)];
@@ -134,7 +136,7 @@ void ValveCodeEditor::applyEntry(int entry, bool wholeModeWord)
     if (paramExists(modeParam)) {
         const ValueCell mode = rawToValue(s, modeParam, rawAt(valve, ValveEntry::modeAt, 2));
         ValueCell& cell = s.pendingValues[modeParam];
-        cell.bits = wholeModeWord ? mode.bits : (cell.bits & ~modeWordBits) | mode.bits;
+        cell.bits = (cell.bits & ~modeWordBits) | mode.bits;
     }
 }
 
@@ -144,13 +146,12 @@ void ValveCodeEditor::selectLine(int line)
         return;
     ControllerSession& s = session();
     const int entry = listed_[static_cast<std::size_t>(line)];
-    selectedEntry_ = entry;
     ValueCell& code = s.pendingValues[codeParam];
     const ValueCell before = code;
     code = typedParamValue(s, codeParam, std::to_string(library_.entries[static_cast<std::size_t>(entry)].code));
     codeText_ = lines_[static_cast<std::size_t>(line)];
     if (code != before) {
-        applyEntry(entry, false);
+        applyEntry(entry);
         markChanged();
     } else {
         ++revision_;
@@ -193,9 +194,10 @@ bool ValveCodeEditor::typeCode(const std::string& text)
 
 void ValveCodeEditor::defaults()
 {
-    if (!selectedEntry_)
+    const int line = pendingLine();
+    if (line < 0)
         return;
-    applyEntry(*selectedEntry_, true);
+    applyEntry(listed_[static_cast<std::size_t>(line)]);
     markChanged();
 }
 
@@ -232,6 +234,18 @@ void ValveCodeEditor::setNumber(int k, const std::string& text)
     }
     cell = typed;
     markChanged();
+}
+
+bool ValveCodeEditor::codeRed() const
+{
+    return bitsOf(session().pendingValues, codeParam) != bitsOf(session().currentValues, codeParam);
+}
+
+bool ValveCodeEditor::bitsRed(ValveBits field) const
+{
+    if (field != ValveBits::Loop && !modeBitsShown())
+        return false;
+    return bitChoices(field)[static_cast<std::size_t>(pendingBits(field))] != currentBitsText(field);
 }
 
 std::vector<std::string> ValveCodeEditor::bitChoices(ValveBits field)

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,12 +53,18 @@ public:
     // digits naming a code of the library select it (true then); any other
     // code number becomes the pending code as typed.
     bool typeCode(const std::string& text);
-    // Get Defaults: the selected entry's values again, the mode word whole.
+    // Get Defaults: the values of the entry the list shows (the pending
+    // code's) again, its mode bits put into parameter 1 as choosing does;
+    // nothing when the library does not hold the pending code.
     void getDefaults() { defaults(); }
 
     // " %5.1f " of parameters 4 to 7 (k = 0..3), pending and current.
     std::string pendingNumber(int k) const;
     std::string currentNumber(int k) const;
+    // Drawn red: the pending number, code or bit field differs from the controller's.
+    bool numberRed(int k) const { return pendingNumber(k) != currentNumber(k); }
+    bool codeRed() const;
+    bool bitsRed(ValveBits field) const;
     // An edit lost the focus: its number, within the parameter's limits.
     void setNumber(int k, const std::string& text);
 
@@ -94,7 +99,7 @@ private:
     std::uint8_t type() const;
     bool paramExists(int index) const;
     void buildLines();
-    void applyEntry(int entry, bool wholeModeWord);
+    void applyEntry(int entry);
     void markChanged();
     std::vector<int> loadedParams() const;
     void takeLoopBits();
@@ -104,7 +109,6 @@ private:
     ValveLibrary library_;
     std::vector<int> listed_;
     std::vector<std::string> lines_;
-    std::optional<int> selectedEntry_;
     std::string codeText_;  // the code list's text as last typed or chosen
     bool editsEnabled_ = false;
     bool online_ = false;

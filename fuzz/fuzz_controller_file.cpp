@@ -55,8 +55,8 @@ kvx::ControllerSession& session()
         made->stationIdParam = 5;
         made->velocityTablePresent = true;
         made->positionTablePresent = true;
-        made->tableColumns[0].entryCount = 3;
-        made->tableColumns[2].entryCount = 2;
+        made->tableColumns[0].entryCount = made->velocityEntries = 3;
+        made->tableColumns[2].entryCount = made->positionEntries = 2;
         return made;
     }();
     return *s;

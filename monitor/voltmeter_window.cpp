@@ -89,7 +89,7 @@ private:
 }  // namespace
 
 TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), shell_(shell), logic_(shell),
+    : LiveWindowOf(window_, parent, Qt::Window), shell_(shell), logic_(shell),
       window_(shell, *this, *this, Slot::Voltmeter, &logic_.live())
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -165,24 +165,9 @@ void TVoltmeter::tick()
             canvas_->update(0, row * cell_.height() + margin, canvas_->width(), cell_.height());
 }
 
-void TVoltmeter::close()
-{
-    window_.forceClose();
-}
-
 void TVoltmeter::refreshTitle()
 {
     setWindowTitle(QString::fromLatin1(logic_.caption()));
-}
-
-ScreenRect TVoltmeter::geometry() const
-{
-    return window_.geometry();
-}
-
-void TVoltmeter::setGeometry(const ScreenRect& rect)
-{
-    window_.setGeometry(rect);
 }
 
 void TVoltmeter::keyPressEvent(QKeyEvent* event)
@@ -197,11 +182,7 @@ void TVoltmeter::keyPressEvent(QKeyEvent* event)
 // A close request while the voltmeter is live only marks the close; the next tick closes.
 void TVoltmeter::closeEvent(QCloseEvent* event)
 {
-    if (!window_.closeGoesAhead()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    closeGoesAhead(*event);
 }
 
 void openVoltmeter(ShellServices& shell, QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include "monitor/voltmeter.h"
 #include "services/window_registry.h"
+#include "ui/live_window.h"
 #include "ui/screen_window.h"
 
 class QCloseEvent;
@@ -17,7 +18,7 @@ namespace kvx {
 
 class ShellServices;
 
-class TVoltmeter : public QMainWindow, public Screen {
+class TVoltmeter : public LiveWindowOf<QMainWindow> {
 public:
     // Menu commands: 101 exit, 108 connect; Ctrl+O and Ctrl+S go to the main window.
     static constexpr int cmdExit = 101;
@@ -35,11 +36,7 @@ public:
 
     // Screen
     void tick() override;
-    bool polls() const override { return true; }
-    void close() override;
     void refreshTitle() override;
-    ScreenRect geometry() const override;
-    void setGeometry(const ScreenRect& rect) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

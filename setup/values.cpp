@@ -113,10 +113,6 @@ int firstColumnOf(char table)
     return table == 'V' ? 0 : table == 'P' ? 2 : -1;
 }
 
-int entriesOf(const ControllerSession& s, char table)
-{
-    return std::max(0, table == 'V' ? s.velocityEntries : s.positionEntries);
-}
 
 std::uint16_t wordAddress(const ControllerSession& s, std::int32_t number, std::int64_t byteOffset = 0)
 {
@@ -156,7 +152,7 @@ bool loadTable(Link& link, ControllerSession& s, Host& host, char table, int fir
 {
     if (!(table == 'V' ? s.velocityTablePresent : s.positionTablePresent))
         return true;
-    const int entries = entriesOf(s, table);
+    const int entries = tableEntryCount(s, table);
     for (int i = 0; i < entries && cellPairFits(std::int64_t(firstCell) + 2 * std::int64_t(i)); ++i) {
         const int cell = firstCell + 2 * i;
         if (writeTableWord(link, s, host, table, 0, 4 * i, s.pendingValues[cell]) != LinkError::None) {
@@ -169,11 +165,6 @@ bool loadTable(Link& link, ControllerSession& s, Host& host, char table, int fir
     return true;
 }
 
-// The position table's cells follow the parameters and the velocity table's.
-std::int64_t positionFirstCell(const ControllerSession& s)
-{
-    return paramLimit(s) + 2 * std::int64_t(std::max(0, s.velocityEntries));
-}
 
 bool valveCodeChanged(const ControllerSession& s)
 {
@@ -376,6 +367,21 @@ LinkError writeParam(Link& link, ControllerSession& session, Host& host, int ind
     return LinkError::None;
 }
 
+int tableEntryCount(const ControllerSession& session, char table)
+{
+    if (table == 'V')
+        return session.velocityTablePresent ? std::max(0, session.velocityEntries) : 0;
+    if (table == 'P')
+        return session.positionTablePresent ? std::max(0, session.positionEntries) : 0;
+    return 0;
+}
+
+std::int64_t tableFirstCell(const ControllerSession& session, char table)
+{
+    const std::int64_t first = paramLimit(session);
+    return table == 'P' ? first + 2 * std::int64_t(tableEntryCount(session, 'V')) : first;
+}
+
 bool readAll(Link& link, ControllerSession& session, Host& host)
 {
     if (!session.identity.online)
@@ -388,7 +394,7 @@ bool readAll(Link& link, ControllerSession& session, Host& host)
     }
     if (session.velocityTablePresent)
         readTableColumns(link, session, host, 'V', paramLimit(session));
-    const std::int64_t positionFirst = positionFirstCell(session);
+    const std::int64_t positionFirst = tableFirstCell(session, 'P');
     if (session.positionTablePresent && positionFirst < std::int64_t(maxParams))
         readTableColumns(link, session, host, 'P', static_cast<int>(positionFirst));
     if (session.tablePresent)
@@ -410,7 +416,7 @@ bool loadAll(Link& link, ControllerSession& session, Host& host)
     bool complete = true;
     if (!loadTable(link, session, host, 'V', count, complete))
         return finishTransfer(host, false);
-    const std::int64_t positionFirst = positionFirstCell(session);
+    const std::int64_t positionFirst = tableFirstCell(session, 'P');
     if (positionFirst < std::int64_t(maxParams) &&
         !loadTable(link, session, host, 'P', static_cast<int>(positionFirst), complete))
         return finishTransfer(host, false);
@@ -446,7 +452,7 @@ bool readTableColumns(Link& link, ControllerSession& session, Host& host, char t
     const TableColumnDef& column0 = session.tableColumns[first];
     const TableColumnDef& column1 = session.tableColumns[first + 1];
     bool allRead = true;
-    const int entries = entriesOf(session, table);
+    const int entries = tableEntryCount(session, table);
     for (int i = 0; i < entries && cellPairFits(std::int64_t(firstCell) + 2 * std::int64_t(i)); ++i) {
         std::array<std::uint8_t, 4> raw{};
         const LinkError error =

@@ -78,6 +78,15 @@ bool loadAll(Link& link, ControllerSession& session, Host& host);
 // on type 7 and the first parameter's number minus 1 elsewhere.
 LinkError saveInController(Link& link, ControllerSession& session, Host& host, int index);
 
+// The entry count of the velocity ('V') or position ('P') table: the count
+// its last Q line set, 0 without the table. Its rows in the windows, its
+// lines in controller files and what Read and Load All move all take it.
+int tableEntryCount(const ControllerSession& session, char table);
+// The value cell of a table's first entry: the velocity table's follows the
+// parameters, the position table's the velocity table's cells. May lie past
+// the 700 cells when the counts are large.
+std::int64_t tableFirstCell(const ControllerSession& session, char table);
+
 // Reads the velocity ('V') or position ('P') table into the current values
 // from `firstCell` on, two cells per entry, through each column's scaling.
 // A failed entry is reported and the next one read; true when all were read.

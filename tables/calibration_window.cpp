@@ -39,46 +39,15 @@ int rightBoxLeft(int cw)
     return std::max(290, 10 + 34 * cw + 10);
 }
 
-// Tells the panel which tool-box button the mouse is over.
-class HoverRelay : public QObject {
-public:
-    HoverRelay(TCalibrateClient& client, QToolButton& button, QString text)
-        : QObject(&button), client_(client), button_(button), text_(std::move(text))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Enter)
-            client_.setHoverText(text_, button_.mapTo(button_.window(), QPoint(0, 0)).x());
-        else if (event->type() == QEvent::Leave)
-            client_.setHoverText({}, 0);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TCalibrateClient& client_;
-    QToolButton& button_;
-    QString text_;
-};
-
 }  // namespace
 
 // --------------------------------------------------------- TCalibrateClient --
 
 TCalibrateClient::TCalibrateClient(const CalibrationScreen& logic, const QFont& font, QWidget* parent)
-    : QWidget(parent), logic_(logic)
+    : QWidget(parent), logic_(logic), hints_(*this)
 {
     setFont(font);
     setAutoFillBackground(false);
-}
-
-void TCalibrateClient::setHoverText(const QString& text, int x)
-{
-    hover_ = text;
-    hoverX_ = std::max(x, 3);
-    update(0, 0, width(), 18);
 }
 
 void TCalibrateClient::paintEvent(QPaintEvent*)
@@ -105,19 +74,14 @@ void TCalibrateClient::paintEvent(QPaintEvent*)
     lines(10, CalibrationScreen::leftValueColumn, CalibrationScreen::leftLabels, logic_.leftValues());
     lines(right + 10, CalibrationScreen::rightValueColumn, CalibrationScreen::rightLabels, logic_.rightValues());
 
-    if (!hover_.isEmpty()) {
-        painter.setFont(QFont());
-        const QFontMetrics hint(painter.font());
-        painter.fillRect(QRect(hoverX_, 0, hint.horizontalAdvance(hover_) + 4, 17), Qt::white);
-        painter.setPen(palette().color(QPalette::ToolTipText));
-        painter.drawText(hoverX_ + 2, hint.ascent() + 1, hover_);
-    }
+    hints_.paint(painter);
 }
 
 // ---------------------------------------------------------- TCalibrateFrame --
 
 TCalibrateFrame::TCalibrateFrame(ShellServices& shell, QWidget* parent)
-    : CommandFrame(parent), shell_(shell), logic_(shell), window_(shell, *this, *this, Slot::Calibration, &logic_.live())
+    : LiveWindowOf(window_, parent), shell_(shell), logic_(shell),
+      window_(shell, *this, *this, Slot::Calibration, &logic_.live())
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -144,7 +108,7 @@ TCalibrateFrame::TCalibrateFrame(ShellServices& shell, QWidget* parent)
     // Each tool button tells the panel its hint while the mouse is over it.
     for (const ButtonSpec& entry : buttons)
         if (QToolButton* button = toolButton(entry.command))
-            button->installEventFilter(new HoverRelay(*client_, *button, entry.hint));
+            client_->hints().follow(*button, entry.hint);
 
     if (parent) {
         const QRect main = parent->frameGeometry();
@@ -201,11 +165,6 @@ void TCalibrateFrame::tick()
         client_->update();
 }
 
-void TCalibrateFrame::close()
-{
-    window_.forceClose();
-}
-
 void TCalibrateFrame::refreshTitle()
 {
     const QString caption = latin(logic_.caption());
@@ -214,24 +173,11 @@ void TCalibrateFrame::refreshTitle()
     updateCommands();
 }
 
-ScreenRect TCalibrateFrame::geometry() const
-{
-    return window_.geometry();
-}
-
-void TCalibrateFrame::setGeometry(const ScreenRect& rect)
-{
-    window_.setGeometry(rect);
-}
-
 void TCalibrateFrame::closeEvent(QCloseEvent* event)
 {
     // A live screen closes only from a tick: the request marks the close.
-    if (!window_.closeGoesAhead()) {
-        event->ignore();
+    if (!closeGoesAhead(*event))
         return;
-    }
-    event->accept();
     if (QWidget* owner = parentWidget()) {
         owner->raise();
         owner->activateWindow();

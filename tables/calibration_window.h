@@ -10,6 +10,8 @@
 #include "services/window_registry.h"
 #include "tables/calibration.h"
 #include "ui/command_frame.h"
+#include "ui/hint_strip.h"
+#include "ui/live_window.h"
 #include "ui/screen_window.h"
 
 namespace kvx {
@@ -20,21 +22,19 @@ class TCalibrateClient : public QWidget {
 public:
     TCalibrateClient(const CalibrationScreen& logic, const QFont& font, QWidget* parent);
 
-    // The text of the tool-box button under the mouse, written at `x` (at
-    // least 3) on white; an empty text erases the strip.
-    void setHoverText(const QString& text, int x);
-    const QString& hoverText() const { return hover_; }
+    // The text of the tool-box button under the mouse, written over the panel.
+    HintStrip& hints() { return hints_; }
+    const QString& hoverText() const { return hints_.text(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const CalibrationScreen& logic_;
-    QString hover_;
-    int hoverX_ = 3;
+    HintStrip hints_;
 };
 
-class TCalibrateFrame : public CommandFrame, public Screen {
+class TCalibrateFrame : public LiveWindowOf<CommandFrame> {
 public:
     // Enters Slot::Calibration.
     TCalibrateFrame(ShellServices& shell, QWidget* parent);
@@ -45,12 +45,7 @@ public:
 
     // Screen
     void tick() override;
-    bool polls() const override { return true; }
-    bool mayClose() override { return true; }
-    void close() override;
     void refreshTitle() override;
-    ScreenRect geometry() const override;
-    void setGeometry(const ScreenRect& rect) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

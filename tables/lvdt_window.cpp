@@ -10,6 +10,7 @@
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
+#include "ui/etched_frame.h"
 #include "ui/screen_font.h"
 
 namespace kvx {
@@ -34,7 +35,8 @@ QString text(const std::string& value)
 }  // namespace
 
 TLVDT::TLVDT(ShellServices& shell, QWidget* parent, unsigned settleMs)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), shell_(shell), logic_(shell, settleMs),
+    : LiveWindowOf(window_, parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), shell_(shell),
+      logic_(shell, settleMs),
       window_(shell, *this, *this, Slot::Lvdt, &logic_.live()),
       geometry_(geometryFor(screenFont(shell.settings().screenFont.name, shell.settings().screenFont.size, parent)))
 {
@@ -138,26 +140,11 @@ void TLVDT::tick()
         update();
 }
 
-void TLVDT::close()
-{
-    window_.forceClose();
-}
-
 void TLVDT::refreshTitle()
 {
     const QString caption = text(logic_.caption());
     if (windowTitle() != caption)
         setWindowTitle(caption);
-}
-
-ScreenRect TLVDT::geometry() const
-{
-    return window_.geometry();
-}
-
-void TLVDT::setGeometry(const ScreenRect& rect)
-{
-    window_.setGeometry(rect);
 }
 
 void TLVDT::paintEvent(QPaintEvent*)
@@ -170,11 +157,7 @@ void TLVDT::paintEvent(QPaintEvent*)
     const auto write = [&](int x, int y, const QString& s) { painter.drawText(x, y + ascent, s); };
     painter.fillRect(rect(), lightGrey);
     // The raised strip behind the two buttons.
-    painter.fillRect(0, 0, width(), stripHeight, palette().color(QPalette::Button));
-    painter.setPen(Qt::white);
-    painter.drawLine(0, 0, width() - 1, 0);
-    painter.setPen(Qt::darkGray);
-    painter.drawLine(0, stripHeight - 1, width() - 1, stripHeight - 1);
+    drawRaisedStrip(painter, QRect(0, 0, width(), stripHeight), palette().color(QPalette::Button));
 
     const LvdtSettings& s = logic_.settings();
     const int signalMin = s.first.numbers[0];
@@ -225,12 +208,8 @@ void TLVDT::paintEvent(QPaintEvent*)
 void TLVDT::closeEvent(QCloseEvent* event)
 {
     // While live, a close waits for the next tick, which writes, saves and sends '0'.
-    if (!window_.closeGoesAhead()) {
-        event->ignore();
-        return;
-    }
-    logic_.closeSequence();
-    event->accept();
+    if (closeGoesAhead(*event))
+        logic_.closeSequence();
 }
 
 void openLvdtSetup(ShellServices& shell, QWidget* parent)

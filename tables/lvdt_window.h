@@ -10,6 +10,7 @@
 
 #include "services/window_registry.h"
 #include "tables/lvdt_setup.h"
+#include "ui/live_window.h"
 #include "ui/screen_window.h"
 
 class QPushButton;
@@ -19,7 +20,7 @@ namespace kvx {
 
 class ShellServices;
 
-class TLVDT final : public QWidget, public Screen {
+class TLVDT final : public LiveWindowOf<QWidget> {
 public:
     // Enters Slot::Lvdt; without the offset parameter the window closes at once.
     // `settleMs`: the wait before code '0' (tests shorten it).
@@ -39,12 +40,7 @@ public:
 
     // Screen
     void tick() override;
-    bool polls() const override { return true; }
-    bool mayClose() override { return true; }
-    void close() override;
     void refreshTitle() override;
-    ScreenRect geometry() const override;
-    void setGeometry(const ScreenRect& rect) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -30,4 +30,12 @@ void drawEtchedFrame(QPainter& painter, const QRect& rect)
     outline(painter, r.left() + 1, r.top() + 1, r.right(), r.bottom(), Qt::black);
 }
 
+void drawRaisedStrip(QPainter& painter, const QRect& rect, const QColor& face)
+{
+    const QRect r = rect.normalized();
+    painter.fillRect(r, face);
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::white);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::darkGray);
+}
+
 }  // namespace kvx

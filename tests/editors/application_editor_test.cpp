@@ -102,6 +102,24 @@ TEST_F(ApplicationEditorTest, OpeningReadsTheWordsAndLoadWritesOnlyThem)
     editor.closing();
 }
 
+// A field whose value no choice names shows the first choice, and Load and
+// Save take every list as it shows: what the screen says is what is written.
+TEST_F(ApplicationEditorTest, LoadAndSaveWriteWhatTheListsShow)
+{
+    shell.use(demoSek);
+    const std::uint8_t word1[] = {0x10, 0x01};  // +Side Force Limiter: bits 3-5 hold 2
+    shell.bus.find('B')->poke(0x8102, word1);
+    shell.readValues();
+    ApplicationEditor editor(shell);
+    EXPECT_EQ(editor.choice(1), 0);  // "Off"
+    editor.choose(10, 1);            // Invert Output: Yes
+    EXPECT_EQ(editor.valuesToSave()[1].bits, 0x0101u);
+    shell.scriptedHost.expect("Load successful. Would you like to save to memory?", "save to memory?", Answer::No);
+    ASSERT_TRUE(editor.run(sekcmd::load));
+    EXPECT_EQ(shell.controllerBytes(1, 2), (std::vector<std::uint8_t>{0x01, 0x01}));
+    EXPECT_EQ(s.pendingValues[1].bits, 0x0101u);
+}
+
 TEST_F(ApplicationEditorTest, AFailedLoadLeavesTheCellsAsTheControllerHasThem)
 {
     shell.use(demoSek);

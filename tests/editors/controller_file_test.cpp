@@ -76,8 +76,8 @@ protected:
     {
         session.velocityTablePresent = velocityEntries > 0;
         session.positionTablePresent = positionEntries > 0;
-        session.tableColumns[0].entryCount = velocityEntries;
-        session.tableColumns[2].entryCount = positionEntries;
+        session.tableColumns[0].entryCount = session.velocityEntries = velocityEntries;
+        session.tableColumns[2].entryCount = session.positionEntries = positionEntries;
     }
 
     std::vector<ValueCell> markedCells() const { return std::vector<ValueCell>(maxParams, ValueCell{marker}); }

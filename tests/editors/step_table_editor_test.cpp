@@ -4,9 +4,13 @@
 // steps and a column without a source parameter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "editors/controller_file.h"
 #include "editors/step_table_editor.h"
 #include "setup/values.h"
 #include "support/demo_session.h"
+#include "support/temp_dir.h"
 
 namespace kvx::test {
 namespace {
@@ -54,7 +58,7 @@ TEST_F(StepTableEditorTest, TheDemoTablesFollowTheParametersAndEachOther)
 TEST_F(StepTableEditorTest, VelocityFallsFromStepToStepBelowItsSourceParameter)
 {
     // Three steps showing 100, 80 and 60; the source parameter (Maximum Velocity) at 110.
-    s.tableColumns[0].entryCount = s.tableColumns[1].entryCount = 3;
+    s.tableColumns[0].entryCount = s.tableColumns[1].entryCount = s.velocityEntries = 3;
     s.pendingValues[std::size_t(s.tableColumns[1].sourceParam)] = ValueCell::fromFloat(110);
     struct Case {
         int step;
@@ -81,25 +85,30 @@ TEST_F(StepTableEditorTest, VelocityFallsFromStepToStepBelowItsSourceParameter)
     EXPECT_EQ(editor.legend(), "Velocity    min=80.0       max=110.0  ");
 }
 
-TEST_F(StepTableEditorTest, ZeroInTheVelocityShowsZeroBelowUntilTheCellsAreShownAgain)
+// Typing 0 into the velocity shows 0 in both boxes of every later step, and
+// those steps' cells take it: Load All writes what the window shows.
+TEST_F(StepTableEditorTest, ZeroInTheVelocityGoesIntoEveryLaterStep)
 {
     StepTableEditor editor(shell, StepTable::Velocity);
     type(editor, 1, 1, "0");
     EXPECT_FLOAT_EQ(s.pendingValues[std::size_t(velocityCell(1, 1))].asFloat(), 0.0f);
-    for (int step = 2; step < 10; ++step) {
-        EXPECT_EQ(editor.pendingText(step, 0), shown(0)) << step;
-        EXPECT_EQ(editor.pendingText(step, 1), shown(0)) << step;
-    }
-    EXPECT_FLOAT_EQ(s.pendingValues[std::size_t(velocityCell(2, 1))].asFloat(), 320.0f);  // the cell as it was
+    for (int step = 2; step < 10; ++step)
+        for (int column = 0; column < 2; ++column) {
+            EXPECT_EQ(editor.pendingText(step, column), shown(0)) << step;
+            EXPECT_FLOAT_EQ(s.pendingValues[std::size_t(velocityCell(step, column))].asFloat(), 0.0f) << step;
+            EXPECT_TRUE(editor.pendingRed(step, column)) << step;
+        }
 
     shell.scriptedHost.expect("Load successful. Would you like to save to memory?", "save to memory?", Answer::No);
     ASSERT_TRUE(editor.run(editorcmd::loadAllKey));
     const auto raw = [&](int step, int column) {
         return shell.bus.find('E')->peek(0x8100 + 2 * 100 + 4 * step + 2 * column, 2);
     };
-    EXPECT_EQ(raw(1, 1), (std::vector<std::uint8_t>{0, 0}));
-    EXPECT_EQ(raw(2, 1), (std::vector<std::uint8_t>{0x80, 0x0C}));  // 3200: 320.0 mm/s
-    EXPECT_EQ(editor.pendingText(2, 1), shown(320));
+    EXPECT_EQ(raw(1, 0), (std::vector<std::uint8_t>{0x28, 0x23}));  // step 1's command stays 90.0 %
+    for (int step = 1; step < 10; ++step)
+        EXPECT_EQ(raw(step, 1), (std::vector<std::uint8_t>{0, 0})) << step;
+    EXPECT_EQ(raw(9, 0), (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ(editor.pendingText(2, 1), shown(0));
     EXPECT_FALSE(editor.pendingRed(2, 1));
 }
 
@@ -203,6 +212,51 @@ TEST_F(StepTableEditorTest, WithoutASourceParameterStep0IsHeldToTheColumnMaximum
     EXPECT_FLOAT_EQ(s.pendingValues[std::size_t(velocityCell(0, 1))].asFloat(), 500.0f);
     editor.commitAndMove(editor.positionOf(0, 1));
     EXPECT_EQ(editor.legend(), "Velocity    min=360.0      max=500.0      (no source parameter: the column's maximum)");
+}
+
+// The first velocity Q line of this setup says 8 entries, the last (which
+// sets the table's count) 10: the windows, Read and Load All and the
+// controller file all take the table's count, so the pressure table starts
+// after the ten velocity entries everywhere.
+class DisagreeingCountsTest : public StepTableEditorTest {
+protected:
+    void SetUp() override
+    {
+        shell.use(demoSej, true, std::filesystem::path(KVX_EDITOR_FIXTURES) / "SEJA1530v107-counts-disagree.ini");
+        shell.readValues();
+    }
+};
+
+TEST_F(DisagreeingCountsTest, ThePressureTableStartsAfterTheTablesCountOfVelocityEntries)
+{
+    ASSERT_EQ(s.tableColumns[0].entryCount, 8);
+    ASSERT_EQ(s.velocityEntries, 10);
+    StepTableEditor velocity(shell, StepTable::Velocity);
+    StepTableEditor pressure(shell, StepTable::Pressure);
+    EXPECT_EQ(velocity.steps(), 10);
+    EXPECT_EQ(velocity.currentText(9, 1), shown(40));
+    EXPECT_EQ(StepTableEditor::firstCell(s, StepTable::Pressure), s.paramCount + 20);
+    EXPECT_EQ(pressure.currentText(3, 1), shown(90));
+
+    // A pressure typed into step 1 goes to the pressure table, not into velocity entry 8.
+    type(pressure, 0, 0, "55");
+    shell.scriptedHost.expect("Load successful. Would you like to save to memory?", "save to memory?", Answer::No);
+    ASSERT_TRUE(pressure.run(editorcmd::loadAll));
+    sim::SimController& sej = *shell.bus.find('E');
+    EXPECT_EQ(sej.peek(0x8100 + 2 * 120, 2), (std::vector<std::uint8_t>{0x7C, 0x15}));         // 5500: 55.0 %
+    EXPECT_EQ(sej.peek(0x8100 + 2 * 100 + 4 * 8, 2), (std::vector<std::uint8_t>{0xD0, 0x07}));  // 2000: 20.0 %
+
+    // The controller file holds as many velocity lines as Read and Load All move.
+    TempDir dir;
+    ASSERT_TRUE(writeControllerFile(s, dir / "counts.SEJ", s.pendingValues));
+    const std::string text = dir.read("counts.SEJ");
+    const auto velocityAt = text.find("VelocityTable\n");
+    const auto pressureAt = text.find("PositionTable\n");
+    ASSERT_NE(velocityAt, std::string::npos);
+    ASSERT_NE(pressureAt, std::string::npos);
+    const std::string velocityLines = text.substr(velocityAt, pressureAt - velocityAt);
+    EXPECT_EQ(std::count(velocityLines.begin(), velocityLines.end(), '\n'), 1 + 20);
+    EXPECT_EQ(text.find("PositionTable\n   55.000     \n    0.000     \n"), pressureAt);
 }
 
 }  // namespace

@@ -125,10 +125,11 @@ TEST_F(ValveCodeEditorTest, ChoosingOrTypingACodeAppliesItsEntry)
     }
     EXPECT_EQ(editor.codeText(), "13 - PV63-S ");
 
-    // Get Defaults puts the entry's mode word in whole.
+    // Get Defaults puts the entry's mode bits in, as choosing does: the
+    // application's bits of parameter 1 stay.
     s.pendingValues[1] = ValueCell::fromInt(0x0FFF);
     editor.getDefaults();
-    EXPECT_EQ(s.pendingValues[1].bits, 0x1000u);
+    EXPECT_EQ(s.pendingValues[1].bits, 0x1FFFu);
     EXPECT_FLOAT_EQ(s.pendingValues[4].asFloat(), 3.0f);
 
     editor.setNumber(0, "55");  // held within the overlap's limits
@@ -137,6 +138,33 @@ TEST_F(ValveCodeEditorTest, ChoosingOrTypingACodeAppliesItsEntry)
     EXPECT_EQ(s.pendingValues[0].bits & 0x8004u, 0x8004u);
     editor.chooseBits(ValveBits::Solenoid, 0);
     EXPECT_EQ(s.pendingValues[0].bits & 0x8004u, 0u);
+}
+
+// Get Defaults applies the entry the list shows: the pending code's, right
+// after opening as after a Read that brought another code back.
+TEST_F(ValveCodeEditorTest, GetDefaultsAppliesTheEntryTheListShows)
+{
+    shell.use(demoSek);
+    shell.readValues();
+    ValveCodeEditor editor(shell);
+    s.pendingValues[4] = ValueCell::fromFloat(7.0f);
+    s.pendingValues[6] = ValueCell::fromFloat(80.0f);
+    editor.getDefaults();  // 12 - PV40-S
+    EXPECT_FLOAT_EQ(s.pendingValues[4].asFloat(), 2.5f);
+    EXPECT_FLOAT_EQ(s.pendingValues[6].asFloat(), 100.0f);
+    EXPECT_TRUE(editor.flags().editedNotLoaded);
+
+    editor.selectLine(2);  // 21 - HV25-F
+    shell.scriptedHost.expect("Read successful.", "Read successful");
+    ASSERT_TRUE(editor.run(sekcmd::read));
+    ASSERT_EQ(editor.pendingLine(), 0);
+    s.pendingValues[7] = ValueCell::fromFloat(-3.0f);
+    ASSERT_TRUE(editor.run(sekcmd::defaults));
+    EXPECT_EQ(s.pendingValues[3].bits, 12u);
+    EXPECT_FLOAT_EQ(s.pendingValues[6].asFloat(), 100.0f);  // PV40-S's, not HV25-F's 90
+    EXPECT_FLOAT_EQ(s.pendingValues[7].asFloat(), 0.0f);
+    EXPECT_EQ(s.pendingValues[0].bits, 0x0015u);
+    EXPECT_EQ(s.pendingValues[1].bits, 0x1130u);  // the application's bits kept, PV40-S's mode added
 }
 
 TEST_F(ValveCodeEditorTest, LoadWarnsThenWritesTheScreensParametersInOrderAndReadsThemBack)

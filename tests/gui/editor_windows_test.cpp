@@ -38,6 +38,19 @@ protected:
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
+    // The Valve Code dialog on the demo SEK, online, its values read.
+    TSEKCode* openValveCode()
+    {
+        shell.use(demoSek);
+        shell.readValues();
+        return new TSEKCode(shell, nullptr, &chooser);
+    }
+    // The closing question of a dialog whose changes were not loaded, answered No.
+    void expectLoadChangesQuestion()
+    {
+        shell.scriptedHost.expect("Would you like to load the parameter changes to the controller before exiting?",
+                                  "load changes", Answer::No);
+    }
     DemoShell shell;
     ControllerSession& s = shell.controllerSession;
     ScriptedChooser chooser;
@@ -125,6 +138,57 @@ TEST_F(EditorWindowsTest, FaultMaskWindowMovesThroughListsAndValues)
     frame->close();
 }
 
+// A group value that differs from the controller's is drawn red, and so is
+// the controller's choice of a fault whose pending choice differs, until
+// Read makes them equal.
+TEST_F(EditorWindowsTest, FaultMaskWindowDrawsWhatDiffersFromTheControllerRed)
+{
+    shell.use(demoTov);
+    shell.readValues();
+    auto* frame = new TMaskFrame(shell, nullptr, &chooser);
+    frame->show();
+    TMaskClient& client = frame->client();
+    const auto redPixels = [&client](const QRect& area) {
+        return pixelsOf(client.viewport()->grab().toImage(), area, QColor(Qt::red));
+    };
+    const int value = 1;  // Feedback Low Limit
+    const int fault = 3;  // Following Error
+    EXPECT_EQ(redPixels(client.pendingBox(value)), 0);
+    EXPECT_EQ(redPixels(client.currentBox(fault)), 0);
+
+    press(client.choiceList(0), Qt::Key_Down);
+    client.editBox()->setText("7.5");
+    emit client.editBox()->textEdited("7.5");
+    press(client.editBox(), Qt::Key_Down);
+    emit client.choiceList(fault)->activated(1);  // ENABLED, where the controller masks it
+    EXPECT_GT(redPixels(client.pendingBox(value)), 0);
+    EXPECT_GT(redPixels(client.currentBox(fault)), 0);
+    EXPECT_EQ(redPixels(client.pendingBox(2)), 0);  // Feedback High Limit, as the controller has it
+
+    shell.scriptedHost.expect("Read successful.", "Read successful");
+    frame->dispatch(editorcmd::read);
+    EXPECT_EQ(redPixels(client.pendingBox(value)), 0);
+    EXPECT_EQ(redPixels(client.currentBox(fault)), 0);
+    frame->close();
+}
+
+// The box being typed in shows its number from its first digit: the blanks
+// that pad a value's column are not scrolled in, pushing the digits out.
+TEST_F(EditorWindowsTest, TheCurrentBoxShowsItsNumberFromTheFirstDigit)
+{
+    shell.use(demoSej);
+    shell.readValues();
+    s.tableColumns[2].precision = 0;
+    s.pendingValues[std::size_t(StepTableEditor::firstCell(s, StepTable::Pressure))] = ValueCell::fromFloat(10000);
+    auto* frame = new TSEJTableFrame(shell, nullptr, StepTable::Pressure, &chooser);
+    frame->show();
+    QLineEdit* edit = frame->client().editBox();
+    EXPECT_EQ(edit->text().trimmed().toStdString(), "10000");
+    EXPECT_EQ(edit->selectedText(), edit->text());
+    EXPECT_TRUE(showsItsTextFromTheStart(*edit)) << edit->text().toStdString();
+    frame->close();
+}
+
 TEST_F(EditorWindowsTest, TableWindowEditsItsBoxesAndPrintsItsTable)
 {
     shell.use(demoSej);
@@ -139,7 +203,7 @@ TEST_F(EditorWindowsTest, TableWindowEditsItsBoxesAndPrintsItsTable)
     EXPECT_EQ(frame->headingText().toStdString(), frame->logic().heading());
     EXPECT_EQ(frame->statusText().toStdString(), "Velocity Command    min=0.0        max=100.0  ");
     QLineEdit* edit = frame->client().editBox();
-    EXPECT_EQ(edit->text().toStdString(), frame->logic().editText());
+    EXPECT_EQ(edit->text().trimmed(), QString::fromStdString(frame->logic().editText()).trimmed());
     EXPECT_EQ(frame->focusWidget(), edit) << "typing starts in step 0's first box";
     EXPECT_EQ(edit->selectedText(), edit->text());
 
@@ -206,6 +270,91 @@ TEST_F(EditorWindowsTest, ValveCodeDialogListsTheLibraryAndFollowsAChosenCode)
 
     shell.scriptedHost.expect("Would you like to load the parameter changes to the controller before exiting?",
                               "load changes", Answer::No);
+    dialog->close();
+}
+
+// Get Defaults applies the entry the list shows: after Read brought the
+// controller's code back, that code's values, not those of the code picked before.
+TEST_F(EditorWindowsTest, ValveCodeGetDefaultsAfterReadAppliesTheCodeShown)
+{
+    auto* dialog = openValveCode();
+    emit dialog->codeList()->activated(2);  // 21 - HV25-F
+    shell.scriptedHost.expect("Read successful.", "Read successful");
+    dialog->dispatch(sekcmd::read);
+    EXPECT_EQ(dialog->codeList()->currentText().toStdString(), "12 - PV40-S ");
+    dialog->dispatch(sekcmd::defaults);
+    EXPECT_EQ(s.pendingValues[3].bits, 12u);
+    EXPECT_EQ(dialog->pendingNumber(2)->text().toStdString(), " 100.0 ");
+    EXPECT_EQ(dialog->bitsList(ValveBits::Mode)->currentText().toStdString(), "01");
+    EXPECT_EQ(s.pendingValues[1].bits & 0x0FFFu, 0x0130u);  // the application's bits stay
+    expectLoadChangesQuestion();
+    dialog->close();
+}
+
+// Load of a typed code that names a library entry takes that whole entry, as
+// Enter would have: not its bits with the numbers of the code before.
+TEST_F(EditorWindowsTest, ValveCodeLoadOfATypedLibraryCodeTakesItsWholeEntry)
+{
+    auto* dialog = openValveCode();
+    dialog->codeList()->setEditText("21");
+    shell.scriptedHost.expect("Please Note:  Only the values on this screen will be loaded.", "WARNING", Answer::Ok);
+    shell.scriptedHost.expect("Load successful. Would you like to save to memory?", "save to memory?", Answer::No);
+    dialog->dispatch(sekcmd::load);
+    EXPECT_EQ(s.currentValues[3].bits, 21u);
+    EXPECT_EQ(dialog->currentNumber(0)->text().toStdString(), "   0.0 ");
+    EXPECT_EQ(dialog->currentNumber(2)->text().toStdString(), "  90.0 ");
+    EXPECT_EQ(dialog->currentNumber(3)->text().toStdString(), "   0.5 ");
+    EXPECT_EQ(s.currentValues[0].bits, 0x0019u);
+    shell.scriptedHost.expect("Would you like to save your changes to memory before exiting?", "load changes",
+                              Answer::No);
+    dialog->close();
+}
+
+// Read shows the controller's values: a number being typed is dropped, also
+// when its box gives the focus to Read's message, and the dialog is unchanged.
+TEST_F(EditorWindowsTest, ValveCodeReadDropsTheNumberBeingTyped)
+{
+    auto* dialog = openValveCode();
+    QLineEdit* overlap = dialog->pendingNumber(0);
+    overlap->setText("5.0");
+    dialog->codeList()->setEditText("13");
+    shell.scriptedHost.onShow = [&](const Box&) {
+        emit overlap->editingFinished();
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(dialog->codeList()->lineEdit(), &out);
+    };
+    shell.scriptedHost.expect("Read successful.", "Read successful");
+    dialog->dispatch(sekcmd::read);
+    shell.scriptedHost.onShow = {};
+    EXPECT_EQ(overlap->text().toStdString(), "   2.5 ");
+    EXPECT_EQ(dialog->codeList()->currentText().toStdString(), "12 - PV40-S ");
+    EXPECT_EQ(s.pendingValues[4], s.currentValues[4]);
+    EXPECT_EQ(s.pendingValues[3], s.currentValues[3]);
+    EXPECT_FALSE(dialog->logic().flags().editedNotLoaded);
+    dialog->close();  // unchanged: no question
+}
+
+// Pending values that differ from the controller's are red; the current
+// values are black on white, as in the parameter editor.
+TEST_F(EditorWindowsTest, ValveCodeDrawsChangedValuesRedAndCurrentOnesBlackOnWhite)
+{
+    auto* dialog = openValveCode();
+    dialog->show();
+    const auto textColour = [](QWidget* box) { return box->palette().color(QPalette::Active, QPalette::Text); };
+    EXPECT_EQ(textColour(dialog->pendingNumber(2)), QColor(Qt::black));
+    emit dialog->codeList()->activated(2);  // 21 - HV25-F: overlap, scale and symmetry differ
+    for (int k : {0, 2, 3})
+        EXPECT_EQ(textColour(dialog->pendingNumber(k)), QColor(Qt::red)) << k;
+    EXPECT_EQ(textColour(dialog->pendingNumber(1)), QColor(Qt::black));  // gamma 1.00 either way
+    EXPECT_EQ(textColour(dialog->codeList()->lineEdit()), QColor(Qt::red));
+    EXPECT_EQ(dialog->bitsList(ValveBits::Mode)->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_EQ(dialog->bitsList(ValveBits::Loop)->palette().color(QPalette::ButtonText), QColor(Qt::black));
+
+    QLineEdit* current = dialog->currentNumber(2);
+    EXPECT_EQ(current->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::black));
+    const QImage shot = current->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() / 2), QColor(Qt::white));
+    expectLoadChangesQuestion();
     dialog->close();
 }
 

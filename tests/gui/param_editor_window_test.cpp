@@ -87,7 +87,7 @@ TEST_F(ParamEditorWindowTest, OpensDrawsAndShowsTheCurrentRowsLimits)
     QApplication::sendEvent(edit, &down);
     EXPECT_NE(logic.currentRow(), before);
     EXPECT_EQ(frame->statusText().toStdString(), logic.statusText(logic.currentRow()));
-    EXPECT_EQ(edit->text().toStdString(), logic.editText());
+    EXPECT_EQ(edit->text().trimmed(), QString::fromStdString(logic.editText()).trimmed());
 
     // Offline the read button is greyed and the command does nothing.
     session.identity.online = false;
@@ -229,6 +229,27 @@ TEST_F(ParamEditorWindowTest, TheClientIsLightGreyAndTheValueBoxesWhite)
     const QImage shot = frame->client().viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(box.right(), box.bottom()), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(box.left() - 3, box.top() + 1), QColor(192, 192, 192));
+    delete frame;
+}
+
+// The box being typed in shows its number from the first digit (5021.5 is
+// not scrolled to "021.5" by the blanks that pad the value's column).
+TEST_F(ParamEditorWindowTest, TheCurrentBoxShowsItsNumberFromTheFirstDigit)
+{
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    frame->show();
+    ParamEditor& logic = frame->logic();
+    int row = 0;
+    while (row < logic.rowCount() && logic.description(row).find("Total Volume") == std::string::npos)
+        ++row;
+    ASSERT_LT(row, logic.rowCount());
+    session.pendingValues[std::size_t(logic.paramIndex(row))] = ValueCell::fromFloat(5021.5f);
+    logic.moveTo(row);
+    frame->client().sync();
+    QLineEdit* edit = frame->client().editBox();
+    EXPECT_EQ(edit->text().trimmed().toStdString(), "5021.5");
+    EXPECT_EQ(edit->selectedText(), edit->text());
+    EXPECT_TRUE(showsItsTextFromTheStart(*edit)) << edit->text().toStdString();
     delete frame;
 }
 

@@ -41,9 +41,10 @@ class DemoShell : public SimShell {
 public:
     DemoShell() { level = 2; }
 
-    // Reads the controller's setup, opens the line at its baud rate and framing
-    // and addresses it; `online` as given. The wire log starts empty.
-    void use(const DemoController& demo, bool online = true)
+    // Reads the controller's setup (or the setup file `setup` in its place),
+    // opens the line at its baud rate and framing and addresses it; `online`
+    // as given. The wire log starts empty.
+    void use(const DemoController& demo, bool online = true, const std::filesystem::path& setup = {})
     {
         if (!bus.find('A'))
             sim::populateDemoBus(bus);
@@ -51,9 +52,8 @@ public:
         ASSERT_TRUE(openSimLine(demo.baud, demo.mode)) << serialPort.lastError();
         const std::uint16_t word = static_cast<std::uint16_t>(demo.identity.typeCode << 8 |
                                                               static_cast<std::uint8_t>(demo.identity.typeLetter));
-        ASSERT_TRUE(readSetupFile(controllerSession, word, std::filesystem::path(KVX_DEMO_DIR) / demo.file,
-                                  SetupForm::Plain, scriptedHost))
-            << demo.file;
+        const std::filesystem::path file = setup.empty() ? std::filesystem::path(KVX_DEMO_DIR) / demo.file : setup;
+        ASSERT_TRUE(readSetupFile(controllerSession, word, file, SetupForm::Plain, scriptedHost)) << file;
         controllerSession.identity = demo.identity;
         controllerSession.identity.online = online;
         bus.clearWire();

@@ -19,6 +19,8 @@ Answer ScriptedHost::ask(std::string_view text, std::string_view caption, Button
                          Modality modality)
 {
     shown.push_back({std::string(text), std::string(caption), buttons, icon, modality});
+    if (onShow)
+        onShow(shown.back());
     if (expected_.empty()) {
         ADD_FAILURE() << "unexpected box: [" << caption << "] " << text;
         return Answer::Cancel;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,9 @@ public:
                                               std::string_view directory) override;
 
     std::vector<Box> shown;
+    // Runs as each box comes up, before it is answered: what a box does to
+    // the window behind it (it takes the keyboard focus, for one).
+    std::function<void(const Box&)> onShow;
     int beeps = 0;
     int eventPumps = 0;
     bool waitCursorOn = false;
