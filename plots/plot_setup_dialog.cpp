@@ -17,7 +17,7 @@
 
 #include "link/host.h"
 #include "plots/plot_axis.h"
-#include "plots/plot_frame.h"
+#include "plots/plot_qt.h"
 #include "services/configuration.h"
 
 namespace kvx {

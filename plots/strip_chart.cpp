@@ -353,4 +353,32 @@ std::optional<double> StripChart::cursorAverage(int trace) const
     return sum / (std::abs(a - b) + 1);
 }
 
+std::optional<CursorReading> StripChart::cursorReading(int trace) const
+{
+    const auto average = cursorAverage(trace);
+    if (!average)
+        return std::nullopt;
+    const int first = cursorSample(trace, 0);
+    const int second = cursorSample(trace, 1);
+    CursorReading reading;
+    reading.x1 = viewSeconds(first);
+    reading.y1 = ring_.value(first, trace);
+    reading.x2 = viewSeconds(second);
+    reading.y2 = ring_.value(second, trace);
+    reading.firstShown = inView(samplePoint(trace, first));
+    reading.secondShown = inView(samplePoint(trace, second));
+    reading.average = *average;
+    return reading;
+}
+
+std::vector<PixelPoint> StripChart::cursorPoints() const
+{
+    std::vector<PixelPoint> points;
+    for (int i = 0; i < traceCount_; ++i)
+        if (hasCursors(i))
+            for (int which = 0; which < 2; ++which)
+                points.push_back(samplePoint(i, cursorSample(i, which)));
+    return points;
+}
+
 }  // namespace kvx

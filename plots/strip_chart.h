@@ -17,6 +17,16 @@
 
 namespace kvx {
 
+// A trace's two cursors as the readouts give them: each one's seconds from the
+// view's left edge and value, whether it lies in the view, and the mean of the
+// trace from cursor 1 to cursor 2.
+struct CursorReading {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool firstShown = false;
+    bool secondShown = false;
+    double average = 0;
+};
+
 struct CurveSegment {
     int trace = 0;
     PixelPoint from;
@@ -111,6 +121,10 @@ public:
     double viewSeconds(int sample) const;
     // The mean of a trace's values from cursor 1 to cursor 2 (in recording order).
     std::optional<double> cursorAverage(int trace) const;
+    // Nothing without cursors.
+    std::optional<CursorReading> cursorReading(int trace) const;
+    // The marks of every trace's cursors.
+    std::vector<PixelPoint> cursorPoints() const;
 
 private:
     // The first sample of a trace at or after time t, or its newest.

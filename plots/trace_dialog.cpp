@@ -15,7 +15,7 @@
 
 #include "link/host.h"
 #include "plots/plot_axis.h"
-#include "plots/plot_frame.h"
+#include "plots/plot_qt.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "plots/plot_frame.h"
+#include "plots/plot_qt.h"
 #include "setup/session.h"
 
 namespace kvx {
