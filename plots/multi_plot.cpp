@@ -194,10 +194,6 @@ void MultiPlot::triggerChanged()
 
 bool MultiPlot::save(const std::filesystem::path& path)
 {
-    if (chart_.traceCount() == 0) {
-        shell_.host().beep();
-        return false;
-    }
     if (!writeRecording(path, multiPlotText(chart_), AfterSave::Pause))
         return false;
     fileName_ = path.filename().string();
@@ -210,43 +206,32 @@ bool MultiPlot::load(const std::filesystem::path& path)
     if (!read)
         return false;
     const PlotRecording& recording = *read;
-    std::array<PlotTrace, maxPlotTraces> traces{};
-    int missing = 0;
-    int freeAddresses = 0;
-    const int count = static_cast<int>(recording.traces.size());
-    for (int i = 0; i < count; ++i) {
-        PlotTrace& trace = traces[static_cast<std::size_t>(i)];
-        trace = traceFromFile(recording.traces[static_cast<std::size_t>(i)]);
-        if (online()) {
-            if (trace.freeAddress())
-                ++freeAddresses;
-            else if (!refreshLoadedTrace(trace, source_.groups(), sourceKind(), shell_.session().identity.typeCode))
-                ++missing;
-        }
-        settleLoadedRange(trace, source_.groups(), sourceKind());
-    }
     while (chart_.traceCount() > 0)
         chart_.removeTrace(chart_.traceCount() - 1);
-    for (int i = 0; i < count; ++i)
-        chart_.addTrace(traces[static_cast<std::size_t>(i)]);
+    for (const PlotFileTrace& line : recording.traces) {
+        PlotTrace trace = traceFromFile(line);
+        settleLoadedRange(trace, source_.groups(), sourceKind());
+        chart_.addTrace(trace);
+    }
     if (!showRecording(recording))
         return false;
-    selected_ = std::min(std::max(selected_, 0), count - 1);
+    selected_ = std::min(std::max(selected_, 0), chart_.traceCount() - 1);
     fileName_ = path.filename().string();
-    runAvailable_ = missing == 0 && freeAddresses == 0;
-    if (freeAddresses > 0)
-        shell_.host().ask("The multiplot file holds a trace on a free address, whose data type and scaling the file "
-                          "does not keep.  The 'Run' Button will be disabled.",
-                          "Pelorin", Buttons::Ok, Icon::Information);
-    else if (missing > 0 && sourceKind() == PlotSourceKind::MotionData)
+    tracesLoaded();
+    return true;
+}
+
+// A trace on a free address is one whose item the setup does not have either.
+void MultiPlot::sayUnreadable()
+{
+    if (sourceKind() == PlotSourceKind::MotionData)
         shell_.host().ask("The multiplot file was not generated with the current .ini file or it was created from "
                           "the voltmeter multiplot screen.  The 'Run' Button will be disabled.",
                           "Pelorin", Buttons::Ok, Icon::None);
-    else if (missing > 0)
+    else
         shell_.host().ask("The multiplot file was not generated with the current .ini file or it was created from "
                           "the motion data multiplot screen.",
                           "Error Opening File", Buttons::Ok, Icon::Warning);
-    return true;
 }
 
 std::string MultiPlot::caption() const

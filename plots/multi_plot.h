@@ -60,8 +60,8 @@ public:
     void triggerChanged();
     void reset() override;
 
-    // Save writes the recording and pauses; Load shows the recording of a
-    // file (paused) or the reason it was refused.
+    // Save writes the recording (no traces: the header alone) and pauses;
+    // Load shows the recording of a file (paused) or the reason it was refused.
     bool save(const std::filesystem::path& path) override;
     bool load(const std::filesystem::path& path) override;
 
@@ -86,6 +86,7 @@ private:
     int cursorTrace() const override { return selected_; }
     bool placeCursorsOn(int trace) override { return chart_.placeCursorsByTime(trace); }
     void ran() override { fileName_.clear(); }
+    void sayUnreadable() override;
     PlotSelection selectionOfTraces() const;
 
     int selected_ = -1;

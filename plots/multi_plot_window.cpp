@@ -200,8 +200,7 @@ TMultiPlot::TMultiPlot(ShellServices& shell, PlotSource& source, QWidget* parent
                     {"Shift+R", cmdRun}});
     client_ = new TPlot(*this, model_, this);
     // Wide enough for the legend's last readout in the plot font.
-    finish(*client_,
-           std::max(initialSize.width(), legendClientWidth(legend::average + legend::averageWidth, client_->cell())),
+    finish(*client_, std::max(initialSize.width(), legendClientWidth(legend::multiPlotColumns, client_->cell())),
            initialSize.height());
 }
 
@@ -248,6 +247,7 @@ void TMultiPlot::editTrace(int trace)
     }
     model_.replaceTrace(trace, dialog.trace());
     model_.writeRangesBack();
+    updateCommands();
     client_->rebuild();
 }
 
@@ -263,6 +263,7 @@ void TMultiPlot::addItem()
         return;
     model_.addTrace(dialog.trace());
     model_.writeRangesBack();
+    updateCommands();
     client_->rebuild();
 }
 
@@ -277,6 +278,7 @@ void TMultiPlot::deleteItem()
     if (shell_.host().ask(question, "delete line", Buttons::YesNo, Icon::Question) != Answer::Yes)
         return;
     model_.deleteSelected();
+    updateCommands();
     client_->rebuild();
 }
 
@@ -294,7 +296,7 @@ void TMultiPlot::setup()
 void TMultiPlot::triggerSetup()
 {
     const PollingHold hold(shell_.session());
-    TriggerDialog dialog(model_.trigger(), model_.source(), shell_.session().identity.typeCode, this);
+    TriggerDialog dialog(shell_.host(), model_.trigger(), model_.source(), shell_.session().identity.typeCode, this);
     if (dialog.exec() == QDialog::Accepted) {
         model_.triggerChanged();
         client_->rebuild();

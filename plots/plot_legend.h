@@ -26,6 +26,10 @@ constexpr int selectedWidth = 20;
 // (" %4.1f ", " %7.1f ") and the average ("     %7.1f     ", its digits).
 constexpr int differenceWidth = 9;
 constexpr int averageWidth = 12;
+// The characters a row needs so that its last readout keeps a blank before
+// the frame: the multi-plot's average, the X-Y plot's dY.
+constexpr int multiPlotColumns = average + averageWidth + 1;
+constexpr int xyPlotColumns = dy + differenceWidth;
 
 // What a column is written in: black, blue for the second cursor, red for the differences.
 enum class Ink { Black, Second, Difference };

@@ -31,9 +31,46 @@ void PlotModel::pause()
         paused_ = true;
 }
 
+bool PlotModel::allReadable() const
+{
+    for (const PlotTrace& trace : traces())
+        if (!trace.readable)
+            return false;
+    return true;
+}
+
+bool PlotModel::runAvailable() const
+{
+    return !tracesChecked_ || allReadable();
+}
+
+void PlotModel::tracesLoaded()
+{
+    tracesChecked_ = false;
+    if (online())
+        checkTraces();
+}
+
+bool PlotModel::checkTraces()
+{
+    tracesChecked_ = true;
+    for (PlotTrace& trace : traces())
+        if (!trace.readable)
+            refreshLoadedTrace(trace, source_.groups(), sourceKind(), shell_.session().identity.typeCode);
+    if (allReadable())
+        return true;
+    sayUnreadable();
+    return false;
+}
+
 void PlotModel::run()
 {
-    if (online() && runAvailable_ && paused_)
+    if (!online() || !paused_)
+        return;
+    // A file opened offline is read with the setup's items from the first Run on.
+    if (!tracesChecked_ && !checkTraces())
+        return;
+    if (allReadable())
         restart();
 }
 

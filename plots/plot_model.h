@@ -3,11 +3,15 @@
 // rule with the source's ticks, pauses and runs, knows which cursor the arrow
 // keys move, keeps the grid and the colour scheme, reads a trace from the
 // controller, and says why a recording could not be had or a file was
-// refused.
+// refused. Run is available while every trace can be read: a trace taken
+// from a file can be once its item is found in the present setup, which is
+// checked when the file is loaded online, or else at the first Run after the
+// session came online.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +45,7 @@ public:
     bool running() const { return running_; }
     bool busy() const { return busy_; }
     // Run stays available unless a trace cannot be read again.
-    bool runAvailable() const { return runAvailable_; }
+    bool runAvailable() const;
     // The recording could not be had ("CANNOT ALLOCATE MEMORY" was shown): the window goes.
     bool memoryFailed() const { return memoryFailed_; }
     // Suspends sampling while printing.
@@ -79,6 +83,14 @@ public:
 
 protected:
     PlotModel(ShellServices& shell, PlotSource& source, bool gridOn);
+
+    // The traces the plot reads.
+    virtual std::span<PlotTrace> traces() = 0;
+    virtual std::span<const PlotTrace> traces() const = 0;
+    // The message that a trace of a file cannot be read with the present setup.
+    virtual void sayUnreadable() = 0;
+    // Traces just taken from a file: checked against the setup now when online.
+    void tracesLoaded();
 
     // A new recording, running (Run once its conditions hold).
     void restart();
@@ -128,13 +140,18 @@ protected:
     bool busy_ = false;
     bool printing_ = false;
     bool memoryFailed_ = false;
-    bool runAvailable_ = true;
     bool gridOn_;
     PlotScheme scheme_;
     int picked_ = 0;
 
 private:
     bool stationChanged() const;
+    bool allReadable() const;
+    // Each trace not readable yet takes its item from the source's groups
+    // when it is there; the message when one cannot. True when all can be read.
+    bool checkTraces();
+
+    bool tracesChecked_ = true;
 };
 
 }  // namespace kvx

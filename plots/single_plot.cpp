@@ -123,8 +123,8 @@ void SinglePlot::applySetup(PlotItemRef item, float max, float min, double secon
             chart_.removeTrace(0);
         chart_.addTrace(trace);
     }
-    // Another item starts with its own range; the range typed in is this item's.
-    if (!otherItem && chart_.traceCount() > 0 && usableRange(max, min)) {
+    // The range typed in (the dialog shows a newly chosen item's own) is the item's from now on.
+    if (chart_.traceCount() > 0 && usableRange(max, min)) {
         PlotTrace& trace = chart_.trace(0);
         trace.item.rangeMax = max;
         trace.item.rangeMin = min;

@@ -47,8 +47,8 @@ public:
 
     Arrangement arrangement() const { return arrangement_; }
     // The setup dialog's choices; they become the defaults of new single plots.
-    // Another item re-initialises the plot with it (with its own range); the
-    // range of the same item goes back to the source.
+    // Another item re-initialises the plot with it; the range goes with the
+    // item and back into its range copy in the source.
     void applySetup(PlotItemRef item, float max, float min, double secondsPerDivision, bool gridOn,
                     Arrangement arrangement, const PlotScheme& scheme);
     // An arrangement chosen in another plot's dialog.
@@ -75,6 +75,8 @@ private:
     bool placeCursorsOn(int trace) override { return chart_.placeCursorsByX(trace); }
     void applyScale() override;
     void ran() override { name_.clear(); }
+    // A single plot reads its own item: a file brings only samples.
+    void sayUnreadable() override {}
 
     int slot_;
     PlotItemRef item_;

@@ -52,7 +52,13 @@ void StripChart::setArea(int width, int height)
 
 void StripChart::setSecondsPerDivision(double secondsPerDivision, double pixelsPerDiv)
 {
-    pixelsPerSecond_ = kvx::pixelsPerSecond(secondsPerDivision, pixelsPerDiv);
+    const double pixels = kvx::pixelsPerSecond(secondsPerDivision, pixelsPerDiv);
+    if (pixels == pixelsPerSecond_)
+        return;
+    // The view's left edge stays at its time: an empty recording still starts there.
+    const double left = leftEdgeTime();
+    pixelsPerSecond_ = pixels;
+    scrollX_ = scrollFor(left, pixelsPerSecond_);
 }
 
 int StripChart::yOf(int trace, float value) const

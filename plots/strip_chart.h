@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "plots/plot_axis.h"
@@ -57,6 +58,8 @@ public:
     int traceCount() const { return traceCount_; }
     int columns() const { return ring_.values(); }
     PlotTrace& trace(int index) { return traces_[static_cast<std::size_t>(index)]; }
+    std::span<PlotTrace> traces() { return {traces_.data(), static_cast<std::size_t>(traceCount_)}; }
+    std::span<const PlotTrace> traces() const { return {traces_.data(), static_cast<std::size_t>(traceCount_)}; }
     const PlotTrace& trace(int index) const { return traces_[static_cast<std::size_t>(index)]; }
     // Adds a trace at the end; false when every column is taken.
     bool addTrace(const PlotTrace& trace);
@@ -67,6 +70,7 @@ public:
     void setArea(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
+    // A new time scale keeps the time at the view's left edge.
     void setSecondsPerDivision(double secondsPerDivision, double pixelsPerDiv);
     double pixelsPerSecond() const { return pixelsPerSecond_; }
     double secondsPerPixel() const { return 1.0 / pixelsPerSecond_; }

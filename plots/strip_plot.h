@@ -48,6 +48,8 @@ protected:
     // Shows a file's recording, paused; false when the memory ran out (said).
     bool showRecording(const PlotRecording& recording);
     bool growRing();
+    std::span<PlotTrace> traces() override { return chart_.traces(); }
+    std::span<const PlotTrace> traces() const override { return chart_.traces(); }
 
     StripChart chart_;
     double secondsPerDivision_;

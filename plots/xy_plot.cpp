@@ -368,12 +368,8 @@ bool XyPlot::load(const std::filesystem::path& path)
         return false;
     const PlotRecording& recording = *read;
     pause();
-    bool refreshed = true;
     for (int a = xAxis; a <= yAxis; ++a) {
         PlotTrace trace = traceFromFile(recording.traces[static_cast<std::size_t>(a)]);
-        if (online())
-            refreshed = refreshLoadedTrace(trace, source_.groups(), sourceKind(), shell_.session().identity.typeCode) &&
-                        refreshed;
         settleLoadedRange(trace, source_.groups(), sourceKind());
         axes_[static_cast<std::size_t>(a)] = trace;
         set_[static_cast<std::size_t>(a)] = true;
@@ -399,12 +395,15 @@ bool XyPlot::load(const std::filesystem::path& path)
     last_ = n > 0 ? std::optional<PixelPoint>(pixelOf(recording.value(n - 1, 0), recording.value(n - 1, 1)))
                   : std::nullopt;
     cursors_ = {-1, -1};
-    runAvailable_ = refreshed;
-    if (!refreshed)
-        shell_.host().ask("The XYPlot file was not generated with the current .ini file or it was created from the "
-                          "other plot source.  The 'Run' Button will be disabled.",
-                          "Pelorin", Buttons::Ok, Icon::None);
+    tracesLoaded();
     return true;
+}
+
+void XyPlot::sayUnreadable()
+{
+    shell_.host().ask("The XYPlot file was not generated with the current .ini file or it was created from the "
+                      "other plot source.  The 'Run' Button will be disabled.",
+                      "Pelorin", Buttons::Ok, Icon::None);
 }
 
 std::string XyPlot::caption() const

@@ -47,7 +47,8 @@ public:
 
     const PlotTrace& axis(int which) const { return axes_[static_cast<std::size_t>(which)]; }
     bool axisSet(int which) const { return set_[static_cast<std::size_t>(which)]; }
-    // An axis from the axis dialog: its range goes back to the source, and the drawing restarts unless paused.
+    // An axis from the axis dialog: its range goes back to the source, and the
+    // drawing restarts unless paused. Run is available again once both axes can be read.
     void setAxis(int which, const PlotTrace& trace);
     std::uint32_t colour() const { return axes_[0].colour; }
     // The line colour of both axes (the trace dialog's Line Color shows at once).
@@ -102,6 +103,9 @@ public:
     PlotPrintout printout() const override;
 
 private:
+    std::span<PlotTrace> traces() override { return axes_; }
+    std::span<const PlotTrace> traces() const override { return axes_; }
+    void sayUnreadable() override;
     bool allocate(int capacity);
     void record(const std::array<float, 2>& values, XyTick& tick);
     int nearestShown(PixelPoint pointer) const;

@@ -136,7 +136,9 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
     addTailEdit();
     showTail();
     client_ = new TXYPlot(*this, model_, this);
-    finish(*client_, initialSize.width(), initialSize.height());
+    // Wide enough for the legend's last readout in the plot font.
+    finish(*client_, std::max(initialSize.width(), legendClientWidth(legend::xyPlotColumns, client_->cell())),
+           initialSize.height());
 }
 
 // "Tail Length" and its edit stand before the increase and decrease buttons.
@@ -212,6 +214,8 @@ void TXYFrame::editAxis(int axis)
         return;
     }
     model_.setAxis(axis, dialog.trace());
+    // Run comes back once both axes can be read.
+    updateCommands();
     client_->rebuild();
 }
 
