@@ -232,7 +232,7 @@ void TMultiPlot::editTrace(int trace)
 {
     if (model_.busy() || trace < 0 || trace >= model_.traceCount())
         return;
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     const std::uint32_t colourBefore = model_.chart().trace(trace).colour;
     const auto showColour = [this, trace](std::uint32_t colour) {
         model_.setTraceColour(trace, colour);
@@ -255,7 +255,7 @@ void TMultiPlot::addItem()
 {
     if (!model_.online() || model_.traceCount() >= maxPlotTraces)
         return;
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     const int slot = model_.traceCount();
     TraceDialog dialog(shell_, model_.source(), PlotTrace{}, slot, true, labelsExcept(-1), QStringLiteral("Add Item"),
                        choosers_.colour, {}, this);
@@ -272,7 +272,7 @@ void TMultiPlot::deleteItem()
     const int selected = model_.selected();
     if (selected < 0 || selected >= model_.traceCount())
         return;
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     const std::string question =
         "Are you sure you want to delete the '" + model_.chart().trace(selected).item.label.str() + "' line?";
     if (shell_.host().ask(question, "delete line", Buttons::YesNo, Icon::Question) != Answer::Yes)
@@ -295,7 +295,7 @@ void TMultiPlot::setup()
 
 void TMultiPlot::triggerSetup()
 {
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     TriggerDialog dialog(shell_.host(), model_.trigger(), model_.source(), shell_.session().identity.typeCode, this);
     if (dialog.exec() == QDialog::Accepted) {
         model_.triggerChanged();

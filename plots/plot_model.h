@@ -50,6 +50,9 @@ public:
     bool memoryFailed() const { return memoryFailed_; }
     // Suspends sampling while printing.
     void setPrinting(bool printing) { printing_ = printing; }
+    // A dialog held the polls: the source's clock stands still until its next
+    // tick, so a recording restarted before then starts at its first sample.
+    void sourceClockHeld() { clockHeld_ = true; }
 
     bool gridOn() const { return gridOn_; }
     const PlotScheme& scheme() const { return scheme_; }
@@ -104,6 +107,7 @@ protected:
     Tick sampleWith(bool drawable, Read read)
     {
         Tick tick;
+        clockHeld_ = false;  // the source has ticked: its clock is now
         if (!running_ || busy_)
             return tick;
         const BusyFlag busy(busy_);
@@ -140,6 +144,7 @@ protected:
     bool busy_ = false;
     bool printing_ = false;
     bool memoryFailed_ = false;
+    bool clockHeld_ = false;
     bool gridOn_;
     PlotScheme scheme_;
     int picked_ = 0;

@@ -42,6 +42,11 @@ void PlotScreen::setGeometry(const ScreenRect& rect)
     screenWindow().setGeometry(rect);
 }
 
+PlotScreen::DialogHold::DialogHold(PlotScreen& screen) : polls_(screen.shell_.session())
+{
+    screen.plotModel().sourceClockHeld();
+}
+
 bool PlotScreen::drawable() const
 {
     return canvas_ && canvas_->ready() && widget_.isVisible() && !widget_.isMinimized();
@@ -72,6 +77,7 @@ bool PlotScreen::cursorKey(int command)
 void PlotScreen::print()
 {
     PlotModel& model = plotModel();
+    const DialogHold hold(*this);
     model.setPrinting(true);
     if (printWithChoice(&widget_, shell_, choosers_, model.printout()) && !model.paused())
         model.reset();
@@ -81,7 +87,7 @@ void PlotScreen::print()
 
 bool PlotScreen::saveThrough(const std::string& filter, const std::string& name)
 {
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     const auto path =
         choosers_.saveFile(&widget_, "save file", filter, (shell_.settings().workingDirectory / name).string());
     return path && plotModel().save(*path);
@@ -89,7 +95,7 @@ bool PlotScreen::saveThrough(const std::string& filter, const std::string& name)
 
 bool PlotScreen::openThrough(const std::string& title, const std::string& filter, const std::string& initial)
 {
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     const auto path =
         choosers_.openFile(&widget_, title, filter, (shell_.settings().workingDirectory / initial).string());
     if (!path)
@@ -105,7 +111,7 @@ bool PlotScreen::openThrough(const std::string& title, const std::string& filter
 PlotSetupDialog::Values PlotScreen::askSetup(PlotSetupKind kind, PlotSetupDialog::Values values,
                                               std::vector<TraceCandidate> items)
 {
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     values.scheme = plotModel().scheme();
     values.gridOn = plotModel().gridOn();
     PlotSetupDialog dialog(shell_.host(), kind, values, std::move(items), choosers_.colour, &widget_);

@@ -14,6 +14,7 @@
 #include "plots/plot_print.h"
 #include "plots/plot_setup_dialog.h"
 #include "services/window_registry.h"
+#include "setup/session.h"
 #include "ui/screen_window.h"
 
 class QCloseEvent;
@@ -52,6 +53,18 @@ protected:
     virtual const ScreenWindow& screenWindow() const = 0;
     // The client, once it is made.
     void setCanvas(PlotCanvas& canvas) { canvas_ = &canvas; }
+
+    // The polls held off while a dialog of the window is open: the model
+    // knows that the source's clock stands still until its next tick.
+    class DialogHold {
+    public:
+        explicit DialogHold(PlotScreen& screen);
+        DialogHold(const DialogHold&) = delete;
+        DialogHold& operator=(const DialogHold&) = delete;
+
+    private:
+        PollingHold polls_;
+    };
 
     // Whether a tick may draw: the client is laid out, the window shown and not minimized.
     bool drawable() const;

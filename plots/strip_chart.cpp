@@ -77,6 +77,7 @@ void StripChart::reset(std::optional<double> now)
 {
     if (now)
         scrollX_ = scrollFor(*now, pixelsPerSecond_);
+    startPending_ = false;
     ring_.reset();
     for (auto& point : last_)
         point.reset();
@@ -88,6 +89,10 @@ ChartStep StripChart::record(float t, const std::array<float, maxPlotTraces>& va
     ChartStep step;
     if (ring_.capacity() == 0)
         return step;
+    if (startPending_) {
+        scrollX_ = scrollFor(t, pixelsPerSecond_);
+        startPending_ = false;
+    }
     ring_.setTime(t);
     for (int c = 0; c < columns(); ++c)
         ring_.setValue(c, values[static_cast<std::size_t>(c)]);

@@ -88,6 +88,9 @@ public:
     // Empties the recording and forgets the last points and cursors; with
     // `now` the view's left edge moves to that time.
     void reset(std::optional<double> now);
+    // The emptied recording's view starts at the time of its first sample
+    // (the time given to reset was not the present one).
+    void startAtFirstSample() { startPending_ = true; }
     // Records one sample of every trace at time `t` and gives what to draw.
     ChartStep record(float t, const std::array<float, maxPlotTraces>& values);
     // Puts the view on the recording (after a load or a change of time scale):
@@ -141,6 +144,7 @@ private:
     int height_ = 1;
     double pixelsPerSecond_ = 10.0;
     std::int64_t scrollX_ = 0;
+    bool startPending_ = false;
     std::array<std::optional<PixelPoint>, maxPlotTraces> last_{};
     std::array<std::array<int, 2>, maxPlotTraces> cursors_{};
 };

@@ -36,6 +36,8 @@ bool StripPlot::setArea(int width, int height)
 void StripPlot::reset()
 {
     chart_.reset(online() ? std::optional<double>(source_.clock()) : std::nullopt);
+    if (clockHeld_ && online())
+        chart_.startAtFirstSample();
 }
 
 bool StripPlot::placeCursors()

@@ -195,7 +195,7 @@ void TXYFrame::editAxis(int axis)
 {
     if (model_.busy())
         return;
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     std::vector<std::string> shown;
     if (model_.axisSet(1 - axis))
         shown.push_back(model_.axis(1 - axis).item.label.str());
@@ -230,7 +230,7 @@ bool TXYFrame::maySave()
 {
     if (model_.axisSet(XyPlot::xAxis) && model_.axisSet(XyPlot::yAxis))
         return true;
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     model_.save({});  // says which axis is missing
     return false;
 }

@@ -551,6 +551,8 @@ TEST_F(PlotWindowsTest, ASinglePlotWhoseSetupChangesTheArrangementDrawsOn)
     });
     plots[0]->dispatch(THistogram::cmdSetup);
     settle();
+    // The dialog stayed open ten seconds: the page's clock stood still meanwhile and catches up at its next tick.
+    source.now += 10.0;
     for (int i = 0; i < 3; ++i)
         tick();
     for (THistogram* plot : plots) {
@@ -563,6 +565,9 @@ TEST_F(PlotWindowsTest, ASinglePlotWhoseSetupChangesTheArrangementDrawsOn)
                              plot->client().layout().plot.width + 1, plot->client().layout().plot.height + 1);
         EXPECT_FALSE((plot->client().lastTickRegion() & plotRect).isEmpty());
     }
+    // The running plot whose dialog it was restarted its recording: from its left edge, not ten seconds in.
+    const StripChart& restarted = plots[0]->model().chart();
+    EXPECT_LE(restarted.samplePoint(0, restarted.ring().oldest(0)).x, 1);
     for (THistogram* plot : plots)
         delete plot;
 }
