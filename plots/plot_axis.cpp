@@ -103,6 +103,11 @@ PixelRect singlePlotNaturalClient(CharCell cell)
             margin + singlePlotNaturalSide + cell.height + margin};
 }
 
+int legendClientWidth(int columns, CharCell cell)
+{
+    return columns * cell.width + 2 * margin;
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 

@@ -101,6 +101,9 @@ SinglePlotLayout singlePlotLayout(int clientWidth, int clientHeight, CharCell ce
 PixelRect singlePlotNaturalClient(CharCell cell);
 constexpr int singlePlotNaturalSide = 400;
 
+// The client width whose legend box (between the margins) holds `columns` characters.
+int legendClientWidth(int columns, CharCell cell);
+
 // The readout of a point outside the plot.
 inline constexpr const char* offReadout = "       off       ";
 

@@ -54,6 +54,14 @@ std::optional<float> floatField(std::string_view field)
     return value;
 }
 
+bool holdsControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 bool stationId(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
@@ -125,6 +133,10 @@ std::optional<PlotFileTrace> parseTraceLine(std::string_view line, bool withOlde
         why = "its label is longer than " + std::to_string(maxLabelLength) + " characters";
         return std::nullopt;
     }
+    if (holdsControlCharacter(fields[0])) {
+        why = "its label holds a control character";
+        return std::nullopt;
+    }
     trace.label = std::string(fields[0]);
     const auto group = integerField<int>(fields[1]);
     const auto item = integerField<int>(fields[2]);
@@ -134,7 +146,8 @@ std::optional<PlotFileTrace> parseTraceLine(std::string_view line, bool withOlde
     const auto colour = integerField<std::int64_t>(fields[6]);
     const auto max = floatField(fields[7]);
     const auto min = floatField(fields[8]);
-    const bool oldestRead = !withOldest || integerField<long long>(fields[9]).has_value();
+    const auto oldest = withOldest ? integerField<long long>(fields[9]) : std::optional<long long>(0);
+    const bool oldestRead = oldest.has_value();
     if (!group || !item || !width || !length || !address || !colour || !max || !min || !oldestRead) {
         why = "a number in it cannot be read";
         return std::nullopt;
@@ -160,6 +173,8 @@ std::optional<PlotFileTrace> parseTraceLine(std::string_view line, bool withOlde
     trace.colour = static_cast<std::uint32_t>(*colour) & 0x00FFFFFFu;
     trace.max = *max;
     trace.min = *min;
+    // A trace added while the plot was paused has no samples (-1).
+    trace.recorded = *oldest >= 0;
     if (fields.size() == required + 1) {
         const std::string_view station = trimBlanks(fields[required]);
         if (station.size() != 1 || !stationId(station.front())) {
@@ -198,6 +213,27 @@ bool parseSamples(const std::vector<std::string_view>& lines, std::size_t first,
         }
     }
     return true;
+}
+
+// The trace (or axis) lines after the header, then the samples: a value per trace after each time.
+template <typename LineName>
+PlotFileRead readTracesAndSamples(const std::vector<std::string_view>& lines, PlotFileKind kind, int count,
+                                  const Refusal& refuse, LineName lineName)
+{
+    PlotRecording recording;
+    recording.kind = kind;
+    std::string why;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t n = static_cast<std::size_t>(i) + 1;
+        const auto trace =
+            n < lines.size() ? parseTraceLine(lines[n], kind == PlotFileKind::MultiPlot, why) : std::nullopt;
+        if (!trace)
+            return refuse(lineName(i) + ": " + (why.empty() ? "missing" : why) + ".");
+        recording.traces.push_back(*trace);
+    }
+    if (!parseSamples(lines, static_cast<std::size_t>(count) + 1, count, recording, why))
+        return refuse("Data: " + why + ".");
+    return {std::move(recording), {}, {}};
 }
 
 std::optional<std::string> readWhole(const std::filesystem::path& path, std::string& why);
@@ -291,25 +327,14 @@ PlotFileRead readMultiPlotFile(const std::filesystem::path& path, const std::str
     Lines text;
     if (auto refused = readLinesOf(path, refuse, content, text))
         return std::move(*refused);
-    std::string why;
     const auto header = splitFields(text.lines.empty() ? std::string_view() : text.lines[0]);
     if (header[0] != "MultiPlot")
         return refuse();
     const auto count = header.size() >= 2 ? integerField<int>(header[1]) : std::nullopt;
-    if (!count || *count < 1 || *count > maxPlotTraces)
-        return refuse("It must hold 1 to " + std::to_string(maxPlotTraces) + " traces.");
-    PlotRecording recording;
-    recording.kind = PlotFileKind::MultiPlot;
-    for (int i = 0; i < *count; ++i) {
-        const std::size_t n = static_cast<std::size_t>(i) + 1;
-        const auto trace = n < text.lines.size() ? parseTraceLine(text.lines[n], true, why) : std::nullopt;
-        if (!trace)
-            return refuse("Trace line " + std::to_string(i + 1) + ": " + (why.empty() ? "missing" : why) + ".");
-        recording.traces.push_back(*trace);
-    }
-    if (!parseSamples(text.lines, static_cast<std::size_t>(*count) + 1, *count, recording, why))
-        return refuse("Data: " + why + ".");
-    return {std::move(recording), {}, {}};
+    if (!count || *count < 0 || *count > maxPlotTraces)
+        return refuse("It must hold 0 to " + std::to_string(maxPlotTraces) + " traces.");
+    return readTracesAndSamples(text.lines, PlotFileKind::MultiPlot, *count, refuse,
+                                [](int i) { return "Trace line " + std::to_string(i + 1); });
 }
 
 PlotFileRead readXyPlotFile(const std::filesystem::path& path, const std::string& shownName)
@@ -319,20 +344,10 @@ PlotFileRead readXyPlotFile(const std::filesystem::path& path, const std::string
     Lines text;
     if (auto refused = readLinesOf(path, refuse, content, text))
         return std::move(*refused);
-    std::string why;
     if (text.lines.empty() || splitFields(text.lines[0])[0] != "XYPlot")
         return refuse();
-    PlotRecording recording;
-    recording.kind = PlotFileKind::XyPlot;
-    for (std::size_t n = 1; n <= 2; ++n) {
-        const auto trace = n < text.lines.size() ? parseTraceLine(text.lines[n], false, why) : std::nullopt;
-        if (!trace)
-            return refuse(std::string(n == 1 ? "X" : "Y") + " axis line: " + (why.empty() ? "missing" : why) + ".");
-        recording.traces.push_back(*trace);
-    }
-    if (!parseSamples(text.lines, 3, 2, recording, why))
-        return refuse("Data: " + why + ".");
-    return {std::move(recording), {}, {}};
+    return readTracesAndSamples(text.lines, PlotFileKind::XyPlot, 2, refuse,
+                                [](int i) { return std::string(i == 0 ? "X" : "Y") + " axis line"; });
 }
 
 PlotFileRead readSinglePlotFile(const std::filesystem::path& path, const std::string& shownName)
@@ -348,6 +363,8 @@ PlotFileRead readSinglePlotFile(const std::filesystem::path& path, const std::st
         return refuse("Its first line must be \"sec,\" and the label.");
     if (header[1].size() > maxLabelLength)
         return refuse("Its label is longer than " + std::to_string(maxLabelLength) + " characters.");
+    if (holdsControlCharacter(header[1]))
+        return refuse("Line 1: its label holds a control character.");
     PlotRecording recording;
     recording.kind = PlotFileKind::SinglePlot;
     PlotFileTrace trace;
@@ -381,8 +398,13 @@ PlotFileRead readPlotFile(const std::filesystem::path& path, const std::string& 
 std::string fileLabel(std::string_view label)
 {
     std::string text(label);
-    std::replace(text.begin(), text.end(), ',', ';');
-    return text;
+    for (char& c : text)
+        if (c == ',')
+            c = ';';
+        else if (holdsControlCharacter(std::string_view(&c, 1)))
+            c = ' ';
+    // A field the readers can tell from a missing one.
+    return text.empty() ? " " : text;
 }
 
 bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind, std::uint8_t typeCode)
@@ -394,6 +416,7 @@ bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourc
     const float min = trace.min();
     trace.item = *item;
     trace.length = static_cast<int>(kindSize(item->dataType, typeCode));
+    trace.readable = true;
     if (usableRange(max, min)) {
         trace.item.rangeMax = max;
         trace.item.rangeMin = min;
@@ -422,7 +445,10 @@ bool loadRecording(SampleRing& ring, const PlotRecording& recording)
         if (!ring.append(recording.time(s), values.data(), count, loadGrowthStrip))
             return false;
     }
-    ring.finishLoad(count);
+    std::vector<bool> recorded;
+    for (const PlotFileTrace& trace : recording.traces)
+        recorded.push_back(trace.recorded);
+    ring.finishLoad(recorded);
     return true;
 }
 
@@ -440,6 +466,7 @@ PlotTrace traceFromFile(const PlotFileTrace& line)
     trace.colour = line.colour;
     trace.ownStation = line.station.has_value();
     trace.station = line.station.value_or('\0');
+    trace.readable = false;
     return trace;
 }
 
@@ -511,7 +538,10 @@ std::string recordingCsv(const PlotRecording& recording)
     for (int s = 0; s < recording.sampleCount(); ++s) {
         appendFormatted(out, "%f", static_cast<double>(recording.time(s)));
         for (int i = 0; i < columns; ++i)
-            appendFormatted(out, ",%f", static_cast<double>(recording.value(s, i)));
+            if (recording.traces[static_cast<std::size_t>(i)].recorded)
+                appendFormatted(out, ",%f", static_cast<double>(recording.value(s, i)));
+            else
+                out += ',';
         out += '\n';
     }
     return out;

@@ -40,6 +40,7 @@ struct PlotFileTrace {
     float max = 0;
     float min = 0;
     std::optional<char> station;  // the trace's own station
+    bool recorded = true;         // false: its oldest is -1, it has no samples
 };
 
 enum class PlotFileKind { MultiPlot, XyPlot, SinglePlot };
@@ -83,14 +84,16 @@ std::string xyPlotText(const PlotTrace& x, const PlotTrace& y, const XyPointsVie
 std::string singlePlotText(const StripChart& chart);
 
 // A file's trace line as a trace (label, indices, width, length, address,
-// colour, range, station); the item copy holds only the label and the range.
+// colour, range, station); the item copy holds only the label and the range,
+// so the trace is not readable until refreshed.
 PlotTrace traceFromFile(const PlotFileTrace& line);
-// The label as the files write it.
+// The label as the files write it: "," as ";", a control character as a
+// blank, an empty label as one blank.
 std::string fileLabel(std::string_view label);
 
 // A loaded trace takes its item from the source's groups when that item is
-// still there with the file's label (false otherwise); a usable range from
-// the file stays.
+// still there with the file's label, and becomes readable (false otherwise);
+// a usable range from the file stays.
 bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind, std::uint8_t typeCode);
 // A loaded range with max <= min becomes the item's own range, else 100 .. -100.
 void settleLoadedRange(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind);

@@ -1,43 +1,38 @@
 #include "plots/plot_frame.h"
 
 #include <QAction>
-#include <QFontMetrics>
-#include <QPainter>
+#include <QIcon>
 #include <QToolButton>
-
-#include <algorithm>
-
-#include "plots/plot_layers.h"
-#include "services/live_screen.h"
-#include "ui/dialogs.h"
-#include "ui/command_frame.h"
-#include "ui/screen_font.h"
-#include "ui/screen_window.h"
 
 namespace kvx {
 
-QString latin1(const std::string& text)
+namespace {
+
+struct ButtonFace {
+    const char* icon;
+    const char* hint;
+};
+constexpr ButtonFace faces[] = {{":/editor_open.svg", "File Open"},
+                                {":/editor_save.svg", "File Save"},
+                                {":/bmp1032.svg", "Pause"},
+                                {":/bmp1031.svg", "Run"},
+                                {":/bmp1033.svg", "Print"}};
+
+const ButtonFace& faceOf(PlotButton which)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return faces[static_cast<std::size_t>(which)];
 }
 
-QRect qtRect(const PixelRect& rect)
+}  // namespace
+
+QString plotButtonIcon(PlotButton which)
 {
-    return QRect(rect.left, rect.top, rect.width + 1, rect.height + 1);
+    return QString::fromLatin1(faceOf(which).icon);
 }
 
-CharCell usePlotFont(QWidget& widget)
+ButtonSpec plotButton(PlotButton which, int command, int gapAfter)
 {
-    widget.setFont(plotFont(&widget));
-    const QFontMetrics metrics(widget.font());
-    return {std::max(metrics.horizontalAdvance(QLatin1Char('M')), 1), std::max(metrics.height(), 1)};
-}
-
-void setCaption(QWidget& window, const std::string& caption)
-{
-    const QString text = latin1(caption);
-    if (window.windowTitle() != text)
-        window.setWindowTitle(text);
+    return {command, plotButtonIcon(which), QString::fromLatin1(faceOf(which).hint), false, gapAfter};
 }
 
 void showRunAndPause(CommandFrame& frame, int run, int pause, bool runnable, bool pausable)
@@ -52,19 +47,6 @@ void showRunAndPause(CommandFrame& frame, int run, int pause, bool runnable, boo
     }
 }
 
-void drawCursorMarks(QPainter& painter, const PixelRect& plot, const std::vector<PixelPoint>& points, QColor colour)
-{
-    painter.save();
-    painter.translate(plot.left, plot.top);
-    painter.setClipRect(0, 0, plot.width + 1, plot.height + 1);
-    painter.setPen(colour);
-    for (const PixelPoint& p : points) {
-        painter.drawLine(0, p.y, p.x, p.y);
-        painter.drawLine(p.x, plot.height, p.x, p.y);
-    }
-    painter.restore();
-}
-
 PopupSpec plotFileMenu(int open, int save, int print, int exit)
 {
     return {QStringLiteral("&File"),
@@ -74,26 +56,22 @@ PopupSpec plotFileMenu(int open, int save, int print, int exit)
              {exit, QStringLiteral("E&xit")}}};
 }
 
-PlotScheme paintPlotPicture(QPainter& painter, const QRect& exposed, const PlotScheme& scheme,
-                            const PlotLayers& layers, const PixelRect& plot)
+void setUpPlotFrame(CommandFrame& frame, const std::vector<PopupSpec>& menus, const std::vector<ButtonSpec>& buttons,
+                    int exit, const std::vector<PlotKey>& keys)
 {
-    const PlotScheme shown = visibleScheme(scheme);
-    painter.fillRect(exposed, colourFromBgr(shown.background));
-    if (layers.valid())
-        painter.drawImage(QPoint(plot.left, plot.top), layers.shown());
-    return shown;
-}
-
-bool ratioChanged(const PlotLayers& layers, const QWidget& widget)
-{
-    return layers.valid() && layers.ratio() != widget.devicePixelRatioF();
-}
-
-bool plotCloseGoesAhead(ScreenWindow& window, LiveScreen& live, bool paused)
-{
-    if (paused)
-        live.stop();
-    return window.closeGoesAhead();
+    frame.setWindowFlag(Qt::Window);
+    frame.setAttribute(Qt::WA_DeleteOnClose);
+    frame.setMenus(menus);
+    frame.setToolbar(buttons);
+    std::vector<PlotKey> all = {{"Esc", exit},
+                                {"Left", PlotScreen::cmdCursorLeft},
+                                {"Right", PlotScreen::cmdCursorRight},
+                                {"1", PlotScreen::cmdCursor1},
+                                {"2", PlotScreen::cmdCursor2}};
+    all.insert(all.end(), keys.begin(), keys.end());
+    for (const auto& [key, command] : all)
+        frame.addAccelerator(QKeySequence(QString::fromLatin1(key)), command);
+    frame.setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
 }
 
 }  // namespace kvx

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "link/host.h"
-#include "plots/plot_frame.h"
+#include "plots/plot_qt.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"

@@ -17,7 +17,7 @@
 
 #include "link/host.h"
 #include "plots/plot_axis.h"
-#include "plots/plot_frame.h"
+#include "plots/plot_qt.h"
 #include "services/configuration.h"
 
 namespace kvx {
@@ -87,10 +87,10 @@ PlotSetupDialog::PlotSetupDialog(Host& host, PlotSetupKind kind, const Values& v
     if (kind != PlotSetupKind::XyPlot) {
         auto* scaleGroup = new QGroupBox(QStringLiteral("Seconds/Division"), this);
         auto* row = new QHBoxLayout(scaleGroup);
-        auto* group = new QButtonGroup(this);
+        scaleGroup_ = new QButtonGroup(this);
         for (const ScaleChoice& choice : scaleChoices) {
             auto* button = new QRadioButton(QString::fromLatin1(choice.caption), scaleGroup);
-            group->addButton(button);
+            scaleGroup_->addButton(button);
             row->addWidget(button);
             scaleButtons_.push_back(button);
             connect(button, &QRadioButton::clicked, this, [this, choice] {
@@ -116,12 +116,18 @@ PlotSetupDialog::PlotSetupDialog(Host& host, PlotSetupKind kind, const Values& v
         }
         layout->addWidget(arrange);
         auto* range = new QGroupBox(QStringLiteral("Y-axis"), this);
-        max_ = new QLineEdit(latin1(formatNumber("%.0f", values.max)), range);
-        min_ = new QLineEdit(latin1(formatNumber("%.0f", values.min)), range);
+        max_ = new QLineEdit(range);
+        min_ = new QLineEdit(range);
+        showRange(values.max, values.min);
         auto* form = new QFormLayout(range);
         form->addRow(QStringLiteral("Max"), max_);
         form->addRow(QStringLiteral("Min"), min_);
         layout->addWidget(range);
+        // Another item shows its own range, which the user may then change.
+        connect(itemBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (index >= 0 && static_cast<std::size_t>(index) < items_.size())
+                showRange(items_[static_cast<std::size_t>(index)].max, items_[static_cast<std::size_t>(index)].min);
+        });
     }
 
     grid_ = new QCheckBox(QStringLiteral("Grid On"), this);
@@ -134,6 +140,12 @@ PlotSetupDialog::PlotSetupDialog(Host& host, PlotSetupKind kind, const Values& v
             takeScale();
         accept();
     });
+}
+
+void PlotSetupDialog::showRange(float max, float min)
+{
+    max_->setText(latin1(formatNumber("%.0f", max)));
+    min_->setText(latin1(formatNumber("%.0f", min)));
 }
 
 QRadioButton* PlotSetupDialog::scaleButton(int index) const
@@ -168,9 +180,11 @@ void PlotSetupDialog::takeScale()
     const ScaleEntry entry = scaleEntry(scale_->text().toStdString(), maxScale_);
     if (entry.text)
         scale_->setText(latin1(*entry.text));
+    // The button of the value is checked; a value no button names leaves none checked.
+    scaleGroup_->setExclusive(false);
     for (std::size_t i = 0; i < scaleChoices.size(); ++i)
-        if (std::abs(scaleChoices[i].value - entry.value) < 1e-9)
-            scaleButtons_[i]->setChecked(true);
+        scaleButtons_[i]->setChecked(std::abs(scaleChoices[i].value - entry.value) < 1e-9);
+    scaleGroup_->setExclusive(true);
 }
 
 PlotSetupDialog::Values PlotSetupDialog::values() const

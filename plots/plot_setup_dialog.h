@@ -71,10 +71,12 @@ public:
 
     // Button 319 on the chosen colour entry.
     void changeColour();
-    // The edit's value, limited and rewritten, with the matching radio button checked.
+    // The edit's value, limited and rewritten, with the matching radio button checked (none when none matches).
     void takeScale();
 
 private:
+    void showRange(float max, float min);
+
     Host& host_;
     PlotSetupKind kind_;
     PlotScheme scheme_;
@@ -83,6 +85,7 @@ private:
     QComboBox* colourBox_ = nullptr;
     QPushButton* colourButton_ = nullptr;
     QLineEdit* scale_ = nullptr;
+    QButtonGroup* scaleGroup_ = nullptr;
     std::vector<QRadioButton*> scaleButtons_;
     QCheckBox* grid_ = nullptr;
     std::vector<QRadioButton*> arrangements_;

@@ -60,6 +60,9 @@ struct PlotTrace {
     int width = 1;              // line width 1..4
     char station = 'A';
     bool ownStation = false;    // read from `station`, not the session's current station
+    // The item and its scaling are the present setup's (or typed in); false
+    // for a trace taken from a file until its item is found in the setup.
+    bool readable = true;
 
     bool freeAddress() const { return group == freeAddressIndex; }
     float max() const { return item.rangeMax; }

@@ -202,6 +202,11 @@ bool SampleRing::append(float t, const float* values, int count, int growBy)
 
 void SampleRing::finishLoad(int traces)
 {
+    finishLoad(std::vector<bool>(static_cast<std::size_t>(std::max(traces, 0)), true));
+}
+
+void SampleRing::finishLoad(const std::vector<bool>& recorded)
+{
     // writePos stays inside the ring: a full one gets room for the next sample.
     if (writePos_ >= capacity_) {
         try {
@@ -211,9 +216,8 @@ void SampleRing::finishLoad(int traces)
             writePos_ = std::max(capacity_ - 1, 0);  // the last sample gives way
         }
     }
-    const int recording = std::clamp(traces, 0, static_cast<int>(oldest_.size()));
-    for (int t = 0; t < static_cast<int>(oldest_.size()); ++t)
-        oldest_[static_cast<std::size_t>(t)] = t < recording && writePos_ > 0 ? 0 : -1;
+    for (std::size_t t = 0; t < oldest_.size(); ++t)
+        oldest_[t] = t < recorded.size() && recorded[t] && writePos_ > 0 ? 0 : -1;
 }
 
 }  // namespace kvx

@@ -58,9 +58,11 @@ public:
 
     // Filling from a file: appends a sample at writePos, growing by `growBy`
     // when the ring is full. False when the memory cannot be had. Afterwards
-    // finishLoad() makes every trace start at 0 and writePos the count.
+    // finishLoad() makes every trace start at 0 (a trace the file recorded no
+    // samples of stays empty) and writePos the count.
     bool append(float t, const float* values, int count, int growBy);
     void finishLoad(int traces);
+    void finishLoad(const std::vector<bool>& recorded);
 
 private:
     std::size_t slot(int index) const { return static_cast<std::size_t>(index) * stride_; }

@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "link/host.h"
-#include "link/link.h"
-#include "plots/busy_flag.h"
 #include "plots/plot_files.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
@@ -86,11 +84,9 @@ double singleScale(double secondsPerDivision)
 }
 
 SinglePlot::SinglePlot(ShellServices& shell, PlotSource& source, int slot, PlotItemRef item)
-    : shell_(shell), source_(source), slot_(slot), item_(item), station_(shell.session().identity.stationId),
-      chart_(1), secondsPerDivision_(singleScale(shell.settings().singlePlot.secondsPerDivision)),
-      gridOn_(shell.settings().singlePlot.gridOn != 0),
-      arrangement_(arrangementFromSetting(shell.settings().singlePlot.arrangement)),
-      scheme_(PlotScheme::from(shell.settings().plotColours))
+    : StripPlot(shell, source, 1, singleScale(shell.settings().singlePlot.secondsPerDivision),
+                shell.settings().singlePlot.gridOn != 0),
+      slot_(slot), item_(item), arrangement_(arrangementFromSetting(shell.settings().singlePlot.arrangement))
 {
     if (itemAt(source_.groups(), source_.kind(), item.group, item.item)) {
         PlotTrace trace = traceFromItem(source_.groups(), item.group, item.item, shell_.session().identity.typeCode);
@@ -103,17 +99,9 @@ SinglePlot::SinglePlot(ShellServices& shell, PlotSource& source, int slot, PlotI
     reset();
 }
 
-bool SinglePlot::online() const
+int SinglePlot::cursorTrace() const
 {
-    return shell_.session().identity.online;
-}
-
-void SinglePlot::showMemoryError()
-{
-    shell_.host().ask("CANNOT ALLOCATE MEMORY", "Memory Allocate", Buttons::Ok, Icon::Error);
-    running_ = false;
-    memoryFailed_ = true;
-    live_.stop();
+    return cursorsOffered(arrangement_) && chart_.traceCount() > 0 ? 0 : -1;
 }
 
 void SinglePlot::applyScale()
@@ -122,20 +110,6 @@ void SinglePlot::applyScale()
     if (perDivision < smallestDivisionPixels)
         perDivision = pixelsPerDivision;
     chart_.setSecondsPerDivision(secondsPerDivision_, perDivision);
-}
-
-bool SinglePlot::setArea(int width, int height)
-{
-    const double before = chart_.pixelsPerSecond();
-    chart_.setArea(width, height);
-    applyScale();
-    // A new width is a new time scale: the recording stays and is shown anew.
-    if (chart_.pixelsPerSecond() != before)
-        chart_.reanchor();
-    if (chart_.growToNeeded())
-        return true;
-    showMemoryError();
-    return false;
 }
 
 void SinglePlot::applySetup(PlotItemRef item, float max, float min, double secondsPerDivision, bool gridOn,
@@ -149,29 +123,22 @@ void SinglePlot::applySetup(PlotItemRef item, float max, float min, double secon
             chart_.removeTrace(0);
         chart_.addTrace(trace);
     }
-    // Another item starts with its own range; the range typed in is this item's.
-    if (!otherItem && chart_.traceCount() > 0 && usableRange(max, min)) {
+    // The range typed in (the dialog shows a newly chosen item's own) is the item's from now on.
+    if (chart_.traceCount() > 0 && usableRange(max, min)) {
         PlotTrace& trace = chart_.trace(0);
         trace.item.rangeMax = max;
         trace.item.rangeMin = min;
-        if (itemAt(source_.groups(), source_.kind(), item_.group, item_.item)) {
-            MonitorItem& kept =
-                source_.groups()[static_cast<std::size_t>(item_.group)].items[static_cast<std::size_t>(item_.item)];
-            kept.rangeMax = max;
-            kept.rangeMin = min;
-        }
+        keepRange(trace);
     }
     secondsPerDivision_ = singleScale(secondsPerDivision);
-    gridOn_ = gridOn;
     arrangement_ = arrangement;
-    scheme_ = scheme;
+    takeScheme(gridOn, scheme);
     if (chart_.traceCount() > 0)
         chart_.trace(0).colour = scheme_.line;
     HostSettings& settings = shell_.settings();
     settings.singlePlot.secondsPerDivision = static_cast<float>(secondsPerDivision_);
     settings.singlePlot.gridOn = gridOn ? 1 : 0;
     settings.singlePlot.arrangement = static_cast<std::int32_t>(arrangement);
-    settings.plotColours = scheme.colours();
     applyScale();
     if (otherItem || !paused_)
         reset();
@@ -189,75 +156,26 @@ void SinglePlot::setArrangement(Arrangement arrangement)
 
 PlotTick SinglePlot::sample(bool drawable)
 {
-    PlotTick tick;
-    if (busy_)
-        return tick;
-    const BusyFlag busy(busy_);
-    if (!plotSamplesNow(live_, shell_.session().identity.stationId != station_, online(), running_))
-        return tick;
-    if (!drawable || !running_ || paused_ || printing_ || chart_.traceCount() == 0)
-        return tick;
-    const TraceReading reading =
-        readTrace(shell_, chart_.trace(0), source_.kind() == PlotSourceKind::VoltMeter);
-    if (reading.error != LinkError::None) {
-        live_.closeOnNextTick();
-        showLinkError(shell_.host(), chart_.trace(0).ownStation ? chart_.trace(0).station : station_, reading.error);
-        return tick;
-    }
-    std::array<float, maxPlotTraces> values{};
-    values[0] = reading.value;
-    tick.step = chart_.record(static_cast<float>(source_.clock()), values);
-    tick.sampled = true;
-    tick.show = true;
-    return tick;
-}
-
-void SinglePlot::pause()
-{
-    paused_ = true;
+    return sampleWith<PlotTick>(drawable, [this](PlotTick& tick) {
+        if (chart_.traceCount() == 0)
+            return;
+        const TraceReading reading = read(chart_.trace(0));
+        if (reading.error != LinkError::None) {
+            failRead(chart_.trace(0), reading.error);
+            return;
+        }
+        std::array<float, maxPlotTraces> values{};
+        values[0] = reading.value;
+        tick.step = chart_.record(static_cast<float>(source_.clock()), values);
+        tick.sampled = true;
+        tick.show = true;
+    });
 }
 
 void SinglePlot::runAgain()
 {
-    if (!online())
-        return;
-    reset();
-    paused_ = false;
-    name_.clear();
-}
-
-void SinglePlot::reset()
-{
-    chart_.reset(online() ? std::optional<double>(source_.clock()) : std::nullopt);
-}
-
-bool SinglePlot::placeCursors()
-{
-    if (!paused_ || chart_.hasCursors(0) || !cursorsOffered(arrangement_))
-        return false;
-    return chart_.placeCursorsByX(0);
-}
-
-void SinglePlot::stepCursor(int steps)
-{
-    if (paused_ && cursorsOffered(arrangement_))
-        chart_.stepCursor(0, picked_, steps);
-}
-
-bool SinglePlot::clickAt(int x)
-{
-    if (!paused_ || !chart_.hasCursors(0))
-        return false;
-    picked_ = chart_.moveNearerCursorTo(0, x);
-    return true;
-}
-
-bool SinglePlot::dragTo(int x)
-{
-    if (!paused_ || !chart_.hasCursors(0) || !cursorsOffered(arrangement_))
-        return false;
-    chart_.moveCursorTo(0, picked_, x);
-    return true;
+    if (online())
+        restart();
 }
 
 std::array<std::string, 10> SinglePlot::readouts() const
@@ -272,26 +190,20 @@ std::array<std::string, 10> SinglePlot::readouts() const
     lines[6] = "     delta  ";
     lines[8] = "      avg   ";
     const PlotTrace& trace = chart_.trace(0);
+    const auto pair = [](double t, double v) { return formatNumber(" %7.1f,", t) + formatNumber("%7.1f ", v); };
     if (pointer_ && chart_.inView(*pointer_)) {
         const double value =
             trace.max() - static_cast<double>(pointer_->y) / chart_.height() * (trace.max() - trace.min());
-        lines[1] = formatNumber(" %7.1f,", pointer_->x * chart_.secondsPerPixel()) + formatNumber("%7.1f ", value);
+        lines[1] = pair(pointer_->x * chart_.secondsPerPixel(), value);
     }
-    if (!paused_ || !chart_.hasCursors(0))
+    const auto reading = paused_ ? chart_.cursorReading(0) : std::nullopt;
+    if (!reading)
         return lines;
-    const SampleRing& ring = chart_.ring();
-    const int first = chart_.cursorSample(0, 0);
-    const int second = chart_.cursorSample(0, 1);
-    const bool firstIn = chart_.inView(chart_.samplePoint(0, first));
-    const bool secondIn = chart_.inView(chart_.samplePoint(0, second));
-    const auto pair = [](double t, double v) { return formatNumber(" %7.1f,", t) + formatNumber("%7.1f ", v); };
-    lines[3] = firstIn ? pair(chart_.viewSeconds(first), ring.value(first, 0)) : offReadout;
-    lines[5] = secondIn ? pair(chart_.viewSeconds(second), ring.value(second, 0)) : offReadout;
-    if (firstIn && secondIn)
-        lines[7] = pair(chart_.viewSeconds(second) - chart_.viewSeconds(first),
-                        static_cast<double>(ring.value(second, 0)) - ring.value(first, 0));
-    if (const auto mean = chart_.cursorAverage(0))
-        lines[9] = formatNumber("     %7.1f     ", *mean);
+    lines[3] = reading->firstShown ? pair(reading->x1, reading->y1) : offReadout;
+    lines[5] = reading->secondShown ? pair(reading->x2, reading->y2) : offReadout;
+    if (reading->firstShown && reading->secondShown)
+        lines[7] = pair(reading->x2 - reading->x1, reading->y2 - reading->y1);
+    lines[9] = formatNumber("     %7.1f     ", reading->average);
     return lines;
 }
 
@@ -304,21 +216,15 @@ std::pair<std::string, std::string> SinglePlot::rangeLabels() const
 
 bool SinglePlot::save(const std::filesystem::path& path)
 {
-    if (!writePlotFile(shell_.host(), path, singlePlotText(chart_)))
-        return false;
-    if (!paused_)
-        reset();
-    return true;
+    return writeRecording(path, singlePlotText(chart_), AfterSave::NewRecording);
 }
 
 bool SinglePlot::load(const std::filesystem::path& path)
 {
-    const PlotFileRead read = readSinglePlotFile(path, path.string());
-    if (!read) {
-        shell_.host().ask(read.message, read.caption, Buttons::Ok, Icon::Warning);
+    const auto read = readRecording(readSinglePlotFile, path);
+    if (!read)
         return false;
-    }
-    const PlotRecording& recording = *read.recording;
+    const PlotRecording& recording = *read;
     const std::string& label = recording.traces[0].label;
     if (online() && (chart_.traceCount() == 0 || label != fileLabel(chart_.trace(0).item.label.view()))) {
         shell_.host().ask("Data name does not match", "Open file", Buttons::Ok, Icon::Warning);
@@ -334,14 +240,7 @@ bool SinglePlot::load(const std::filesystem::path& path)
         trace.colour = scheme_.line;
         chart_.addTrace(trace);
     }
-    pause();
-    chart_.reset(std::nullopt);
-    if (!loadRecording(chart_.ring(), recording) || !chart_.growToNeeded()) {
-        showMemoryError();
-        return false;
-    }
-    chart_.reanchor();
-    return true;
+    return showRecording(recording);
 }
 
 std::string SinglePlot::caption() const
@@ -352,19 +251,10 @@ std::string SinglePlot::caption() const
     return std::string("KVX ") + station_ + ": Offline " + name_;
 }
 
-}  // namespace kvx
-
-namespace kvx {
-
 PlotPrintout SinglePlot::printout() const
 {
-    PlotPrintout out;
-    out.title = caption();
-    out.sourceWidth = chart_.width();
-    out.sourceHeight = chart_.height();
-    out.grid = gridOn_;
+    PlotPrintout out = printoutOf(caption(), chart_.width(), chart_.height());
     out.gridSpacing = std::max(1, static_cast<int>(std::lround(chart_.pixelsPerSecond() * secondsPerDivision_)));
-    out.cursorColour = cursorColour(scheme_);
     out.timeText = singleTimeScaleText(secondsPerDivision_);
     if (chart_.traceCount() == 0)
         return out;
@@ -376,9 +266,7 @@ PlotPrintout SinglePlot::printout() const
     std::string line;
     placeText(line, 1, chart_.trace(0).item.label.view());
     out.legend.push_back({line, colour, chart_.trace(0).width});
-    if (paused_ && chart_.hasCursors(0)) {
-        for (int which = 0; which < 2; ++which)
-            out.cursors.push_back(chart_.samplePoint(0, chart_.cursorSample(0, which)));
+    if (!out.cursors.empty()) {
         const auto lines = readouts();
         for (std::size_t i = 2; i + 1 < lines.size(); i += 2)
             out.notes.push_back(trimmedLabel(lines[i]) + " " + lines[i + 1]);

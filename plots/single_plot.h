@@ -9,10 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "plots/plot_colours.h"
-#include "plots/plot_printout.h"
-#include "plots/strip_chart.h"
-#include "services/live_screen.h"
+#include "plots/strip_plot.h"
 
 namespace kvx {
 
@@ -40,50 +37,27 @@ std::string singlePlotFileName(std::string_view label);
 // Seconds per division as the single plot takes it (0.1 .. 10) and its text.
 double singleScale(double secondsPerDivision);
 
-class SinglePlot {
+class SinglePlot final : public StripPlot {
 public:
     SinglePlot(ShellServices& shell, PlotSource& source, int slot, PlotItemRef item);
 
     int slot() const { return slot_; }
     PlotItemRef item() const { return item_; }
-    PlotSource& source() { return source_; }
-    StripChart& chart() { return chart_; }
-    const StripChart& chart() const { return chart_; }
     const PlotTrace& trace() const { return chart_.trace(0); }
-    char station() const { return station_; }
-    bool online() const;
 
-    LiveScreen& live() { return live_; }
-    bool paused() const { return paused_; }
-    bool running() const { return running_; }
-    bool busy() const { return busy_; }
-
-    double secondsPerDivision() const { return secondsPerDivision_; }
-    bool gridOn() const { return gridOn_; }
     Arrangement arrangement() const { return arrangement_; }
-    const PlotScheme& scheme() const { return scheme_; }
     // The setup dialog's choices; they become the defaults of new single plots.
-    // Another item re-initialises the plot with it (with its own range); the
-    // range of the same item goes back to the source.
+    // Another item re-initialises the plot with it; the range goes with the
+    // item and back into its range copy in the source.
     void applySetup(PlotItemRef item, float max, float min, double secondsPerDivision, bool gridOn,
                     Arrangement arrangement, const PlotScheme& scheme);
     // An arrangement chosen in another plot's dialog.
     void setArrangement(Arrangement arrangement);
 
-    bool setArea(int width, int height);
     PlotTick sample(bool drawable);
-    void pause();
-    // Online: empties the recording (its left edge now) and runs.
+    // Online: empties the recording (its left edge now) and runs, paused or not (Run all).
     void runAgain();
-    void reset();
 
-    // Cursors (paused, not with 1x4).
-    bool placeCursors();
-    void chooseCursor(int which) { picked_ = which; }
-    int pickedCursor() const { return picked_; }
-    void stepCursor(int steps);
-    bool clickAt(int x);
-    bool dragTo(int x);
     // The pointer's place in the plot (for the "mouse" readout), or nothing outside it.
     void setPointer(std::optional<PixelPoint> pointer) { pointer_ = pointer; }
 
@@ -91,35 +65,23 @@ public:
     std::array<std::string, 10> readouts() const;
     std::pair<std::string, std::string> rangeLabels() const;
 
-    bool save(const std::filesystem::path& path);
-    bool load(const std::filesystem::path& path);
-    std::string caption() const;
-    PlotPrintout printout() const;
-    void setPrinting(bool printing) { printing_ = printing; }
-    bool memoryFailed() const { return memoryFailed_; }
+    bool save(const std::filesystem::path& path) override;
+    bool load(const std::filesystem::path& path) override;
+    std::string caption() const override;
+    PlotPrintout printout() const override;
 
 private:
-    void showMemoryError();
-    void applyScale();
+    int cursorTrace() const override;
+    bool placeCursorsOn(int trace) override { return chart_.placeCursorsByX(trace); }
+    void applyScale() override;
+    void ran() override { name_.clear(); }
+    // A single plot reads its own item: a file brings only samples.
+    void sayUnreadable() override {}
 
-    ShellServices& shell_;
-    PlotSource& source_;
     int slot_;
     PlotItemRef item_;
-    char station_;
-    StripChart chart_;
-    LiveScreen live_;
-    bool paused_ = false;
-    bool running_ = true;
-    bool busy_ = false;
-    bool printing_ = false;
-    bool memoryFailed_ = false;
-    double secondsPerDivision_;
-    bool gridOn_;
     Arrangement arrangement_;
-    PlotScheme scheme_;
     std::string name_;  // the label read from a file while offline
-    int picked_ = 0;
     std::optional<PixelPoint> pointer_;
 };
 

@@ -4,21 +4,18 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeySequence>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 
 #include <algorithm>
+#include <cmath>
 
-#include "link/host.h"
 #include "plots/plot_frame.h"
-#include "plots/plot_setup_dialog.h"
-#include "services/configuration.h"
+#include "plots/plot_qt.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
-#include "ui/screen_font.h"
 
 namespace kvx {
 
@@ -35,14 +32,14 @@ Slot slotOf(int slot)
 
 struct ButtonFace {
     int command;
-    const char* icon;
+    PlotButton picture;
     const char* hint;
 };
-constexpr std::array<ButtonFace, 5> faces = {{{THistogram::cmdOpen, ":/editor_open.svg", "Open (Alt+O)"},
-                                              {THistogram::cmdSave, ":/editor_save.svg", "Save (Alt+S)"},
-                                              {THistogram::cmdPauseAll, ":/bmp1032.svg", "Pause all (Alt+A)"},
-                                              {THistogram::cmdRunAll, ":/bmp1031.svg", "Run all (Alt+R)"},
-                                              {THistogram::cmdPrint, ":/bmp1033.svg", "Print (Alt+P)"}}};
+constexpr std::array<ButtonFace, 5> faces = {{{THistogram::cmdOpen, PlotButton::Open, "Open (Alt+O)"},
+                                              {THistogram::cmdSave, PlotButton::Save, "Save (Alt+S)"},
+                                              {THistogram::cmdPauseAll, PlotButton::Pause, "Pause all (Alt+A)"},
+                                              {THistogram::cmdRunAll, PlotButton::Run, "Run all (Alt+R)"},
+                                              {THistogram::cmdPrint, PlotButton::Print, "Print (Alt+P)"}}};
 
 }  // namespace
 
@@ -67,22 +64,85 @@ void arrangeSinglePlots(ShellServices& shell, Arrangement arrangement)
     }
 }
 
+THistogramView::THistogramView(THistogram& window, SinglePlot& model)
+    : PlotCanvas(model, &window), window_(window), model_(model)
+{
+}
+
+void THistogramView::rebuild()
+{
+    layout_ = singlePlotLayout(width(), height(), cell_);
+    if (!model_.setArea(layout_.plot.width, layout_.plot.height)) {
+        window_.closeForMemory();
+        return;
+    }
+    const int spacing = static_cast<int>(std::lround(model_.chart().pixelsPerSecond() * model_.secondsPerDivision()));
+    resetLayers(model_.gridOn() ? spacing : 0);
+    if (model_.chart().traceCount() > 0)
+        drawTrace(model_.chart().curve(0), model_.trace());
+    layers_.compose();
+    update();
+}
+
+void THistogramView::apply(const PlotTick& tick)
+{
+    lastTickRegion_ = QRegion();
+    if (!tick.sampled || !layers_.valid() || model_.chart().traceCount() == 0)
+        return;
+    QRect dirty = drawStep(tick.step, model_.chart());
+    if (tick.step.scroll > 0) {
+        layers_.compose();
+        dirty = QRect(0, 0, layout_.plot.width + 1, layout_.plot.height + 1);
+    } else {
+        layers_.compose(dirty);
+    }
+    lastTickRegion_ = dirty.translated(layout_.plot.left, layout_.plot.top);
+    update(lastTickRegion_);
+}
+
+void THistogramView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const PlotScheme scheme = paintPicture(painter, event->rect());
+    const int ascent = QFontMetrics(font()).ascent();
+    drawCursors(painter);
+    painter.setPen(colourFromBgr(scheme.text));
+    const auto lines = model_.readouts();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        painter.drawText(2, readoutTop + static_cast<int>(i) * cell_.height + ascent, latin1(lines[i]));
+    const auto [top, bottom] = model_.rangeLabels();
+    drawRange(painter, QRect(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1), top, bottom);
+    painter.drawText(layout_.plot.left, layout_.plot.bottom() + 2 + ascent,
+                     latin1(singleTimeScaleText(model_.secondsPerDivision())));
+}
+
+void THistogramView::rightClickBeside()
+{
+    window_.dispatch(THistogram::cmdSetup);
+}
+
+// The "mouse" readout follows the pointer while paused.
+void THistogramView::pointerMoved(std::optional<PixelPoint> at)
+{
+    if (!model_.paused())
+        return;
+    model_.setPointer(at);
+    update();
+}
+
 THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotItemRef item, QWidget* parent,
                        PlotChoosers choosers)
-    : QWidget(parent), shell_(shell), model_(shell, source, slot, item),
-      window_(shell, *this, *this, slotOf(slot), &model_.live()), choosers_(std::move(choosers))
+    : QWidget(parent), PlotScreenOf(shell, *this, slotOf(slot), std::move(choosers), source, slot, item)
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
     setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
-    cell_ = usePlotFont(*this);
+    client_ = new THistogramView(*this, model_);
+    setCanvas(*client_);
     for (std::size_t i = 0; i < faces.size(); ++i) {
         auto* button = new QPushButton(this);
-        button->setGeometry(static_cast<int>(i) * buttonStep, cell_.height, buttonSide, buttonSide);
-        button->setIcon(QIcon(QString::fromLatin1(faces[i].icon)));
+        button->setGeometry(static_cast<int>(i) * buttonStep, client_->cell().height, buttonSide, buttonSide);
+        button->setIcon(QIcon(plotButtonIcon(faces[i].picture)));
         button->setToolTip(QString::fromLatin1(faces[i].hint));
         button->setFocusPolicy(Qt::NoFocus);
         const int command = faces[i].command;
@@ -115,7 +175,7 @@ QPushButton* THistogram::button(int command) const
 
 void THistogram::arrange()
 {
-    const PixelRect natural = singlePlotNaturalClient(cell_);
+    const PixelRect natural = singlePlotNaturalClient(client_->cell());
     const auto frame = arrangedFrame(model_.arrangement(), model_.slot(), natural.width, natural.height);
     if (!frame)
         return;
@@ -125,132 +185,21 @@ void THistogram::arrange()
     } else {
         window_.setGeometry({frame->left, frame->top, frame->width, frame->height});
     }
+    client_->setGeometry(rect());
     rebuild();
-}
-
-void THistogram::refreshTitle()
-{
-    setCaption(*this, model_.caption());
-}
-
-void THistogram::rebuild()
-{
-    layout_ = singlePlotLayout(width(), height(), cell_);
-    if (!model_.setArea(layout_.plot.width, layout_.plot.height)) {
-        window_.forceClose();
-        return;
-    }
-    layers_.resize(layout_.plot.width, layout_.plot.height, devicePixelRatioF());
-    const PlotScheme scheme = visibleScheme(model_.scheme());
-    const int spacing = static_cast<int>(std::lround(model_.chart().pixelsPerSecond() * model_.secondsPerDivision()));
-    layers_.paintBackground(colourFromBgr(scheme.graph), colourFromBgr(scheme.grid), model_.gridOn() ? spacing : 0,
-                            std::nullopt);
-    if (model_.chart().traceCount() > 0) {
-        const PlotTrace& trace = model_.trace();
-        const QColor colour = colourFromBgr(visibleCurveColour(trace.colour, model_.scheme()));
-        for (const auto& run : model_.chart().curve(0))
-            layers_.drawPolyline(run, colour, trace.width);
-    }
-    layers_.compose();
-    update();
-}
-
-void THistogram::apply(const PlotTick& tick)
-{
-    lastTickRegion_ = QRegion();
-    if (!tick.sampled || !layers_.valid() || model_.chart().traceCount() == 0)
-        return;
-    layers_.scroll(tick.step.scroll);
-    QRect dirty;
-    const PlotTrace& trace = model_.trace();
-    for (int s = 0; s < tick.step.segmentCount; ++s) {
-        const CurveSegment& segment = tick.step.segments[static_cast<std::size_t>(s)];
-        dirty |= layers_.drawSegment(segment.from, segment.to,
-                                     colourFromBgr(visibleCurveColour(trace.colour, model_.scheme())), trace.width);
-    }
-    if (tick.step.scroll > 0) {
-        layers_.compose();
-        dirty = QRect(0, 0, layout_.plot.width + 1, layout_.plot.height + 1);
-    } else {
-        layers_.compose(dirty);
-    }
-    lastTickRegion_ = dirty.translated(layout_.plot.left, layout_.plot.top);
-    update(lastTickRegion_);
-}
-
-void THistogram::sampleTick()
-{
-    const PlotTick tick = model_.sample(layers_.valid() && isVisible() && !isMinimized());
-    if (model_.live().closeDue()) {
-        window_.closeAfterTick();
-        return;
-    }
-    apply(tick);
-    refreshTitle();
-}
-
-void THistogram::paintEvent(QPaintEvent* event)
-{
-    if (ratioChanged(layers_, *this))
-        rebuild();
-    QPainter painter(this);
-    const PlotScheme scheme = paintPlotPicture(painter, event->rect(), model_.scheme(), layers_, layout_.plot);
-    const int ascent = QFontMetrics(font()).ascent();
-    if (model_.paused() && model_.chart().hasCursors(0)) {
-        const StripChart& chart = model_.chart();
-        drawCursorMarks(painter, layout_.plot,
-                        {chart.samplePoint(0, chart.cursorSample(0, 0)), chart.samplePoint(0, chart.cursorSample(0, 1))},
-                        colourFromBgr(cursorColour(model_.scheme())));
-    }
-    painter.setPen(colourFromBgr(scheme.text));
-    const auto lines = model_.readouts();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        painter.drawText(2, readoutTop + static_cast<int>(i) * cell_.height + ascent, latin1(lines[i]));
-    const auto [top, bottom] = model_.rangeLabels();
-    const QRect column(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1);
-    painter.drawText(column, Qt::AlignRight | Qt::AlignTop, latin1(top));
-    painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, latin1(bottom));
-    painter.drawText(layout_.plot.left, layout_.plot.bottom() + 2 + ascent,
-                     latin1(singleTimeScaleText(model_.secondsPerDivision())));
 }
 
 void THistogram::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    rebuild();
+    client_->setGeometry(rect());
 }
 
-PixelPoint THistogram::plotPixel(const QPoint& at) const
+void THistogram::sampleTick()
 {
-    return {at.x() - layout_.plot.left, at.y() - layout_.plot.top};
-}
-
-void THistogram::mousePressEvent(QMouseEvent* event)
-{
-    if (model_.busy())
-        return;
-    const QPoint at = event->position().toPoint();
-    const bool inPlot = layout_.plot.contains(at.x(), at.y());
-    if (event->button() == Qt::RightButton) {
-        if (!inPlot)
-            dispatch(cmdSetup);
-        else if (model_.placeCursors())
-            update();
-    } else if (event->button() == Qt::LeftButton && inPlot && model_.clickAt(plotPixel(at).x)) {
-        update();
-    }
-}
-
-void THistogram::mouseMoveEvent(QMouseEvent* event)
-{
-    if (model_.busy() || !model_.paused())
-        return;
-    const QPoint at = event->position().toPoint();
-    const bool inPlot = layout_.plot.contains(at.x(), at.y());
-    model_.setPointer(inPlot ? std::optional<PixelPoint>(plotPixel(at)) : std::nullopt);
-    if (inPlot)
-        model_.dragTo(plotPixel(at).x);
-    update();
+    const PlotTick tick = model_.sample(drawable());
+    if (!tickClosed())
+        client_->apply(tick);
 }
 
 void THistogram::dispatch(int command)
@@ -280,22 +229,17 @@ void THistogram::dispatch(int command)
             }
         return;
     case cmdPlaceCursors: model_.placeCursors(); break;
-    case cmdCursor1: model_.chooseCursor(0); return;
-    case cmdCursor2: model_.chooseCursor(1); return;
-    case cmdCursorLeft: model_.stepCursor(-1); break;
-    case cmdCursorRight: model_.stepCursor(1); break;
-    default: return;
+    default:
+        if (!cursorKey(command))
+            return;
     }
-    update();
+    client_->update();
 }
 
 void THistogram::setup()
 {
-    const PollingHold hold(shell_.session());
     PlotSetupDialog::Values values;
-    values.scheme = model_.scheme();
     values.secondsPerDivision = model_.secondsPerDivision();
-    values.gridOn = model_.gridOn();
     values.arrangement = model_.arrangement();
     values.item = model_.item();
     if (model_.chart().traceCount() > 0) {
@@ -303,10 +247,8 @@ void THistogram::setup()
         values.min = model_.trace().min();
     }
     PlotSource& source = model_.source();
-    PlotSetupDialog dialog(shell_.host(), PlotSetupKind::SinglePlot, values,
-                           traceCandidates(source.groups(), source.kind(), {}), choosers_.colour, this);
-    dialog.exec();
-    const PlotSetupDialog::Values chosen = dialog.values();
+    const PlotSetupDialog::Values chosen =
+        askSetup(PlotSetupKind::SinglePlot, values, traceCandidates(source.groups(), source.kind(), {}));
     model_.applySetup(chosen.item, chosen.max, chosen.min, chosen.secondsPerDivision, chosen.gridOn,
                       chosen.arrangement, chosen.scheme);
     refreshTitle();
@@ -316,55 +258,28 @@ void THistogram::setup()
         rebuild();
 }
 
-void THistogram::print()
-{
-    model_.setPrinting(true);
-    if (printWithChoice(this, shell_, choosers_, model_.printout()) && !model_.paused())
-        model_.reset();
-    model_.setPrinting(false);
-    rebuild();
-}
-
 void THistogram::save()
 {
     if (isMinimized() || model_.chart().traceCount() == 0)
         return;
-    const PollingHold hold(shell_.session());
-    const std::string name = singlePlotFileName(model_.trace().item.label.view());
-    const auto path = choosers_.saveFile(this, "save file", "SPV Files|*.SPV|",
-                                         (shell_.settings().workingDirectory / name).string());
-    if (path && model_.save(*path))
+    if (saveThrough("SPV Files|*.SPV|", singlePlotFileName(model_.trace().item.label.view())))
         rebuild();
 }
 
 void THistogram::open()
 {
-    const PollingHold hold(shell_.session());
     const std::string initial = model_.online() && model_.chart().traceCount() > 0
                                     ? singlePlotFileName(model_.trace().item.label.view())
                                     : std::string("*.SPV");
-    const auto path = choosers_.openFile(this, "Open SPV File", "single plot files|*.SPV|",
-                                         (shell_.settings().workingDirectory / initial).string());
-    if (!path)
+    if (!openThrough("Open SPV File", "single plot files|*.SPV|", initial))
         return;
-    const bool loaded = model_.load(*path);
-    if (model_.memoryFailed()) {
-        window_.forceClose();
-        return;
-    }
-    if (loaded) {
-        refreshTitle();
-        rebuild();
-    }
+    refreshTitle();
+    rebuild();
 }
 
 void THistogram::closeEvent(QCloseEvent* event)
 {
-    if (!plotCloseGoesAhead(window_, model_.live(), model_.paused())) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    closeNow(event);
 }
 
 }  // namespace kvx

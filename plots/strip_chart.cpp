@@ -52,7 +52,13 @@ void StripChart::setArea(int width, int height)
 
 void StripChart::setSecondsPerDivision(double secondsPerDivision, double pixelsPerDiv)
 {
-    pixelsPerSecond_ = kvx::pixelsPerSecond(secondsPerDivision, pixelsPerDiv);
+    const double pixels = kvx::pixelsPerSecond(secondsPerDivision, pixelsPerDiv);
+    if (pixels == pixelsPerSecond_)
+        return;
+    // The view's left edge stays at its time: an empty recording still starts there.
+    const double left = leftEdgeTime();
+    pixelsPerSecond_ = pixels;
+    scrollX_ = scrollFor(left, pixelsPerSecond_);
 }
 
 int StripChart::yOf(int trace, float value) const
@@ -71,6 +77,7 @@ void StripChart::reset(std::optional<double> now)
 {
     if (now)
         scrollX_ = scrollFor(*now, pixelsPerSecond_);
+    startPending_ = false;
     ring_.reset();
     for (auto& point : last_)
         point.reset();
@@ -82,6 +89,10 @@ ChartStep StripChart::record(float t, const std::array<float, maxPlotTraces>& va
     ChartStep step;
     if (ring_.capacity() == 0)
         return step;
+    if (startPending_) {
+        scrollX_ = scrollFor(t, pixelsPerSecond_);
+        startPending_ = false;
+    }
     ring_.setTime(t);
     for (int c = 0; c < columns(); ++c)
         ring_.setValue(c, values[static_cast<std::size_t>(c)]);
@@ -351,6 +362,34 @@ std::optional<double> StripChart::cursorAverage(int trace) const
     for (int k = std::min(a, b); k <= std::max(a, b); ++k)
         sum += ring_.value(ring_.next(oldest, k), trace);
     return sum / (std::abs(a - b) + 1);
+}
+
+std::optional<CursorReading> StripChart::cursorReading(int trace) const
+{
+    const auto average = cursorAverage(trace);
+    if (!average)
+        return std::nullopt;
+    const int first = cursorSample(trace, 0);
+    const int second = cursorSample(trace, 1);
+    CursorReading reading;
+    reading.x1 = viewSeconds(first);
+    reading.y1 = ring_.value(first, trace);
+    reading.x2 = viewSeconds(second);
+    reading.y2 = ring_.value(second, trace);
+    reading.firstShown = inView(samplePoint(trace, first));
+    reading.secondShown = inView(samplePoint(trace, second));
+    reading.average = *average;
+    return reading;
+}
+
+std::vector<PixelPoint> StripChart::cursorPoints() const
+{
+    std::vector<PixelPoint> points;
+    for (int i = 0; i < traceCount_; ++i)
+        if (hasCursors(i))
+            for (int which = 0; which < 2; ++which)
+                points.push_back(samplePoint(i, cursorSample(i, which)));
+    return points;
 }
 
 }  // namespace kvx

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "plots/plot_axis.h"
@@ -16,6 +17,16 @@
 #include "plots/sample_ring.h"
 
 namespace kvx {
+
+// A trace's two cursors as the readouts give them: each one's seconds from the
+// view's left edge and value, whether it lies in the view, and the mean of the
+// trace from cursor 1 to cursor 2.
+struct CursorReading {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool firstShown = false;
+    bool secondShown = false;
+    double average = 0;
+};
 
 struct CurveSegment {
     int trace = 0;
@@ -47,6 +58,8 @@ public:
     int traceCount() const { return traceCount_; }
     int columns() const { return ring_.values(); }
     PlotTrace& trace(int index) { return traces_[static_cast<std::size_t>(index)]; }
+    std::span<PlotTrace> traces() { return {traces_.data(), static_cast<std::size_t>(traceCount_)}; }
+    std::span<const PlotTrace> traces() const { return {traces_.data(), static_cast<std::size_t>(traceCount_)}; }
     const PlotTrace& trace(int index) const { return traces_[static_cast<std::size_t>(index)]; }
     // Adds a trace at the end; false when every column is taken.
     bool addTrace(const PlotTrace& trace);
@@ -57,6 +70,7 @@ public:
     void setArea(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
+    // A new time scale keeps the time at the view's left edge.
     void setSecondsPerDivision(double secondsPerDivision, double pixelsPerDiv);
     double pixelsPerSecond() const { return pixelsPerSecond_; }
     double secondsPerPixel() const { return 1.0 / pixelsPerSecond_; }
@@ -74,6 +88,9 @@ public:
     // Empties the recording and forgets the last points and cursors; with
     // `now` the view's left edge moves to that time.
     void reset(std::optional<double> now);
+    // The emptied recording's view starts at the time of its first sample
+    // (the time given to reset was not the present one).
+    void startAtFirstSample() { startPending_ = true; }
     // Records one sample of every trace at time `t` and gives what to draw.
     ChartStep record(float t, const std::array<float, maxPlotTraces>& values);
     // Puts the view on the recording (after a load or a change of time scale):
@@ -111,6 +128,10 @@ public:
     double viewSeconds(int sample) const;
     // The mean of a trace's values from cursor 1 to cursor 2 (in recording order).
     std::optional<double> cursorAverage(int trace) const;
+    // Nothing without cursors.
+    std::optional<CursorReading> cursorReading(int trace) const;
+    // The marks of every trace's cursors.
+    std::vector<PixelPoint> cursorPoints() const;
 
 private:
     // The first sample of a trace at or after time t, or its newest.
@@ -123,6 +144,7 @@ private:
     int height_ = 1;
     double pixelsPerSecond_ = 10.0;
     std::int64_t scrollX_ = 0;
+    bool startPending_ = false;
     std::array<std::optional<PixelPoint>, maxPlotTraces> last_{};
     std::array<std::array<int, 2>, maxPlotTraces> cursors_{};
 };

@@ -54,7 +54,8 @@ std::vector<TraceCandidate> traceCandidates(const MonitorGroups& groups, PlotSou
             if (!labelledForLog(item) ||
                 std::find(shown.begin(), shown.end(), item.label.view()) != shown.end())
                 continue;
-            out.push_back({g, i, item.label.str()});
+            const auto [max, min] = startingRange(item);
+            out.push_back({g, i, item.label.str(), max, min});
         }
     return out;
 }
@@ -149,6 +150,7 @@ void applyFreeAddress(PlotTrace& trace, const FreeAddressFields& fields)
     trace.group = freeAddressIndex;
     trace.itemIndex = freeAddressIndex;
     trace.ownStation = false;
+    trace.readable = true;
 }
 
 std::pair<float, float> startingRange(const MonitorItem& item)

@@ -20,6 +20,9 @@ struct TraceCandidate {
     int group = 0;
     int item = 0;
     std::string text;  // as the list shows it
+    // The range a trace of the item starts with.
+    float max = 100;
+    float min = -100;
 };
 
 // Every item whose label has a ":" in group and item order, leaving out the

@@ -15,7 +15,7 @@
 
 #include "link/host.h"
 #include "plots/plot_axis.h"
-#include "plots/plot_frame.h"
+#include "plots/plot_qt.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
@@ -52,6 +52,7 @@ TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTra
     const bool listed = std::any_of(candidates_.begin(), candidates_.end(), [&](const TraceCandidate& c) {
         return c.group == trace.group && c.item == trace.itemIndex;
     });
+    setupItems_ = candidates_.size();
     if (!isNew && !trace.freeAddress() && !listed)
         candidates_.push_back({trace.group, trace.itemIndex, trace.item.label.str()});
     for (const TraceCandidate& candidate : candidates_)
@@ -154,6 +155,24 @@ TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTra
     connect(parameter_, &QComboBox::currentIndexChanged, this, &TraceDialog::parameterChanged);
 }
 
+bool TraceDialog::chosenSetupItem() const
+{
+    const int index = parameter_->currentIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < setupItems_;
+}
+
+void TraceDialog::takeItem(const TraceCandidate& candidate)
+{
+    const std::uint32_t colour = trace_.colour;
+    const int width = trace_.width;
+    trace_ = traceFromItem(source_.groups(), candidate.group, candidate.item, shell_.session().identity.typeCode);
+    trace_.colour = colour;
+    trace_.width = width;
+    const auto [max, min] = startingRange(trace_.item);
+    trace_.item.rangeMax = max;
+    trace_.item.rangeMin = min;
+}
+
 bool TraceDialog::miscSelected() const
 {
     return parameter_->currentIndex() == parameter_->count() - 1;
@@ -177,16 +196,8 @@ void TraceDialog::parameterChanged(int index)
     freePanel_->hide();
     adjustSize();
     const TraceCandidate& candidate = candidates_[static_cast<std::size_t>(index)];
-    if (candidate.group != trace_.group || candidate.item != trace_.itemIndex) {
-        const std::uint32_t colour = trace_.colour;
-        const int width = trace_.width;
-        trace_ = traceFromItem(source_.groups(), candidate.group, candidate.item, shell_.session().identity.typeCode);
-        trace_.colour = colour;
-        trace_.width = width;
-        const auto [max, min] = startingRange(trace_.item);
-        trace_.item.rangeMax = max;
-        trace_.item.rangeMin = min;
-    }
+    if (candidate.group != trace_.group || candidate.item != trace_.itemIndex)
+        takeItem(candidate);
     max_->setText(latin1(formatNumber("%.2f", trace_.max())));
     min_->setText(latin1(formatNumber("%.2f", trace_.min())));
     updateUnits();
@@ -247,6 +258,10 @@ void TraceDialog::accept()
         fields.zero = zero_->text().toStdString();
         applyFreeAddress(trace_, fields);
         trace_.station = shell_.session().identity.stationId;
+    } else if (shell_.session().identity.online && !trace_.readable && chosenSetupItem()) {
+        // A trace of a file, confirmed on the setup's item the list shows: it takes that item.
+        const TraceCandidate& candidate = candidates_[static_cast<std::size_t>(parameter_->currentIndex())];
+        takeItem(candidate);
     }
     trace_.item.rangeMax = max;
     trace_.item.rangeMin = min;

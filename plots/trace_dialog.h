@@ -2,7 +2,8 @@
 // dialog of the X-Y plot: the variable (an item of the source's groups, or
 // "<Misc Address>" with a free address, data type and scaling), the line's
 // colour and width, and the Y range. It edits a copy of the trace; OK checks
-// the range (and the address) before it closes.
+// the range (and the address) before it closes. A trace of a file that the
+// setup could not read takes the setup's item that the list shows on OK.
 #pragma once
 
 #include <QDialog>
@@ -65,11 +66,16 @@ private:
     void updateUnits();
     void chooseColour();
     bool miscSelected() const;
+    // The list's entry is an item of the setup (not the trace's own label kept for it).
+    bool chosenSetupItem() const;
+    // The trace becomes the item's, with its colour and width.
+    void takeItem(const TraceCandidate& candidate);
 
     ShellServices& shell_;
     PlotSource& source_;
     PlotTrace trace_;
     std::vector<TraceCandidate> candidates_;
+    std::size_t setupItems_ = 0;
     std::function<std::optional<std::uint32_t>(QWidget*, std::uint32_t)> chooseColour_;
     std::function<void(std::uint32_t)> colourChanged_;
     QComboBox* parameter_ = nullptr;

@@ -31,9 +31,9 @@ struct Trigger {
     bool test(float value);
 };
 
-// A typed level as the trigger takes it: a scaled item's number clamped into
-// its range; a logical item's integer, any non-zero value being 1. Nothing
-// when the text is not a number.
+// A typed level as the trigger takes it: the number the text starts with, a
+// scaled item's clamped into its range, a logical item's 1 for any non-zero
+// number. Nothing when the text starts with no number.
 std::optional<float> triggerLevel(const MonitorItem& item, std::string_view text);
 // The level's text: a scaled item's own format, a logical item's "%d".
 std::string triggerLevelText(const MonitorItem& item, float level);

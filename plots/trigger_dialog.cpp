@@ -10,13 +10,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "plots/plot_frame.h"
+#include "link/host.h"
+#include "plots/plot_qt.h"
 #include "setup/session.h"
 
 namespace kvx {
 
-TriggerDialog::TriggerDialog(Trigger& trigger, PlotSource& source, std::uint8_t typeCode, QWidget* parent)
-    : QDialog(parent), trigger_(trigger), source_(source), typeCode_(typeCode),
+TriggerDialog::TriggerDialog(Host& host, Trigger& trigger, PlotSource& source, std::uint8_t typeCode,
+                             QWidget* parent)
+    : QDialog(parent), host_(host), trigger_(trigger), source_(source), typeCode_(typeCode),
       candidates_(triggerCandidates(source.groups(), source.kind()))
 {
     setWindowTitle(QStringLiteral("Trigger Setup"));
@@ -75,11 +77,23 @@ void TriggerDialog::checkLevel()
 
 void TriggerDialog::accept()
 {
+    const MonitorItem* item = chosenItem();
+    std::optional<float> level;
+    if (item) {
+        const std::string text = level_->text().toStdString();
+        level = triggerLevel(*item, text);
+        // A level that is no number is refused; only a trigger left off may go without one.
+        if (!level && (on_->isChecked() || !trimBlanks(text).empty())) {
+            host_.ask("The trigger level must be a number.", "Trigger Setup", Buttons::Ok, Icon::Warning);
+            level_->setFocus();
+            return;
+        }
+    }
     trigger_.on = on_->isChecked();
     trigger_.edge = falling_->isChecked() ? TriggerEdge::Falling : TriggerEdge::Rising;
-    if (const MonitorItem* item = chosenItem()) {
+    if (item) {
         const TraceCandidate& c = candidates_[static_cast<std::size_t>(parameter_->currentIndex())];
-        trigger_.level = triggerLevel(*item, level_->text().toStdString()).value_or(0.0f);
+        trigger_.level = level ? *level : triggerLevel(*item, "0").value_or(0.0f);
         trigger_.trace = traceFromItem(source_.groups(), c.group, c.item, typeCode_);
         trigger_.set = true;
     }

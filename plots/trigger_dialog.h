@@ -1,7 +1,8 @@
 // "Trigger Setup": the variable, the edge, whether the trigger is on and its
 // level. The level is checked when the edit loses the focus (a scaled item's
-// number clamped into its range, a logical item's 0 or 1) and on OK; OK builds
-// the trigger's trace and arms it, Cancel leaves the trigger as it was.
+// number clamped into its range, a logical item's 0 or 1) and on OK, which
+// refuses a level that is no number; OK builds the trigger's trace and arms
+// it, Cancel leaves the trigger as it was.
 #pragma once
 
 #include <QDialog>
@@ -18,10 +19,12 @@ class QRadioButton;
 
 namespace kvx {
 
+class Host;
+
 class TriggerDialog : public QDialog {
     Q_OBJECT
 public:
-    TriggerDialog(Trigger& trigger, PlotSource& source, std::uint8_t typeCode, QWidget* parent);
+    TriggerDialog(Host& host, Trigger& trigger, PlotSource& source, std::uint8_t typeCode, QWidget* parent);
 
     QComboBox* parameterBox() const { return parameter_; }
     QRadioButton* risingButton() const { return rising_; }
@@ -36,6 +39,7 @@ public:
 private:
     const MonitorItem* chosenItem() const;
 
+    Host& host_;
     Trigger& trigger_;
     PlotSource& source_;
     std::uint8_t typeCode_;

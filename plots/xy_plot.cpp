@@ -7,9 +7,6 @@
 #include <new>
 
 #include "link/host.h"
-#include "link/link.h"
-#include "plots/busy_flag.h"
-#include "plots/multi_plot.h"
 #include "plots/plot_files.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
@@ -72,9 +69,8 @@ std::string axisLabel(std::string_view label)
 }
 
 XyPlot::XyPlot(ShellServices& shell, PlotSource& source)
-    : shell_(shell), source_(source), station_(shell.session().identity.stationId),
-      tail_(tailLengthFromSetting(shell.settings().xyPlot.tailLength)), gridOn_(shell.settings().xyPlot.gridOn != 0),
-      scheme_(PlotScheme::from(shell.settings().plotColours))
+    : PlotModel(shell, source, shell.settings().xyPlot.gridOn != 0),
+      tail_(tailLengthFromSetting(shell.settings().xyPlot.tailLength))
 {
     live_.skipTicks(2);
     const PlotSelection selection = source_.selection();
@@ -96,11 +92,6 @@ XyPlot::XyPlot(ShellServices& shell, PlotSource& source)
         showMemoryError();
 }
 
-bool XyPlot::online() const
-{
-    return shell_.session().identity.online;
-}
-
 bool XyPlot::allocate(int capacity)
 {
     try {
@@ -119,13 +110,6 @@ bool XyPlot::allocate(int capacity)
     return true;
 }
 
-void XyPlot::showMemoryError()
-{
-    shell_.host().ask("CANNOT ALLOCATE MEMORY", "Memory Allocate", Buttons::Ok, Icon::Error);
-    running_ = false;
-    live_.stop();
-}
-
 void XyPlot::setAxis(int which, const PlotTrace& trace)
 {
     axes_[static_cast<std::size_t>(which)] = trace;
@@ -133,12 +117,7 @@ void XyPlot::setAxis(int which, const PlotTrace& trace)
     axes_[static_cast<std::size_t>(1 - which)].colour = trace.colour;
     axes_[static_cast<std::size_t>(1 - which)].width = trace.width;
     set_[static_cast<std::size_t>(which)] = true;
-    if (itemAt(source_.groups(), sourceKind(), trace.group, trace.itemIndex)) {
-        MonitorItem& item =
-            source_.groups()[static_cast<std::size_t>(trace.group)].items[static_cast<std::size_t>(trace.itemIndex)];
-        item.rangeMax = trace.max();
-        item.rangeMin = trace.min();
-    }
+    keepRange(trace);
     if (!paused_)
         reset();
 }
@@ -176,10 +155,8 @@ void XyPlot::setTailLength(int tail)
 
 void XyPlot::applySettings(bool gridOn, const PlotScheme& scheme)
 {
-    gridOn_ = gridOn;
-    scheme_ = scheme;
+    takeScheme(gridOn, scheme);
     shell_.settings().xyPlot.gridOn = gridOn ? 1 : 0;
-    shell_.settings().plotColours = scheme.colours();
 }
 
 void XyPlot::setArea(int width, int height)
@@ -202,30 +179,28 @@ PixelPoint XyPlot::pixelOf(float x, float y) const
 
 XyTick XyPlot::sample(bool drawable)
 {
-    XyTick tick;
-    if (!running_ || busy_)
-        return tick;
-    const BusyFlag busy(busy_);
-    if (!plotSamplesNow(live_, shell_.session().identity.stationId != station_, online(), running_))
-        return tick;
-    if (!drawable || paused_ || printing_ || !set_[xAxis] || !set_[yAxis] || capacity_ == 0)
-        return tick;
-    const bool wide = sourceKind() == PlotSourceKind::VoltMeter;
-    std::array<float, 2> values{};
-    bool failed = false;
-    for (int a = xAxis; a <= yAxis; ++a) {
-        const PlotTrace& trace = axes_[static_cast<std::size_t>(a)];
-        const TraceReading reading = readTrace(shell_, trace, wide);
-        if (reading.error != LinkError::None) {
-            live_.closeOnNextTick();
-            showLinkError(shell_.host(), trace.ownStation ? trace.station : station_, reading.error);
-            failed = true;
-            continue;
+    return sampleWith<XyTick>(drawable, [this](XyTick& tick) {
+        if (!set_[xAxis] || !set_[yAxis] || capacity_ == 0)
+            return;
+        std::array<float, 2> values{};
+        bool failed = false;
+        for (int a = xAxis; a <= yAxis; ++a) {
+            const PlotTrace& trace = axes_[static_cast<std::size_t>(a)];
+            const TraceReading reading = read(trace);
+            if (reading.error != LinkError::None) {
+                failRead(trace, reading.error);
+                failed = true;
+                continue;
+            }
+            values[static_cast<std::size_t>(a)] = reading.value;
         }
-        values[static_cast<std::size_t>(a)] = reading.value;
-    }
-    if (failed)
-        return tick;
+        if (!failed)
+            record(values, tick);
+    });
+}
+
+void XyPlot::record(const std::array<float, 2>& values, XyTick& tick)
+{
     float* point = points_.data() + static_cast<std::size_t>(writePos_) * pointFloats;
     point[0] = static_cast<float>(source_.clock());
     point[1] = values[0];
@@ -244,7 +219,6 @@ XyTick XyPlot::sample(bool drawable)
     if (writePos_ == oldest_)
         oldest_ = (oldest_ + 1) % capacity_;
     tick.sampled = true;
-    return tick;
 }
 
 void XyPlot::reset()
@@ -260,20 +234,6 @@ void XyPlot::reset()
     shownFirst_ = shownLast_ = -1;
     last_.reset();
     cursors_ = {-1, -1};
-}
-
-void XyPlot::run()
-{
-    if (!online() || !runAvailable_ || !paused_)
-        return;
-    reset();
-    paused_ = false;
-}
-
-void XyPlot::pause()
-{
-    if (running_)
-        paused_ = true;
 }
 
 int XyPlot::shownCount() const
@@ -368,17 +328,23 @@ bool XyPlot::dragTo(PixelPoint pointer)
     return true;
 }
 
+std::vector<PixelPoint> XyPlot::cursorPoints() const
+{
+    std::vector<PixelPoint> points;
+    if (paused_ && hasCursors())
+        for (const int c : cursors_)
+            points.push_back(pixelOf(pointValue(c, 1), pointValue(c, 2)));
+    return points;
+}
+
 std::array<std::string, 6> XyPlot::cursorReadouts() const
 {
     if (!hasCursors())
         return {};
-    const double x1 = pointValue(cursors_[0], 1);
-    const double y1 = pointValue(cursors_[0], 2);
-    const double x2 = pointValue(cursors_[1], 1);
-    const double y2 = pointValue(cursors_[1], 2);
-    return {formatNumber("%4.1f", x1),           formatNumber("%7.1f", y1),
-            formatNumber("%4.1f", x2),           formatNumber("%7.1f", y2),
-            formatNumber(" %4.1f ", x2 - x1), formatNumber(" %7.1f ", y2 - y1)};
+    // Every shown point lies in the plot: no readout is "off".
+    const legend::Readouts r = legend::readouts(pointValue(cursors_[0], 1), pointValue(cursors_[0], 2), true,
+                                                pointValue(cursors_[1], 1), pointValue(cursors_[1], 2), true);
+    return {r.x1, r.y1, r.x2, r.y2, r.dx, r.dy};
 }
 
 bool XyPlot::save(const std::filesystem::path& path)
@@ -392,28 +358,18 @@ bool XyPlot::save(const std::filesystem::path& path)
         return false;
     }
     const XyPointsView view{points_.data(), capacity_, shownFirst_, shownLast_};
-    if (!writePlotFile(shell_.host(), path, xyPlotText(axes_[xAxis], axes_[yAxis], view)))
-        return false;
-    if (!paused_)
-        reset();
-    return true;
+    return writeRecording(path, xyPlotText(axes_[xAxis], axes_[yAxis], view), AfterSave::NewRecording);
 }
 
 bool XyPlot::load(const std::filesystem::path& path)
 {
-    const PlotFileRead read = readXyPlotFile(path, path.string());
-    if (!read) {
-        shell_.host().ask(read.message, read.caption, Buttons::Ok, Icon::Warning);
+    const auto read = readRecording(readXyPlotFile, path);
+    if (!read)
         return false;
-    }
-    const PlotRecording& recording = *read.recording;
+    const PlotRecording& recording = *read;
     pause();
-    bool refreshed = true;
     for (int a = xAxis; a <= yAxis; ++a) {
         PlotTrace trace = traceFromFile(recording.traces[static_cast<std::size_t>(a)]);
-        if (online())
-            refreshed = refreshLoadedTrace(trace, source_.groups(), sourceKind(), shell_.session().identity.typeCode) &&
-                        refreshed;
         settleLoadedRange(trace, source_.groups(), sourceKind());
         axes_[static_cast<std::size_t>(a)] = trace;
         set_[static_cast<std::size_t>(a)] = true;
@@ -439,12 +395,15 @@ bool XyPlot::load(const std::filesystem::path& path)
     last_ = n > 0 ? std::optional<PixelPoint>(pixelOf(recording.value(n - 1, 0), recording.value(n - 1, 1)))
                   : std::nullopt;
     cursors_ = {-1, -1};
-    runAvailable_ = refreshed;
-    if (!refreshed)
-        shell_.host().ask("The XYPlot file was not generated with the current .ini file or it was created from the "
-                          "other plot source.  The 'Run' Button will be disabled.",
-                          "Pelorin", Buttons::Ok, Icon::None);
+    tracesLoaded();
     return true;
+}
+
+void XyPlot::sayUnreadable()
+{
+    shell_.host().ask("The XYPlot file was not generated with the current .ini file or it was created from the "
+                      "other plot source.  The 'Run' Button will be disabled.",
+                      "Pelorin", Buttons::Ok, Icon::None);
 }
 
 std::string XyPlot::caption() const
@@ -460,22 +419,15 @@ std::string XyPlot::legendText() const
 {
     std::string line;
     if (set_[xAxis] && set_[yAxis] && paused_ && hasCursors()) {
-        const auto readouts = cursorReadouts();
-        const std::array<int, 6> columns = {legend::x1, legend::y1, legend::x2, legend::y2, legend::dx, legend::dy};
-        for (std::size_t i = 0; i < readouts.size(); ++i)
-            placeText(line, columns[i], readouts[i]);
+        const auto r = cursorReadouts();
+        legend::placeReadouts(line, {r[0], r[1], r[2], r[3], r[4], r[5]});
     }
     return line;
 }
 
 PlotPrintout XyPlot::printout() const
 {
-    PlotPrintout out;
-    out.title = caption();
-    out.sourceWidth = width_;
-    out.sourceHeight = height_;
-    out.grid = gridOn_;
-    out.cursorColour = cursorColour(scheme_);
+    PlotPrintout out = printoutOf(caption(), width_, height_);
     const std::uint32_t colour = visibleCurveColour(axes_[xAxis].colour, scheme_);
     out.curves.push_back({colour, axes_[xAxis].width, {curve()}});
     if (set_[yAxis]) {
@@ -488,18 +440,11 @@ PlotPrintout XyPlot::printout() const
         out.timeText = axisLabel(axes_[xAxis].item.label.view());
     }
     if (set_[xAxis] && set_[yAxis]) {
-        std::string header;
-        for (const legend::Header& h : legend::headers)
-            if (h.column >= legend::x1 && h.column < legend::average)
-                placeText(header, h.column, h.text);
-        out.legendHeader = header;
+        out.legendHeader = legend::readoutHeaderText();
         std::string line = legendText();
         placeText(line, legend::label, "Y: " + axisLabel(axes_[yAxis].item.label.view()));
         out.legend.push_back({line, colour, axes_[xAxis].width});
     }
-    if (paused_ && hasCursors())
-        for (const int c : cursors_)
-            out.cursors.push_back(pixelOf(pointValue(c, 1), pointValue(c, 2)));
     return out;
 }
 

@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "plots/plot_axis.h"
-#include "plots/plot_colours.h"
-#include "plots/plot_printout.h"
-#include "plots/plot_trace.h"
-#include "services/live_screen.h"
+#include "plots/plot_legend.h"
+#include "plots/plot_model.h"
 
 namespace kvx {
 
@@ -40,7 +37,7 @@ struct XyTick {
     std::optional<std::pair<PixelPoint, PixelPoint>> segment;  // tail 0: only this is drawn
 };
 
-class XyPlot {
+class XyPlot final : public PlotModel {
 public:
     static constexpr int xAxis = 0;
     static constexpr int yAxis = 1;
@@ -48,19 +45,10 @@ public:
     // Takes X and Y from the first two occupied of the source's selection slots 0..3.
     XyPlot(ShellServices& shell, PlotSource& source);
 
-    PlotSource& source() { return source_; }
-    PlotSourceKind sourceKind() const { return source_.kind(); }
-    bool online() const;
-    char station() const { return station_; }
-    LiveScreen& live() { return live_; }
-    bool paused() const { return paused_; }
-    bool running() const { return running_; }
-    bool busy() const { return busy_; }
-    bool runAvailable() const { return runAvailable_; }
-
     const PlotTrace& axis(int which) const { return axes_[static_cast<std::size_t>(which)]; }
     bool axisSet(int which) const { return set_[static_cast<std::size_t>(which)]; }
-    // An axis from the axis dialog: its range goes back to the source, and the drawing restarts unless paused.
+    // An axis from the axis dialog: its range goes back to the source, and the
+    // drawing restarts unless paused. Run is available again once both axes can be read.
     void setAxis(int which, const PlotTrace& trace);
     std::uint32_t colour() const { return axes_[0].colour; }
     // The line colour of both axes (the trace dialog's Line Color shows at once).
@@ -76,8 +64,6 @@ public:
     void setTailLength(int tail);
     int capacity() const { return capacity_; }
 
-    bool gridOn() const { return gridOn_; }
-    const PlotScheme& scheme() const { return scheme_; }
     void applySettings(bool gridOn, const PlotScheme& scheme);
 
     void setArea(int width, int height);
@@ -85,9 +71,7 @@ public:
     int height() const { return height_; }
 
     XyTick sample(bool drawable);
-    void run();
-    void pause();
-    void reset();
+    void reset() override;
 
     // The points drawn, oldest first, in plot pixels (points with time 0 left out).
     std::vector<PixelPoint> curve() const;
@@ -101,44 +85,35 @@ public:
     // Cursors on the shown points while paused.
     bool hasCursors() const { return cursors_[0] >= 0 && cursors_[1] >= 0; }
     int cursor(int which) const { return cursors_[static_cast<std::size_t>(which)]; }
-    bool placeCursors();
-    void chooseCursor(int which) { picked_ = which; }
-    int pickedCursor() const { return picked_; }
-    void stepCursor(int steps);
-    bool clickAt(PixelPoint pointer);
-    bool dragTo(PixelPoint pointer);
+    bool placeCursors() override;
+    void stepCursor(int steps) override;
+    // The nearer cursor (in points along the curve) moves to the point nearest the pointer.
+    bool clickAt(PixelPoint pointer) override;
+    bool dragTo(PixelPoint pointer) override;
+    std::vector<PixelPoint> cursorPoints() const override;
     // X1, Y1, X2, Y2, dX, dY.
     std::array<std::string, 6> cursorReadouts() const;
 
-    bool save(const std::filesystem::path& path);
-    bool load(const std::filesystem::path& path);
+    bool save(const std::filesystem::path& path) override;
+    bool load(const std::filesystem::path& path) override;
 
-    std::string caption() const;
+    std::string caption() const override;
     // The legend line with the cursor readouts (in the multi-plot's columns).
     std::string legendText() const;
-    PlotPrintout printout() const;
-    void setPrinting(bool printing) { printing_ = printing; }
+    PlotPrintout printout() const override;
 
 private:
+    std::span<PlotTrace> traces() override { return axes_; }
+    std::span<const PlotTrace> traces() const override { return axes_; }
+    void sayUnreadable() override;
     bool allocate(int capacity);
-    void showMemoryError();
+    void record(const std::array<float, 2>& values, XyTick& tick);
     int nearestShown(PixelPoint pointer) const;
     int shownPosition(int index) const;
 
-    ShellServices& shell_;
-    PlotSource& source_;
-    char station_;
     std::array<PlotTrace, 2> axes_{};
     std::array<bool, 2> set_{};
-    LiveScreen live_;
-    bool paused_ = false;
-    bool running_ = true;
-    bool busy_ = false;
-    bool printing_ = false;
-    bool runAvailable_ = true;
     int tail_ = 0;
-    bool gridOn_ = true;
-    PlotScheme scheme_;
     int width_ = 1;
     int height_ = 1;
     std::vector<float> points_;  // 3 floats a point: time, x, y
@@ -149,7 +124,6 @@ private:
     int shownLast_ = -1;
     std::optional<PixelPoint> last_;
     std::array<int, 2> cursors_{-1, -1};
-    int picked_ = 0;
 };
 
 }  // namespace kvx

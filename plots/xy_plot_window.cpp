@@ -1,9 +1,6 @@
 #include "plots/xy_plot_window.h"
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QFontMetrics>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,16 +11,12 @@
 
 #include <algorithm>
 
-#include "link/host.h"
-#include "plots/multi_plot.h"
-#include "plots/plot_frame.h"
-#include "plots/plot_setup_dialog.h"
+#include "plots/plot_qt.h"
+#include "plots/plot_legend_painter.h"
 #include "plots/trace_dialog.h"
-#include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
-#include "ui/screen_font.h"
 
 namespace kvx {
 
@@ -32,27 +25,21 @@ namespace {
 constexpr int separator = 6;
 constexpr int tailEditWidth = 60;
 constexpr int tailEditCharacters = 5;
+constexpr QSize initialSize(600, 450);
 
 }  // namespace
 
-TXYPlot::TXYPlot(TXYFrame& frame, XyPlot& model, QWidget* parent) : QWidget(parent), frame_(frame), model_(model)
+TXYPlot::TXYPlot(TXYFrame& frame, XyPlot& model, QWidget* parent)
+    : PlotCanvas(model, parent), frame_(frame), model_(model)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    cell_ = usePlotFont(*this);
 }
 
 void TXYPlot::rebuild()
 {
     layout_ = xyPlotLayout(width(), height(), cell_);
     model_.setArea(layout_.plot.width, layout_.plot.height);
-    layers_.resize(layout_.plot.width, layout_.plot.height, devicePixelRatioF());
-    const PlotScheme scheme = visibleScheme(model_.scheme());
-    layers_.paintBackground(colourFromBgr(scheme.graph), colourFromBgr(scheme.grid),
-                            model_.gridOn() ? pixelsPerDivision : 0, std::nullopt);
-    layers_.drawPolyline(model_.curve(), colourFromBgr(visibleCurveColour(model_.colour(), model_.scheme())),
-                         model_.lineWidth());
+    resetLayers(model_.gridOn() ? pixelsPerDivision : 0);
+    layers_.drawPolyline(model_.curve(), traceColour(model_.axis(XyPlot::xAxis)), model_.lineWidth());
     layers_.compose();
     update();
 }
@@ -62,12 +49,12 @@ void TXYPlot::apply(const XyTick& tick)
     lastTickRegion_ = QRegion();
     if (!tick.sampled || !layers_.valid())
         return;
-    const QColor colour = colourFromBgr(visibleCurveColour(model_.colour(), model_.scheme()));
+    const QColor colour = traceColour(model_.axis(XyPlot::xAxis));
     if (tick.redrawCurve) {
         layers_.clearCurves();
         layers_.drawPolyline(model_.curve(), colour, model_.lineWidth());
         layers_.compose();
-        lastTickRegion_ = qtRect(layout_.plot);
+        lastTickRegion_ = plotRect();
     } else if (tick.segment) {
         const QRect dirty = layers_.drawSegment(tick.segment->first, tick.segment->second, colour, model_.lineWidth());
         layers_.compose(dirty);
@@ -78,36 +65,18 @@ void TXYPlot::apply(const XyTick& tick)
 
 void TXYPlot::paintEvent(QPaintEvent* event)
 {
-    if (ratioChanged(layers_, *this))
-        rebuild();
     QPainter painter(this);
-    const PlotScheme scheme = paintPlotPicture(painter, event->rect(), model_.scheme(), layers_, layout_.plot);
-    if (model_.paused() && model_.hasCursors()) {
-        std::vector<PixelPoint> points;
-        for (int which = 0; which < 2; ++which) {
-            const int c = model_.cursor(which);
-            points.push_back(model_.pixelOf(model_.pointValue(c, 1), model_.pointValue(c, 2)));
-        }
-        drawCursorMarks(painter, layout_.plot, points, colourFromBgr(cursorColour(model_.scheme())));
-    }
+    const PlotScheme scheme = paintPicture(painter, event->rect());
+    drawCursors(painter);
     painter.setPen(colourFromBgr(scheme.text));
     drawLabels(painter);
-    const QRect box = qtRect(layout_.legend);
-    painter.fillRect(box, Qt::white);
-    painter.setPen(Qt::black);
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    LegendPainter legend(painter, qtRect(layout_.legend), cell_);
     if (model_.axisSet(XyPlot::xAxis) && model_.axisSet(XyPlot::yAxis)) {
-        const int ascent = QFontMetrics(font()).ascent();
-        for (const legend::Header& header : legend::headers) {
-            if (header.column < legend::x1 || header.column >= legend::average)
-                continue;
-            const bool second = header.column == 63 || header.column == 72;
-            const bool delta = header.column == 78 || header.column == 87;
-            painter.setPen(second ? Qt::blue : delta ? Qt::red : Qt::black);
-            painter.drawText(box.left() + header.column * cell_.width, box.top() + ascent, QString::fromLatin1(header.text));
+        legend.headers(true);
+        if (model_.paused() && model_.hasCursors()) {
+            const auto r = model_.cursorReadouts();
+            legend.readouts(1, {r[0], r[1], r[2], r[3], r[4], r[5]});
         }
-        painter.setPen(Qt::black);
-        painter.drawText(box.left(), box.top() + cell_.height + ascent, latin1(model_.legendText()));
     }
 }
 
@@ -117,8 +86,7 @@ void TXYPlot::drawLabels(QPainter& painter)
     const PlotTrace& y = model_.axis(XyPlot::yAxis);
     const PlotTrace& x = model_.axis(XyPlot::xAxis);
     if (model_.axisSet(XyPlot::yAxis)) {
-        painter.drawText(column, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", y.max())));
-        painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, latin1(formatNumber("%6.0f", y.min())));
+        drawRange(painter, column, formatNumber("%6.0f", y.max()), formatNumber("%6.0f", y.min()));
         // The Y label downwards, a character a line, in the middle of the column.
         const std::string label = axisLabel(y.item.label.view());
         const int top = column.center().y() - static_cast<int>(label.size()) * cell_.height / 2;
@@ -134,31 +102,6 @@ void TXYPlot::drawLabels(QPainter& painter)
     }
 }
 
-void TXYPlot::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    rebuild();
-}
-
-PixelPoint TXYPlot::plotPixel(const QPoint& at) const
-{
-    return {at.x() - layout_.plot.left, at.y() - layout_.plot.top};
-}
-
-void TXYPlot::mousePressEvent(QMouseEvent* event)
-{
-    if (model_.busy())
-        return;
-    const QPoint at = event->position().toPoint();
-    if (!layout_.plot.contains(at.x(), at.y()))
-        return;
-    const bool changed = event->button() == Qt::RightButton ? model_.placeCursors()
-                         : event->button() == Qt::LeftButton ? model_.clickAt(plotPixel(at))
-                                                             : false;
-    if (changed)
-        update();
-}
-
 void TXYPlot::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
@@ -170,31 +113,37 @@ void TXYPlot::mouseDoubleClickEvent(QMouseEvent* event)
         frame_.editAxis(XyPlot::xAxis);
 }
 
-void TXYPlot::mouseMoveEvent(QMouseEvent* event)
+TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, PlotChoosers choosers)
+    : PlotFrame(shell, source, parent, Slot::XyPlot, std::move(choosers),
+                {"Open XYV File", "XYPlot files|*.XYV|", "*.XYV", "XYPlot Files|*.XYV|", "XYPLOT.XYV"})
 {
-    const QPoint at = event->position().toPoint();
-    if (!model_.busy() && layout_.plot.contains(at.x(), at.y()) && model_.dragTo(plotPixel(at)))
-        update();
+    setUpPlotFrame(*this,
+                   {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit),
+                    {QStringLiteral("&Graph"),
+                     {{cmdPause, QStringLiteral("&Pause")},
+                      {cmdRun, QStringLiteral("&Run")},
+                      {cmdSetup, QStringLiteral("&Setup")}}},
+                    {QStringLiteral("&Edit"),
+                     {{cmdXAxis, QStringLiteral("&X-Axis")}, {cmdYAxis, QStringLiteral("&Y-Axis")}}}},
+                   {plotButton(PlotButton::Open, cmdOpen),
+                    plotButton(PlotButton::Save, cmdSave, separator),
+                    plotButton(PlotButton::Pause, cmdPause),
+                    plotButton(PlotButton::Run, cmdRun),
+                    plotButton(PlotButton::Print, cmdPrint, separator),
+                    {cmdTailUp, QStringLiteral(":/editor_increase.svg"), QStringLiteral("Increase"), false, 0},
+                    {cmdTailDown, QStringLiteral(":/editor_decrease.svg"), QStringLiteral("Decrease"), false, 0}},
+                   cmdExit, {});
+    addTailEdit();
+    showTail();
+    client_ = new TXYPlot(*this, model_, this);
+    // Wide enough for the legend's last readout in the plot font.
+    finish(*client_, std::max(initialSize.width(), legendClientWidth(legend::xyPlotColumns, client_->cell())),
+           initialSize.height());
 }
 
-TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, PlotChoosers choosers)
-    : CommandFrame(parent), shell_(shell), model_(shell, source), window_(shell, *this, *this, Slot::XyPlot, &model_.live()),
-      choosers_(std::move(choosers))
+// "Tail Length" and its edit stand before the increase and decrease buttons.
+void TXYFrame::addTailEdit()
 {
-    setWindowFlag(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setMenus({plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit),
-              {QStringLiteral("&Graph"),
-               {{cmdPause, QStringLiteral("&Pause")}, {cmdRun, QStringLiteral("&Run")}, {cmdSetup, QStringLiteral("&Setup")}}},
-              {QStringLiteral("&Edit"), {{cmdXAxis, QStringLiteral("&X-Axis")}, {cmdYAxis, QStringLiteral("&Y-Axis")}}}});
-    setToolbar({{cmdOpen, QStringLiteral(":/editor_open.svg"), QStringLiteral("File Open"), false, 0},
-                {cmdSave, QStringLiteral(":/editor_save.svg"), QStringLiteral("File Save"), false, separator},
-                {cmdPause, QStringLiteral(":/bmp1032.svg"), QStringLiteral("Pause"), false, 0},
-                {cmdRun, QStringLiteral(":/bmp1031.svg"), QStringLiteral("Run"), false, 0},
-                {cmdPrint, QStringLiteral(":/bmp1033.svg"), QStringLiteral("Print"), false, separator},
-                {cmdTailUp, QStringLiteral(":/editor_increase.svg"), QStringLiteral("Increase"), false, 0},
-                {cmdTailDown, QStringLiteral(":/editor_decrease.svg"), QStringLiteral("Decrease"), false, 0}});
-    // "Tail Length" and its edit stand before the two buttons.
     QAction* before = nullptr;
     for (QAction* action : toolbar()->actions())
         if (toolbar()->widgetForAction(action) == toolButton(cmdTailUp))
@@ -209,37 +158,6 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
     gap->setFixedWidth(separator);
     toolbar()->insertWidget(before, gap);
     connect(tail_, &QLineEdit::returnPressed, this, &TXYFrame::takeTailText);
-    const std::pair<const char*, int> keys[] = {{"Esc", cmdExit},          {"Left", cmdCursorLeft},
-                                                {"Right", cmdCursorRight}, {"1", cmdCursor1},
-                                                {"2", cmdCursor2}};
-    for (const auto& [key, command] : keys)
-        addAccelerator(QKeySequence(QString::fromLatin1(key)), command);
-
-    client_ = new TXYPlot(*this, model_, this);
-    setCentralWidget(client_);
-    setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
-    move(0, 0);
-    resize(600, 450);
-    showTail();
-    window_.enter();
-    refreshTitle();
-    updateCommands();
-    client_->setFocus();
-    // The ring could not be had ("CANNOT ALLOCATE MEMORY" said so): the window goes.
-    if (!model_.live().active())
-        QMetaObject::invokeMethod(this, [this] { window_.forceClose(); }, Qt::QueuedConnection);
-}
-
-void TXYFrame::refreshTitle()
-{
-    setCaption(*this, model_.caption());
-}
-
-void TXYFrame::updateCommands()
-{
-    const bool online = model_.online();
-    showRunAndPause(*this, cmdRun, cmdPause, online && model_.paused() && model_.runAvailable(),
-                    online && !model_.paused());
 }
 
 void TXYFrame::showTail()
@@ -268,20 +186,16 @@ bool TXYFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TXYFrame::sampleTick()
 {
-    const XyTick tick = model_.sample(client_->ready() && isVisible() && !isMinimized());
-    if (model_.live().closeDue()) {
-        window_.closeAfterTick();
-        return;
-    }
-    client_->apply(tick);
-    refreshTitle();
+    const XyTick tick = model_.sample(drawable());
+    if (!tickClosed())
+        client_->apply(tick);
 }
 
 void TXYFrame::editAxis(int axis)
 {
     if (model_.busy())
         return;
-    const PollingHold hold(shell_.session());
+    const DialogHold hold(*this);
     std::vector<std::string> shown;
     if (model_.axisSet(1 - axis))
         shown.push_back(model_.axis(1 - axis).item.label.str());
@@ -300,91 +214,36 @@ void TXYFrame::editAxis(int axis)
         return;
     }
     model_.setAxis(axis, dialog.trace());
+    // Run comes back once both axes can be read.
+    updateCommands();
     client_->rebuild();
 }
 
 void TXYFrame::setup()
 {
-    const PollingHold hold(shell_.session());
-    PlotSetupDialog::Values values;
-    values.scheme = model_.scheme();
-    values.gridOn = model_.gridOn();
-    PlotSetupDialog dialog(shell_.host(), PlotSetupKind::XyPlot, values, {}, choosers_.colour, this);
-    dialog.exec();
-    model_.applySettings(dialog.values().gridOn, dialog.values().scheme);
+    const PlotSetupDialog::Values chosen = askSetup(PlotSetupKind::XyPlot, {});
+    model_.applySettings(chosen.gridOn, chosen.scheme);
     client_->rebuild();
 }
 
-void TXYFrame::print()
+bool TXYFrame::maySave()
 {
-    model_.setPrinting(true);
-    if (printWithChoice(this, shell_, choosers_, model_.printout()) && !model_.paused())
-        model_.reset();
-    model_.setPrinting(false);
-    client_->rebuild();
+    if (model_.axisSet(XyPlot::xAxis) && model_.axisSet(XyPlot::yAxis))
+        return true;
+    const DialogHold hold(*this);
+    model_.save({});  // says which axis is missing
+    return false;
 }
 
-void TXYFrame::save()
+bool TXYFrame::ownCommand(int command)
 {
-    if (isMinimized())
-        return;
-    const PollingHold hold(shell_.session());
-    if (!model_.axisSet(XyPlot::xAxis) || !model_.axisSet(XyPlot::yAxis)) {
-        model_.save({});  // says which axis is missing
-        return;
-    }
-    const auto path = choosers_.saveFile(this, "save file", "XYPlot Files|*.XYV|",
-                                         (shell_.settings().workingDirectory / "XYPLOT.XYV").string());
-    if (path && model_.save(*path))
-        client_->rebuild();
-}
-
-void TXYFrame::open()
-{
-    const PollingHold hold(shell_.session());
-    const auto path = choosers_.openFile(this, "Open XYV File", "XYPlot files|*.XYV|",
-                                         (shell_.settings().workingDirectory / "*.XYV").string());
-    if (!path || !model_.load(*path))
-        return;
-    updateCommands();
-    client_->rebuild();
-}
-
-void TXYFrame::dispatch(int command)
-{
-    if (model_.busy())
-        return;
     switch (command) {
-    case cmdExit: QMainWindow::close(); return;
-    case cmdRun: model_.run(); break;
-    case cmdPause: model_.pause(); break;
-    case cmdSave: save(); return;
-    case cmdOpen: open(); return;
-    case cmdSetup: setup(); return;
-    case cmdPrint: print(); return;
-    case cmdXAxis: editAxis(XyPlot::xAxis); return;
-    case cmdYAxis: editAxis(XyPlot::yAxis); return;
-    case cmdTailUp: model_.setTailLength(model_.tailLength() + 1); showTail(); break;
-    case cmdTailDown: model_.setTailLength(model_.tailLength() - 1); showTail(); break;
-    case cmdCursor1: model_.chooseCursor(0); return;
-    case cmdCursor2: model_.chooseCursor(1); return;
-    case cmdCursorLeft: model_.stepCursor(-1); break;
-    case cmdCursorRight: model_.stepCursor(1); break;
-    default: return;
+    case cmdXAxis: editAxis(XyPlot::xAxis); return false;
+    case cmdYAxis: editAxis(XyPlot::yAxis); return false;
+    case cmdTailUp: model_.setTailLength(model_.tailLength() + 1); showTail(); return true;
+    case cmdTailDown: model_.setTailLength(model_.tailLength() - 1); showTail(); return true;
+    default: return false;
     }
-    updateCommands();
-    client_->rebuild();
-}
-
-void TXYFrame::closeEvent(QCloseEvent* event)
-{
-    if (!plotCloseGoesAhead(window_, model_.live(), model_.paused())) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (QWidget* source = parentWidget())
-        source->raise();
 }
 
 }  // namespace kvx

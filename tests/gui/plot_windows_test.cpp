@@ -5,9 +5,11 @@
 // and a printout into a PDF whose text holds the title and the legend.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -309,7 +312,7 @@ TEST_F(PlotWindowsTest, TriggerDialogChecksTheLevelAndArmsTheTrigger)
     TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
     Trigger trigger;
     trigger.fired = true;
-    TriggerDialog dialog(trigger, source, 2, nullptr);
+    TriggerDialog dialog(shell.scriptedHost, trigger, source, 2, nullptr);
     EXPECT_EQ(dialog.parameterBox()->itemText(0), QString("Pressure:").leftJustified(40)) << "padded to 40";
     dialog.levelEdit()->setText("500");
     dialog.checkLevel();
@@ -404,6 +407,169 @@ TEST_F(PlotWindowsTest, PrintedPdfHoldsTheTitleAndTheLegend)
     EXPECT_EQ(text->find("MultiPlot"), 0u) << *text;
     for (const char* word : {"Parameter", "Color", "X1", "dY", "Pressure:", "Flow:", "time(5.00 s/div)", "400", "Avg"})
         EXPECT_NE(text->find(word), std::string::npos) << word << " in " << *text;
+}
+
+// Runs `act` on the modal dialog of type Dialog that the next call opens.
+template <typename Dialog, typename Act>
+void onNextDialog(Act act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+TEST_F(PlotWindowsTest, LegendsOpenWideEnoughForTheirLastReadout)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    source.select({0, 1});
+    auto* multi = new TMultiPlot(shell, source, nullptr, {});
+    auto* xy = new TXYFrame(shell, source, nullptr, {});
+    multi->show();
+    xy->show();
+    settle();
+    const auto readoutsFit = [](const PlotCanvas& client, const PixelRect& box, int lastColumn, const std::string& text) {
+        const QFontMetrics metrics(client.font());
+        const int right = box.left + lastColumn * client.cell().width + metrics.horizontalAdvance(QString::fromLatin1(text));
+        EXPECT_LT(right, box.left + box.width - 1) << "the frame stays clear of the text";
+    };
+    // The widest digits of the last readouts: an average ("     %7.1f     ") and a dY (" %7.1f ").
+    readoutsFit(multi->client(), multi->client().layout().legend, legend::average, "     -9999.9");
+    readoutsFit(xy->client(), xy->client().layout().legend, legend::dy, " -9999.9");
+    delete multi;
+    delete xy;
+}
+
+TEST_F(PlotWindowsTest, TheXyAxisDialogsBringRunBackAfterAForeignFile)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    source.select({0, 1});
+    const auto foreign = dir.write("FOREIGN.XYV", "XYPlot\nForce Cmd:, 0, 5, 1, 2, 66112, 255, 10, -10 \n"
+                                                  "Force Fbk:, 0, 6, 1, 2, 66114, 255, 10, -10 \n1,2,3 \n");
+    PlotChoosers choosers;
+    choosers.openFile = [foreign](QWidget*, const std::string&, const std::string&, const std::string&) {
+        return std::optional<std::string>(foreign.string());
+    };
+    auto* plot = new TXYFrame(shell, source, nullptr, choosers);
+    plot->show();
+    settle();
+    shell.scriptedHost.expect("The XYPlot file was not generated with the current .ini file or it was created from the "
+                              "other plot source.  The 'Run' Button will be disabled.",
+                              "Pelorin");
+    plot->dispatch(TXYFrame::cmdOpen);
+    ASSERT_TRUE(plot->model().paused());
+    EXPECT_FALSE(plot->menuAction(TXYFrame::cmdRun)->isEnabled());
+    // X: the setup's item at the file's group and item, as the list shows it; Y: another one chosen.
+    onNextDialog<TraceDialog>([](TraceDialog& dialog) {
+        EXPECT_EQ(dialog.parameterBox()->currentText(), "Ready:");
+        dialog.accept();
+    });
+    plot->editAxis(XyPlot::xAxis);
+    EXPECT_FALSE(plot->menuAction(TXYFrame::cmdRun)->isEnabled()) << "the Y axis is still the file's";
+    onNextDialog<TraceDialog>([](TraceDialog& dialog) {
+        dialog.parameterBox()->setCurrentIndex(0);
+        dialog.accept();
+    });
+    plot->editAxis(XyPlot::yAxis);
+    EXPECT_EQ(plot->model().axis(XyPlot::xAxis).item.label, "Ready:");
+    EXPECT_EQ(plot->model().axis(XyPlot::yAxis).item.label, "Pressure:");
+    EXPECT_TRUE(plot->menuAction(TXYFrame::cmdRun)->isEnabled());
+    plot->dispatch(TXYFrame::cmdRun);
+    EXPECT_FALSE(plot->model().paused());
+    delete plot;
+}
+
+TEST_F(PlotWindowsTest, SetupDialogsFollowTheChosenItemAndTheTypedScale)
+{
+    PlotSetupDialog::Values values;
+    values.item = {0, 3};
+    values.max = 10000;
+    values.min = -10000;
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    PlotSetupDialog single(shell.scriptedHost, PlotSetupKind::SinglePlot, values,
+                           traceCandidates(source.groups(), source.kind(), {}), {}, nullptr);
+    ASSERT_EQ(single.itemBox()->currentText(), "Valve:");
+    single.itemBox()->setCurrentIndex(1);  // Flow:
+    EXPECT_EQ(single.maxEdit()->text(), "250");
+    EXPECT_EQ(single.minEdit()->text(), "0");
+    single.maxEdit()->setText("200");
+    EXPECT_EQ(single.values().item, (PlotItemRef{0, 1}));
+    EXPECT_EQ(single.values().max, 200.0f) << "what is typed with the new item is taken over";
+
+    // A typed scale that no button names leaves none of them checked; one that a button names checks it.
+    for (const PlotSetupKind kind : {PlotSetupKind::MultiPlot, PlotSetupKind::SinglePlot}) {
+        PlotSetupDialog dialog(shell.scriptedHost, kind, {}, {}, {}, nullptr);
+        ASSERT_TRUE(dialog.scaleButton(3)->isChecked());
+        dialog.scaleEdit()->setText("2");
+        dialog.takeScale();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(dialog.scaleButton(i)->isChecked()) << i;
+        dialog.scaleEdit()->setText("1");
+        dialog.takeScale();
+        EXPECT_TRUE(dialog.scaleButton(2)->isChecked());
+    }
+}
+
+TEST_F(PlotWindowsTest, TriggerLevelsThatAreNoNumberAreRefused)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    Trigger trigger;
+    TriggerDialog dialog(shell.scriptedHost, trigger, source, 2, nullptr);
+    dialog.onBox()->setChecked(true);
+    dialog.levelEdit()->setText("abc");
+    shell.scriptedHost.expect("The trigger level must be a number.", "Trigger Setup");
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(trigger.on) << "the trigger is left as it was";
+    dialog.levelEdit()->setText("12abc");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(trigger.level, 12.0f);
+}
+
+TEST_F(PlotWindowsTest, ASinglePlotWhoseSetupChangesTheArrangementDrawsOn)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    source.now = 30.0;
+    std::array<THistogram*, 2> plots{};
+    for (int slot = 0; slot < 2; ++slot) {
+        plots[static_cast<std::size_t>(slot)] = new THistogram(shell, source, slot, {0, slot}, nullptr, {});
+        plots[static_cast<std::size_t>(slot)]->show();
+    }
+    settle();
+    const auto tick = [&] {
+        source.now += 0.5;
+        for (THistogram* plot : plots)
+            plot->sampleTick();
+    };
+    for (int i = 0; i < 3; ++i)
+        tick();
+    onNextDialog<PlotSetupDialog>([](PlotSetupDialog& dialog) {
+        dialog.arrangementButton(static_cast<int>(Arrangement::TwoByTwo))->setChecked(true);
+        dialog.accept();
+    });
+    plots[0]->dispatch(THistogram::cmdSetup);
+    settle();
+    // The dialog stayed open ten seconds: the page's clock stood still meanwhile and catches up at its next tick.
+    source.now += 10.0;
+    for (int i = 0; i < 3; ++i)
+        tick();
+    for (THistogram* plot : plots) {
+        SCOPED_TRACE(plot->model().slot());
+        EXPECT_EQ(plot->model().arrangement(), Arrangement::TwoByTwo);
+        const StripChart& chart = plot->model().chart();
+        ASSERT_GT(chart.ring().count(0), 1);
+        EXPECT_TRUE(chart.inView(chart.samplePoint(0, chart.ring().newest()))) << "the newest sample is drawn";
+        const QRect plotRect(plot->client().layout().plot.left, plot->client().layout().plot.top,
+                             plot->client().layout().plot.width + 1, plot->client().layout().plot.height + 1);
+        EXPECT_FALSE((plot->client().lastTickRegion() & plotRect).isEmpty());
+    }
+    // The running plot whose dialog it was restarted its recording: from its left edge, not ten seconds in.
+    const StripChart& restarted = plots[0]->model().chart();
+    EXPECT_LE(restarted.samplePoint(0, restarted.ring().oldest(0)).x, 1);
+    for (THistogram* plot : plots)
+        delete plot;
 }
 
 }  // namespace

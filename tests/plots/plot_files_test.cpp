@@ -143,9 +143,12 @@ TEST(PlotFilesTest, BrokenFilesAreRefusedWithAMessage)
     const Case cases[] = {
         {"case", "multiplot, 1, 0 \n" + trace, ""},
         {"empty", "", ""},
-        {"no traces", "MultiPlot, 0, 0 \n", "It must hold 1 to 6 traces."},
-        {"seven traces", "MultiPlot, 7, 0 \n" + trace, "It must hold 1 to 6 traces."},
-        {"count missing", "MultiPlot\n" + trace, "It must hold 1 to 6 traces."},
+        {"seven traces", "MultiPlot, 7, 0 \n" + trace, "It must hold 0 to 6 traces."},
+        {"count missing", "MultiPlot\n" + trace, "It must hold 0 to 6 traces."},
+        {"control byte", "MultiPlot, 1, 0 \nP\x01:, 0, 0, 1, 2, 512, 255, 1, 0, 0 \n",
+         "Trace line 1: its label holds a control character."},
+        {"nul byte", "MultiPlot, 2, 0 \n" + trace + std::string("F\0:, 0, 1, 1, 2, 514, 255, 1, 0, 0 \n", 36),
+         "Trace line 2: its label holds a control character."},
         {"trace missing", "MultiPlot, 2, 0 \n" + trace, "Trace line 2: missing."},
         {"long label", "MultiPlot, 1, 0 \n" + std::string(41, 'x') + ", 0, 0, 1, 2, 512, 255, 1, 0, 0 \n",
          "Trace line 1: its label is longer than 40 characters."},
@@ -181,10 +184,42 @@ TEST(PlotFilesTest, BrokenFilesAreRefusedWithAMessage)
 
     const PlotFileRead xy = readXyPlotFile(dir.write("BAD.XYV", "XYPlot\nX:, 0, 0, 1, 2, 512, 255, 1, 0\n"), "BAD.XYV");
     EXPECT_EQ(xy.message, "BAD.XYV is not a valid XYPlot file.\nY axis line: missing.");
+    const PlotFileRead tab =
+        readXyPlotFile(dir.write("TAB.XYV", "XYPlot\nX:, 0, 0, 1, 2, 512, 255, 1, 0\nY\t:, 0, 1, 1, 2, 514, 255, 1, 0\n"),
+                       "TAB.XYV");
+    EXPECT_EQ(tab.message, "TAB.XYV is not a valid XYPlot file.\nY axis line: its label holds a control character.");
+    EXPECT_EQ(readSinglePlotFile(dir.write("CTRL.SPV", "sec,P\x1b:\n1,2\n"), "CTRL.SPV").message,
+              "CTRL.SPV is not a valid single plot file.\nLine 1: its label holds a control character.");
     EXPECT_EQ(xy.caption, "invalid XYPlot file ");
     const PlotFileRead spv = readSinglePlotFile(dir.write("BAD.SPV", "just one field\n"), "BAD.SPV");
     EXPECT_FALSE(spv);
     EXPECT_EQ(readSinglePlotFile(dir / "MISSING.SPV", "MISSING.SPV").caption, "Open file");
+}
+
+TEST(PlotFilesTest, EveryFileWrittenReadsBack)
+{
+    test::TempDir dir;
+    // A label with control bytes (as a setup file might hold) is written with blanks for them.
+    StripChart chart = recordedChart(100, 2);
+    chart.trace(0).item.label = std::string("Pres\0sure\t:", 11);
+    chart.trace(1).item.label = "";  // a free address given no name
+    const PlotFileRead mpv = readMultiPlotFile(dir.write("CTRL.MPV", multiPlotText(chart)), "CTRL.MPV");
+    ASSERT_TRUE(mpv) << mpv.message;
+    EXPECT_EQ(mpv.recording->traces[0].label, "Pres sure :");
+    const PlotFileRead spv = readSinglePlotFile(dir.write("CTRL.SPV", singlePlotText(chart)), "CTRL.SPV");
+    ASSERT_TRUE(spv) << spv.message;
+    EXPECT_EQ(spv.recording->traces[0].label, "Pres sure :");
+    const float points[] = {1, 2, 3};
+    const PlotFileRead xyv =
+        readXyPlotFile(dir.write("CTRL.XYV", xyPlotText(chart.trace(0), chart.trace(1), {points, 1, 0, 0})), "CTRL.XYV");
+    ASSERT_TRUE(xyv) << xyv.message;
+
+    // No traces: the header alone, read back as a recording of no traces.
+    const StripChart none(6);
+    const PlotFileRead empty = readMultiPlotFile(dir.write("NONE.MPV", multiPlotText(none)), "NONE.MPV");
+    ASSERT_TRUE(empty) << empty.message;
+    EXPECT_TRUE(empty.recording->traces.empty());
+    EXPECT_EQ(empty.recording->sampleCount(), 0);
 }
 
 TEST(PlotFilesTest, RecordingsAsCsv)
@@ -202,6 +237,13 @@ TEST(PlotFilesTest, RecordingsAsCsv)
     quoted.traces.push_back({});
     quoted.traces[0].label = "  Say \"hi\": ";
     EXPECT_EQ(recordingCsv(quoted), "time,\"Say \"\"hi\"\":\"\n");
+    // A trace without samples (oldest -1) has no values, not zeros.
+    const auto unsampled = dir.write("B.MPV", "MultiPlot, 2, 1 \nP:, 0, 0, 1, 2, 512, 255, 1, 0, 0 \n"
+                                              "F:, 0, 1, 1, 2, 514, 255, 1, 0, -1 \n0.5,1.5,0.0\n");
+    const PlotFileRead partial = readPlotFile(unsampled, "B.MPV");
+    ASSERT_TRUE(partial) << partial.message;
+    EXPECT_FALSE(partial.recording->traces[1].recorded);
+    EXPECT_EQ(recordingCsv(*partial.recording), "time,P:,F:\n0.500000,1.500000,\n");
     // Without a known extension the first line tells the kind.
     const auto xy = dir.write("points.txt", "XYPlot\nX:, 0, 0, 1, 2, 512, 255, 1, 0 \nY:, 0, 1, 1, 2, 514, 255, 1, 0 \n"
                                             "1.0,2.0,3.0 \n");

@@ -27,6 +27,16 @@ constexpr int flow = 1;
 constexpr int hours = 2;
 constexpr int valve = 3;
 
+// What a plot says of a file whose traces this setup does not have.
+constexpr const char* notFromThisSetupMotion =
+    "The multiplot file was not generated with the current .ini file or it was created from the voltmeter multiplot "
+    "screen.  The 'Run' Button will be disabled.";
+constexpr const char* notFromThisSetupVoltmeter =
+    "The multiplot file was not generated with the current .ini file or it was created from the motion data "
+    "multiplot screen.";
+constexpr const char* notFromThisSetupXy = "The XYPlot file was not generated with the current .ini file or it was "
+                                          "created from the other plot source.  The 'Run' Button will be disabled.";
+
 class PlotModelsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -236,18 +246,14 @@ TEST_F(PlotModelsTest, MultiPlotFilesThroughThePlot)
     // A file whose traces this setup does not have (a voltmeter plot's): Run is disabled.
     const auto foreign = dir.write("FOREIGN.MPV", "MultiPlot, 1, 0 \nForce Cmd:, 0, 5, 1, 2, 66112, 255, 10.0, -10.0, 0 \n"
                                                   "0.5,1.25\n");
-    shell.scriptedHost.expect("The multiplot file was not generated with the current .ini file or it was created from "
-                              "the voltmeter multiplot screen.  The 'Run' Button will be disabled.",
-                              "Pelorin");
+    shell.scriptedHost.expect(notFromThisSetupMotion, "Pelorin");
     ASSERT_TRUE(other.load(foreign));
     EXPECT_FALSE(other.runAvailable());
     other.run();
     EXPECT_TRUE(other.paused());
     test::TestPlotSource voltmeter(shell.controllerSession, PlotSourceKind::VoltMeter);
     MultiPlot fromVoltmeter(shell, voltmeter);
-    shell.scriptedHost.expect("The multiplot file was not generated with the current .ini file or it was created from "
-                              "the motion data multiplot screen.",
-                              "Error Opening File");
+    shell.scriptedHost.expect(notFromThisSetupVoltmeter, "Error Opening File");
     ASSERT_TRUE(fromVoltmeter.load(foreign));
 
     // A refused file keeps what the plot shows.
@@ -284,9 +290,6 @@ TEST_F(PlotModelsTest, DeletingATraceMovesTheLaterOnesUpWithTheirRecordings)
     plot.deleteSelected();
     EXPECT_EQ(plot.traceCount(), 0);
     EXPECT_EQ(plot.selected(), -1);
-    EXPECT_FALSE(plot.save(dir / "EMPTY.MPV")) << "nothing to save: a beep, no file";
-    EXPECT_EQ(shell.scriptedHost.beeps, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "EMPTY.MPV"));
 }
 
 TEST_F(PlotModelsTest, XyPlotTailLengths)
@@ -419,6 +422,153 @@ TEST_F(PlotModelsTest, SinglePlotSamplesSavesAndRefusesAnotherItemsFile)
     EXPECT_EQ(same.caption(), "KVX B: Offline ");
     ASSERT_TRUE(same.load(dir / "VALVE.SPV"));
     EXPECT_EQ(same.caption(), "KVX B: Offline Valve:");
+}
+
+TEST_F(PlotModelsTest, ATraceAddedWhilePausedReloadsWithoutSamples)
+{
+    source.select({pressure});
+    MultiPlot plot(shell, source);
+    ASSERT_TRUE(plot.setArea(500, 300));
+    for (int i = 0; i < 5; ++i) {
+        source.now += 0.1;
+        plot.sample(true);
+    }
+    plot.pause();
+    plot.addTrace(traceFromItem(source.groups(), 0, flow, 2));
+    const auto path = dir / "ADDED.MPV";
+    ASSERT_TRUE(plot.save(path));
+    MultiPlot loaded(shell, source);
+    ASSERT_TRUE(loaded.setArea(500, 300));
+    ASSERT_TRUE(loaded.load(path));
+    ASSERT_EQ(loaded.traceCount(), 2);
+    EXPECT_EQ(loaded.chart().ring().count(0), 3);
+    EXPECT_EQ(loaded.chart().ring().count(1), 0) << "the added trace has no samples";
+    EXPECT_TRUE(loaded.chart().curve(1).empty()) << "no flat line at 0.0";
+    EXPECT_TRUE(loaded.legendRow(1).value.empty());
+}
+
+TEST_F(PlotModelsTest, AFileOpenedOfflineIsReadWithTheSetupsScalingOnceOnline)
+{
+    source.select({pressure, valve});
+    {
+        MultiPlot plot(shell, source);
+        ASSERT_TRUE(plot.setArea(500, 300));
+        ASSERT_TRUE(plot.save(dir / "MULTIPLT.MPV"));
+    }
+    const auto foreign = dir.write("FOREIGN.MPV", "MultiPlot, 1, 0 \nForce Cmd:, 0, 5, 1, 2, 66112, 255, 10.0, -10.0, 0 \n"
+                                                  "0.5,1.25\n");
+    shell.controllerSession.identity.online = false;
+    MultiPlot plot(shell, source);
+    ASSERT_TRUE(plot.setArea(500, 300));
+    ASSERT_TRUE(plot.load(dir / "MULTIPLT.MPV"));
+    EXPECT_TRUE(plot.runAvailable()) << "offline the traces are checked at the first Run";
+    shell.controllerSession.identity.online = true;  // connected through a screen's Connect
+    plot.run();
+    ASSERT_FALSE(plot.paused());
+    EXPECT_EQ(plot.chart().trace(1).item.itemType, 'I');
+    ASSERT_TRUE(sampleOnce(plot).sampled);
+    const SampleRing& ring = plot.chart().ring();
+    EXPECT_GT(ring.value(ring.newest(), 0), 90.0f) << "scaled as the page shows it (125.0 +- 30.0)";
+    EXPECT_LT(ring.value(ring.newest(), 0), 160.0f);
+
+    // A file whose traces this setup lacks, opened offline: Run says so once online and stays unavailable.
+    shell.controllerSession.identity.online = false;
+    plot.pause();
+    ASSERT_TRUE(plot.load(foreign));
+    shell.controllerSession.identity.online = true;
+    shell.scriptedHost.expect(notFromThisSetupMotion, "Pelorin");
+    plot.run();
+    EXPECT_TRUE(plot.paused());
+    EXPECT_FALSE(plot.runAvailable());
+}
+
+TEST_F(PlotModelsTest, TheXyPlotRunsAgainOnceBothAxesAreItemsOfTheSetup)
+{
+    source.select({pressure, flow});
+    XyPlot plot(shell, source);
+    const auto foreign = dir.write("FOREIGN.XYV", "XYPlot\nForce Cmd:, 0, 5, 1, 2, 66112, 255, 10, -10 \n"
+                                                  "Force Fbk:, 0, 6, 1, 2, 66114, 255, 10, -10 \n1,2,3 \n");
+    shell.scriptedHost.expect(notFromThisSetupXy, "Pelorin");
+    ASSERT_TRUE(plot.load(foreign));
+    EXPECT_FALSE(plot.runAvailable());
+    plot.setAxis(XyPlot::xAxis, traceFromItem(source.groups(), 0, pressure, 2));
+    EXPECT_FALSE(plot.runAvailable()) << "the Y axis is still the file's";
+    plot.setAxis(XyPlot::yAxis, traceFromItem(source.groups(), 0, flow, 2));
+    EXPECT_TRUE(plot.runAvailable());
+    plot.run();
+    EXPECT_FALSE(plot.paused());
+}
+
+TEST_F(PlotModelsTest, FreeAddressTracesOfAFileAreSaidAsTheSourcesMessage)
+{
+    const std::string file = "MultiPlot, 1, 0 \nSpare, -2, -2, 1, 2, 516, 255, 100.0, -100.0, 0 \n0.5,1.25\n";
+    const auto path = dir.write("FREE.MPV", file);
+    source.select({pressure});
+    MultiPlot plot(shell, source);
+    shell.scriptedHost.expect(notFromThisSetupMotion, "Pelorin");
+    ASSERT_TRUE(plot.load(path));
+    EXPECT_FALSE(plot.runAvailable());
+    EXPECT_EQ(shell.scriptedHost.shown.back().icon, Icon::None);
+    test::TestPlotSource voltmeter(shell.controllerSession, PlotSourceKind::VoltMeter);
+    MultiPlot fromVoltmeter(shell, voltmeter);
+    shell.scriptedHost.expect(notFromThisSetupVoltmeter, "Error Opening File");
+    ASSERT_TRUE(fromVoltmeter.load(path));
+    EXPECT_EQ(shell.scriptedHost.shown.back().icon, Icon::Warning);
+}
+
+TEST_F(PlotModelsTest, AMultiPlotWithoutTracesSavesAndLoads)
+{
+    source.chosen = {};
+    MultiPlot plot(shell, source);
+    ASSERT_TRUE(plot.setArea(500, 300));
+    ASSERT_EQ(plot.traceCount(), 0);
+    const auto path = dir / "EMPTY.MPV";
+    ASSERT_TRUE(plot.save(path));
+    EXPECT_EQ(dir.read("EMPTY.MPV"), "MultiPlot, 0, 0 \n");
+    EXPECT_TRUE(plot.paused());
+    source.select({pressure, flow});
+    MultiPlot other(shell, source);
+    ASSERT_TRUE(other.setArea(500, 300));
+    ASSERT_TRUE(other.load(path));
+    EXPECT_EQ(other.traceCount(), 0);
+    EXPECT_EQ(other.selected(), -1);
+    EXPECT_TRUE(other.paused());
+    EXPECT_EQ(other.caption(), "MultiPlot KVX B: [EMPTY.MPV]");
+}
+
+TEST_F(PlotModelsTest, ANewSinglePlotStartsAtTheLeftEdgeInEveryArrangement)
+{
+    struct Case {
+        Arrangement arrangement;
+        int plotWidth;  // the plot area the arrangement gives
+    };
+    const Case cases[] = {{Arrangement::None, 400}, {Arrangement::OneByTwo, 450}, {Arrangement::OneByFour, 450},
+                          {Arrangement::TwoByTwo, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(arrangementNames[static_cast<std::size_t>(c.arrangement)]);
+        shell.hostSettings.singlePlot.arrangement = static_cast<int>(c.arrangement);
+        source.now = 30.0;  // the page has been open half a minute
+        SinglePlot plot(shell, source, 0, {0, valve});
+        ASSERT_TRUE(plot.setArea(c.plotWidth, 200));
+        ASSERT_TRUE(plot.sample(true).sampled);
+        source.now = 30.5;
+        const PlotTick tick = plot.sample(true);
+        ASSERT_EQ(tick.step.segmentCount, 1);
+        EXPECT_LE(std::abs(tick.step.segments[0].from.x), 1) << "the first point at the left edge";
+        EXPECT_GT(tick.step.segments[0].to.x, tick.step.segments[0].from.x);
+    }
+}
+
+TEST_F(PlotModelsTest, TheSinglePlotSetupTakesTheRangeTypedWithAnotherItem)
+{
+    SinglePlot plot(shell, source, 0, {0, valve});
+    ASSERT_TRUE(plot.setArea(400, 400));
+    plot.applySetup({0, flow}, 200, 10, 5.0, true, Arrangement::None, plot.scheme());
+    EXPECT_EQ(plot.trace().item.label, "Flow:");
+    EXPECT_EQ(plot.trace().max(), 200.0f);
+    EXPECT_EQ(plot.trace().min(), 10.0f);
+    EXPECT_EQ(item(flow).rangeMax, 200.0f) << "the next plot of the item starts with it";
+    EXPECT_EQ(item(flow).rangeMin, 10.0f);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "plots/plot_canvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "plots/plot_qt.h"
+#include "plots/plot_model.h"
+#include "plots/strip_chart.h"
+#include "ui/dialogs.h"
+
+namespace kvx {
+
+PlotCanvas::PlotCanvas(PlotModel& plot, QWidget* parent) : QWidget(parent), plot_(plot)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    cell_ = usePlotFont(*this);
+}
+
+QRect PlotCanvas::plotRect() const
+{
+    return qtRect(plotArea());
+}
+
+PixelPoint PlotCanvas::plotPixel(QPoint at) const
+{
+    const PixelRect plot = plotArea();
+    return {at.x() - plot.left, at.y() - plot.top};
+}
+
+void PlotCanvas::resetLayers(int gridSpacing, std::optional<int> zeroLine)
+{
+    const PixelRect plot = plotArea();
+    layers_.resize(plot.width, plot.height, devicePixelRatioF());
+    const PlotScheme scheme = visibleScheme(plot_.scheme());
+    layers_.paintBackground(colourFromBgr(scheme.graph), colourFromBgr(scheme.grid), gridSpacing, zeroLine);
+}
+
+QColor PlotCanvas::traceColour(const PlotTrace& trace) const
+{
+    return colourFromBgr(visibleCurveColour(trace.colour, plot_.scheme()));
+}
+
+void PlotCanvas::drawTrace(const std::vector<std::vector<PixelPoint>>& runs, const PlotTrace& trace)
+{
+    const QColor colour = traceColour(trace);
+    for (const auto& run : runs)
+        layers_.drawPolyline(run, colour, trace.width);
+}
+
+QRect PlotCanvas::drawStep(const ChartStep& step, const StripChart& chart)
+{
+    layers_.scroll(step.scroll);
+    QRect dirty;
+    for (int s = 0; s < step.segmentCount; ++s) {
+        const CurveSegment& segment = step.segments[static_cast<std::size_t>(s)];
+        const PlotTrace& trace = chart.trace(segment.trace);
+        dirty |= layers_.drawSegment(segment.from, segment.to, traceColour(trace), trace.width);
+    }
+    return dirty;
+}
+
+PlotScheme PlotCanvas::paintPicture(QPainter& painter, const QRect& exposed)
+{
+    // Moved to a screen of another pixel ratio since the layers were drawn.
+    if (layers_.valid() && layers_.ratio() != devicePixelRatioF())
+        rebuild();
+    const PlotScheme shown = visibleScheme(plot_.scheme());
+    painter.fillRect(exposed, colourFromBgr(shown.background));
+    if (layers_.valid()) {
+        const PixelRect plot = plotArea();
+        painter.drawImage(QPoint(plot.left, plot.top), layers_.shown());
+    }
+    return shown;
+}
+
+void PlotCanvas::drawRange(QPainter& painter, const QRect& column, const std::string& top, const std::string& bottom)
+{
+    painter.drawText(column, Qt::AlignRight | Qt::AlignTop, latin1(top));
+    painter.drawText(column, Qt::AlignRight | Qt::AlignBottom, latin1(bottom));
+}
+
+// Each cursor: a line from the plot's left edge to its point and one up from the plot's bottom.
+void PlotCanvas::drawCursors(QPainter& painter)
+{
+    const std::vector<PixelPoint> points = plot_.cursorPoints();
+    if (points.empty())
+        return;
+    const PixelRect plot = plotArea();
+    painter.save();
+    painter.translate(plot.left, plot.top);
+    painter.setClipRect(0, 0, plot.width + 1, plot.height + 1);
+    painter.setPen(colourFromBgr(cursorColour(plot_.scheme())));
+    for (const PixelPoint& p : points) {
+        painter.drawLine(0, p.y, p.x, p.y);
+        painter.drawLine(p.x, plot.height, p.x, p.y);
+    }
+    painter.restore();
+}
+
+void PlotCanvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void PlotCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (plot_.busy())
+        return;
+    const QPoint at = event->position().toPoint();
+    const bool inPlot = plotArea().contains(at.x(), at.y());
+    if (event->button() == Qt::RightButton) {
+        if (!inPlot)
+            rightClickBeside();
+        else if (plot_.placeCursors())
+            update();
+    } else if (event->button() == Qt::LeftButton) {
+        if (!inPlot) {
+            leftClickBeside(at);
+        } else if (plot_.clickAt(plotPixel(at))) {
+            cursorPicked();
+            update();
+        }
+    }
+}
+
+// While paused the picked cursor follows the pointer over the plot, a button held or not.
+void PlotCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (plot_.busy())
+        return;
+    const QPoint at = event->position().toPoint();
+    const bool inPlot = plotArea().contains(at.x(), at.y());
+    pointerMoved(inPlot ? std::optional<PixelPoint>(plotPixel(at)) : std::nullopt);
+    if (inPlot && plot_.dragTo(plotPixel(at)))
+        update();
+}
+
+}  // namespace kvx
