@@ -1,8 +1,8 @@
 // Commissioning a line: for each station of a plan in turn, identify it, find
 // its setup as the connection check does, refuse it (writing nothing) when it
 // is not the controller the plan and the file are for, load the file as Load
-// All does, read it back, store it when the plan says so and read it back once
-// more after the store delay. Every station ends with one outcome; the runner
+// All does and store it when the plan says so. Every station ends with one
+// outcome; the runner
 // goes on with the next unless told to stop at the first failure.
 //
 // The runner works on the link and the session it is given (kvxtool passes its
