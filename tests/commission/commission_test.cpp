@@ -12,16 +12,11 @@
 #include "commission/commission_runner.h"
 #include "sim/demo_bus.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "tools/kvxtool_cli.h"
 
 namespace kvx::test {
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 // Overlap (parameter 4 of the SEK at B) lies at 8108, scaled by 100.
 constexpr std::uint32_t sekOverlap = 0x8108;
@@ -42,13 +37,7 @@ protected:
         bus.clearWire();
     }
 
-    ToolRun run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "--sim");
-        std::ostringstream out, err;
-        const int status = runKvxtool(args, out, err, &bus);
-        return {status, out.str(), err.str()};
-    }
+    ToolRun run(std::vector<std::string> args) { return runOnSimLine(bus, std::move(args)); }
 
     ToolRun commission(const std::string& plan, std::vector<std::string> more = {})
     {
