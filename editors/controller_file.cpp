@@ -187,12 +187,6 @@ std::optional<double> leadingNumber(const char* text)
     return value;
 }
 
-struct Header {
-    std::uint16_t esNumber = 0;
-    char typeLetter = '\0';
-    long layoutFlag = 0;
-};
-
 const char* skipBlanks(const char* text)
 {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
@@ -201,13 +195,13 @@ const char* skipBlanks(const char* text)
 }
 
 // "%u %c %d": ES number, type letter, layout flag (0 when absent).
-std::optional<Header> parseHeader(const std::string& line)
+std::optional<ControllerFileHeader> parseHeader(const std::string& line)
 {
     const char* text = skipBlanks(line.c_str());
     if (!(*text >= '0' && *text <= '9') && !((*text == '+' || *text == '-') && text[1] >= '0' && text[1] <= '9'))
         return std::nullopt;
     char* end = nullptr;
-    Header header;
+    ControllerFileHeader header;
     header.esNumber = static_cast<std::uint16_t>(std::strtoul(text, &end, 10));
     text = skipBlanks(end);
     if (*text == '\0')
@@ -218,7 +212,8 @@ std::optional<Header> parseHeader(const std::string& line)
     return header;
 }
 
-bool acceptHeader(const ControllerSession& session, const Header& header, char expectedTypeLetter, Host& host)
+bool acceptHeader(const ControllerSession& session, const ControllerFileHeader& header, char expectedTypeLetter,
+                  Host& host)
 {
     if (header.typeLetter != expectedTypeLetter) {
         host.ask(message("Type does not match (%c,%c)", header.typeLetter, expectedTypeLetter), readCaption,
@@ -243,7 +238,8 @@ void presetStationId(const ControllerSession& session, std::span<ValueCell> valu
     values[index].setByte(0, static_cast<std::uint8_t>(session.identity.stationId));
 }
 
-ValueLayout valueLayout(const ControllerSession& session, const Header& header, std::size_t cellCount)
+ValueLayout valueLayout(const ControllerSession& session, const ControllerFileHeader& header,
+                        std::size_t cellCount)
 {
     ValueLayout layout;
     layout.paramCount = usableParamCount(session, cellCount);
@@ -453,6 +449,16 @@ bool readControllerFile(ControllerSession& session, const std::filesystem::path&
         return false;
     readTableSection(lines, session, layout.paramCount, values);
     return true;
+}
+
+std::optional<ControllerFileHeader> readControllerFileHeader(const std::filesystem::path& path)
+{
+    std::string text;
+    if (!readTextFile(path, maxControllerFileSize, text))
+        return std::nullopt;
+    Lines lines(text);
+    std::string line;
+    return lines.next(valueLineLimit, line) ? parseHeader(line) : std::nullopt;
 }
 
 // ---------------------------------------------------------------- commands --

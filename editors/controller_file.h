@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,17 @@ bool writeControllerFile(const ControllerSession& session, const std::filesystem
 // Only a regular file of at most 4 MiB is read; anything else cannot be opened.
 bool readControllerFile(ControllerSession& session, const std::filesystem::path& path, char expectedTypeLetter,
                         std::span<ValueCell> values, Host& host);
+
+// The first line of a controller file: the ES number, the type letter and
+// the layout flag (0 when absent).
+struct ControllerFileHeader {
+    std::uint16_t esNumber = 0;
+    char typeLetter = '\0';
+    long layoutFlag = 0;
+};
+// The header of the file at `path`, read as readControllerFile reads it;
+// nothing when the file cannot be read or does not start with a header.
+std::optional<ControllerFileHeader> readControllerFileHeader(const std::filesystem::path& path);
 
 // Open: reads the file into `pendingValues` for the session's type letter. The
 // cells change only when the whole file was read; then the session's file name

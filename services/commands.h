@@ -19,6 +19,7 @@ inline constexpr int cmdKeyF5 = 117;  // sent by F5; the main window has no use 
 inline constexpr int cmdCalc = 118;
 inline constexpr int cmdPrintParameters = 120;
 inline constexpr int cmdLvdtSetup = 121;
+inline constexpr int cmdCommissionLine = 122;
 inline constexpr int cmdHelpContents = 140;
 inline constexpr int cmdHelpUsing = 141;
 inline constexpr int cmdAbout = 142;
@@ -77,6 +78,7 @@ inline constexpr auto commandTexts = std::to_array<CommandText>({
     {cmdConnect, "&Connect"},
     {cmdActiveList, "Active &List"},
     {cmdDeviceList, "&Device List"},
+    {cmdCommissionLine, "Commission Li&ne..."},
     {cmdScreenSecurity, "Screen Securit&y"},
     {cmdCalc, "C&alc"},
     {cmdPrintParameters, "&Print Parameters"},

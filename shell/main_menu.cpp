@@ -127,8 +127,8 @@ MenuPopup screensPopup(const Variant& variant)
 MenuPopup filePopup()
 {
     return {"&File",
-            {itemFor(cmdConnect), itemFor(cmdActiveList), itemFor(cmdDeviceList), {},
-             itemFor(cmdPrintParameters), itemFor(cmdMakeSetFile), {}, itemFor(cmdExit)}};
+            {itemFor(cmdConnect), itemFor(cmdActiveList), itemFor(cmdDeviceList), itemFor(cmdCommissionLine),
+             {}, itemFor(cmdPrintParameters), itemFor(cmdMakeSetFile), {}, itemFor(cmdExit)}};
 }
 
 MenuPopup setupPopup(const Variant& variant)
@@ -236,6 +236,8 @@ void setFixedCommands(MainMenuState& state, const MenuInputs& in)
     setEnabled(state, cmdPrintParameters, generic ? in.online : in.hasParameters);
     setEnabled(state, cmdMakeSetFile, in.accessLevel >= (generic ? 3 : 2));
     setEnabled(state, cmdScreenSecurity, in.accessLevel >= 2);
+    // Online or not: the line is commissioned station by station.
+    setEnabled(state, cmdCommissionLine, in.accessLevel >= 2);
 }
 
 void setLvdtSetup(MainMenuState& state, const Variant& variant, const MenuInputs& in)

@@ -21,6 +21,7 @@
 #include "access/access_rules.h"
 #include "access/password_dialog.h"
 #include "access/security_window.h"
+#include "commission/commission_window.h"
 #include "discovery/active_list_window.h"
 #include "discovery/connect_window.h"
 #include "discovery/device_list_dialog.h"
@@ -162,7 +163,8 @@ const std::set<int>& TMainwin::providedCommands()
     static const std::set<int> provided = {
         cmdExit,     cmdCommunications, cmdMakeSetFile, cmdCalc,       cmdHelpContents,
         cmdHelpUsing, cmdAbout,         cmdOpenLayout,  cmdSaveLayout, cmdConnect,
-        cmdActiveList, cmdDeviceList, cmdPassword, cmdScreenSecurity, cmdParameter, cmdParameter2,
+        cmdActiveList, cmdDeviceList, cmdCommissionLine, cmdPassword, cmdScreenSecurity, cmdParameter,
+        cmdParameter2,
         cmdPrintParameters, cmdStatus, cmdVoltmeter, cmdMotionData, cmdMotionDataOffline,
         cmdBuildTable, cmdCalibrate, cmdLvdtSetup,
         cmdFaultMask, cmdControlWord, cmdApplication, cmdValveCode, cmdVelocityTable, cmdPressureTable,
@@ -321,6 +323,7 @@ void TMainwin::dispatch(int command)
         openActiveList(*this, this, std::exchange(activeListAtStart_, false));
         break;
     case cmdDeviceList: runDeviceList(*this, this); break;
+    case cmdCommissionLine: runCommissionLine(*this, this); break;
     case cmdPassword: runPasswordCommand(*this, this); break;
     case cmdScreenSecurity: openSecurityWindow(*this, this); break;
     case cmdParameter: openParameterEditor(*this, this, 1); break;

@@ -10,27 +10,16 @@
 
 #include "sim/demo_bus.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "tools/kvxtool_cli.h"
 
 namespace kvx::test {
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 class KvxtoolTest : public ::testing::Test {
 protected:
     void SetUp() override { sim::populateDemoBus(bus); }
-    ToolRun run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "--sim");
-        std::ostringstream out, err;
-        const int status = runKvxtool(args, out, err, &bus);
-        return {status, out.str(), err.str()};
-    }
+    ToolRun run(std::vector<std::string> args) { return runOnSimLine(bus, std::move(args)); }
     sim::SimBus bus;
 };
 

@@ -19,6 +19,7 @@ int tableCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int fieldsCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int valvesCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int uploadCommand(Session&, const std::vector<std::string>&, std::ostream&);
+int commissionCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int checkSetupCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
 int setSecretCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
 int plotCsvCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
@@ -50,14 +51,18 @@ constexpr std::string_view optionsText =
     "Commands (ID is a station 0-9 or A-Z; ADDR and BYTE are hexadecimal, with or without 0x):\n";
 
 const Command commandTable[] = {
-    {"identify", "  identify ID              show who the controller is\n", identifyCommand},
-    {"scan", "  scan                     list every station that answers\n", scanCommand},
+    {"identify", "  identify ID [--json]     show who the controller is\n", identifyCommand},
+    {"scan",
+     "  scan [--plan FILE] [--json]\n"
+     "                           list every station that answers; --plan: and write a\n"
+     "                           commissioning plan of them, the file column left to fill in\n",
+     scanCommand},
     {"read", "  read ID ADDR COUNT       hex dump of COUNT (decimal) bytes\n", readCommand},
     {"write", "  write ID ADDR BYTE...    write bytes (1 to 8)\n", writeCommand},
     {"code", "  code ID CHAR             send a one-character command code\n", codeCommand},
     {"store", "  store ID SELECTOR        store to non-volatile memory (SELECTOR hexadecimal, FF = all)\n",
      storeCommand},
-    {"params", "  params ID                connect as the program does and list every parameter's value\n",
+    {"params", "  params ID [--json]       connect as the program does and list every parameter's value\n",
      paramsCommand},
     {"save", "  save ID FILE             write the controller's values to a controller file\n", saveCommand},
     {"load",
@@ -70,13 +75,22 @@ const Command commandTable[] = {
      "                           as the table builder's Load does\n",
      tableCommand},
     {"fields",
-     "  fields ID [--set NAME=CHOICE]... [--store]\n"
+     "  fields ID [--set NAME=CHOICE]... [--store] [--json]\n"
      "                           list the control-word fields, the fault masks and (SEK) the\n"
      "                           application settings by name; --set changes them as the editors\n"
      "                           do and writes the changed words (--store: and saves them in the\n"
      "                           controller's memory)\n",
      fieldsCommand},
-    {"valves", "  valves ID                list the valve code library and the current valve code\n", valvesCommand},
+    {"valves", "  valves ID [--json]       list the valve code library and the current valve code\n",
+     valvesCommand},
+    {"commission",
+     "  commission PLAN [--report FILE] [--stop-on-error] [--json]\n"
+     "                           give every station of a plan (CSV: station,file[,store,type,\n"
+     "                           es,version]) its controller file: identify, refuse the wrong\n"
+     "                           controller, load, store; a table of the outcomes\n"
+     "                           (--report: also as CSV); exit 0 when every station is ok, 1\n"
+     "                           when one is not, 2 for a plan that cannot be used\n",
+     commissionCommand},
     {"upload",
      "  upload FILE              send a program file (.ram, .jmt) to a controller waiting in\n"
      "                           its boot loader, paced by its XON/XOFF answers; prints the\n"

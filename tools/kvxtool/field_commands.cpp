@@ -110,9 +110,9 @@ std::string choiceList(const Target& target)
 
 }  // namespace
 
-std::vector<std::string> fieldLines(const ControllerSession& s, std::span<const ValueCell> values)
+std::vector<FieldRow> fieldRows(const ControllerSession& s, std::span<const ValueCell> values)
 {
-    std::vector<std::string> lines;
+    std::vector<FieldRow> rows;
     const std::vector<int> cells = controlWordCells(s);
     if (!cells.empty()) {
         const auto words = controlWordsOf(cells, values);
@@ -121,20 +121,30 @@ std::vector<std::string> fieldLines(const ControllerSession& s, std::span<const 
             const int choice = fieldChoice(field, index, words[static_cast<std::size_t>(index / 16)]);
             const std::string text =
                 choice < field.choiceCount ? trimmed(field.choices[static_cast<std::size_t>(choice)].view()) : "";
-            lines.push_back(trimmed(field.name.view()) + ": " + text);
+            rows.push_back({FieldRow::Kind::ControlWord, trimmed(field.name.view()), text});
         }
     }
     for (const FaultRow& row : faultRows(s))
         if (!row.name.empty() && maskCoding(s, row.bit) != MaskCoding::NotDecoded)
-            lines.push_back(trimmed(row.name) + ": " + std::string(maskChoiceText(s, values, row.bit)));
+            rows.push_back(
+                {FieldRow::Kind::FaultMask, trimmed(row.name), std::string(maskChoiceText(s, values, row.bit))});
     if (s.identity.typeCode == typeCodeSek && s.paramCount >= 3 && values.size() >= 3) {
         const ApplicationWords words{static_cast<std::uint16_t>(values[0].bits),
                                      static_cast<std::uint16_t>(values[1].bits),
                                      static_cast<std::uint16_t>(values[2].bits)};
         for (const ApplicationField& field : applicationFields())
-            lines.push_back(std::string(field.label) + " " +
-                            trimmed(field.choices[static_cast<std::size_t>(applicationChoice(field, words))].text));
+            rows.push_back({FieldRow::Kind::Application, std::string(field.label),
+                            trimmed(field.choices[static_cast<std::size_t>(applicationChoice(field, words))].text)});
     }
+    return rows;
+}
+
+std::vector<std::string> fieldLines(const ControllerSession& s, std::span<const ValueCell> values)
+{
+    std::vector<std::string> lines;
+    for (const FieldRow& row : fieldRows(s, values))
+        lines.push_back(row.kind == FieldRow::Kind::Application ? row.name + " " + row.choice
+                                                                : row.name + ": " + row.choice);
     return lines;
 }
 

@@ -13,6 +13,18 @@ namespace kvx {
 
 struct ValveLibrary;
 
+// A field as the editors show it: its name (an application setting's label
+// with its colon) and the text of its current choice, both trimmed.
+struct FieldRow {
+    enum class Kind { ControlWord, FaultMask, Application };
+    Kind kind;
+    std::string name;
+    std::string choice;
+};
+// Every control-word field, every named fault the masks decode, then on SEK
+// every application setting.
+std::vector<FieldRow> fieldRows(const ControllerSession& session, std::span<const ValueCell> values);
+
 // One line per control-word field ("NAME: CHOICE"), per named fault that the
 // masks decode ("NAME: CHOICE"), then on SEK per application setting ("LABEL
 // CHOICE", the label with its colon); names and choices trimmed.

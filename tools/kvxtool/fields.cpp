@@ -1,28 +1,53 @@
-// kvxtool fields ID [--set NAME=CHOICE]... [--store]: the bit fields by name.
+// kvxtool fields ID [--set NAME=CHOICE]... [--store] [--json]: the bit fields by name.
 #include "tools/kvxtool/command_support.h"
 
 #include "setup/values.h"
 #include "tools/kvxtool/field_commands.h"
+#include "tools/kvxtool/json_output.h"
 
 namespace kvx::kvxtool {
 
+namespace {
+
+std::string_view kindName(FieldRow::Kind kind)
+{
+    switch (kind) {
+    case FieldRow::Kind::ControlWord: return "control word";
+    case FieldRow::Kind::FaultMask: return "fault mask";
+    case FieldRow::Kind::Application: return "application";
+    }
+    return "";
+}
+
+Json fieldsJson(const ControllerSession& s)
+{
+    Json fields = Json::array();
+    for (const FieldRow& row : fieldRows(s, s.currentValues))
+        fields.push_back({{"kind", kindName(row.kind)}, {"name", row.name}, {"choice", row.choice}});
+    return {{"fields", fields}};
+}
+
+}  // namespace
+
 int fieldsCommand(Session& session, const std::vector<std::string>& command, std::ostream& out)
 {
-    if (command.size() < 2)
+    std::vector<std::string> words = command;
+    const bool json = takeJsonFlag(words);
+    if (words.size() < 2)
         throw UsageError("kvxtool: fields needs a station id");
-    const char station = requireStation(command, 1);
+    const char station = requireStation(words, 1);
     std::vector<FieldChange> changes;
     bool store = false;
-    for (std::size_t i = 2; i < command.size(); ++i) {
-        if (command[i] == "--store") {
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        if (words[i] == "--store") {
             store = true;
-        } else if (command[i] == "--set" && i + 1 < command.size()) {
+        } else if (words[i] == "--set" && i + 1 < words.size()) {
             FieldChange change;
-            if (!parseFieldChange(command[++i], change))
-                throw UsageError("kvxtool: --set needs NAME=CHOICE, not " + command[i]);
+            if (!parseFieldChange(words[++i], change))
+                throw UsageError("kvxtool: --set needs NAME=CHOICE, not " + words[i]);
             changes.push_back(change);
         } else {
-            throw UsageError("kvxtool: fields takes --set NAME=CHOICE and --store, not " + command[i]);
+            throw UsageError("kvxtool: fields takes --set NAME=CHOICE, --store and --json, not " + words[i]);
         }
     }
     if (store && changes.empty())
@@ -30,9 +55,21 @@ int fieldsCommand(Session& session, const std::vector<std::string>& command, std
     if (!connectAndRead(session, station, session.errors()))
         return static_cast<int>(ExitStatus::LinkFailed);
     ControllerSession& s = session.session();
-    if (changes.empty()) {
+    const auto print = [&](int written) {
+        if (json) {
+            Json document = fieldsJson(s);
+            if (written >= 0)
+                document["written"] = written;
+            printJson(out, document);
+            return;
+        }
         for (const std::string& line : fieldLines(s, s.currentValues))
             out << line << '\n';
+        if (written >= 0)
+            out << "Wrote " << written << (written == 1 ? " word.\n" : " words.\n");
+    };
+    if (changes.empty()) {
+        print(-1);
         return 0;
     }
     std::vector<ValueCell> values = s.currentValues;
@@ -53,10 +90,9 @@ int fieldsCommand(Session& session, const std::vector<std::string>& command, std
         s.currentValues[at] = values[at];
         ++written;
     }
-    for (const std::string& line : fieldLines(s, s.currentValues))
-        out << line << '\n';
-    out << "Wrote " << written << (written == 1 ? " word.\n" : " words.\n");
-    return store ? storeInController(session, out) : 0;
+    print(written);
+    // The store's own lines go to the error stream when the output is JSON.
+    return store ? storeInController(session, json ? session.errors() : out) : 0;
 }
 
 }  // namespace kvx::kvxtool

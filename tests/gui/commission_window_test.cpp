@@ -1,0 +1,120 @@
+// The Commission Line window offscreen over the simulated line: the table
+// fills in from the plan and the run, polls are held off while it runs, the
+// program's own session keeps its controller, Cancel ends the run between
+// stations, and the report and a plan from the line are written.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "commission/commission_window.h"
+#include "editors/controller_file.h"
+#include "setup/connection.h"
+#include "setup/values.h"
+#include "sim/demo_bus.h"
+#include "support/scripted_chooser.h"
+#include "support/sim_shell.h"
+#include "support/temp_dir.h"
+
+namespace kvx::test {
+namespace {
+
+class CommissionWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell.hostSettings.workingDirectory = KVX_DEMO_DIR;
+        shell.hostSettings.storeDelayMs = 0;
+        sim::populateDemoBus(shell.bus);
+        ASSERT_TRUE(shell.openSimLine());
+        // B's own values, then the program is connected to the SZZ at C.
+        ASSERT_TRUE(connectTo('B'));
+        ASSERT_TRUE(readAll(shell.link(), shell.session(), shell.scriptedHost));
+        ASSERT_TRUE(writeControllerFile(shell.session(), dir / "b.SEK", shell.session().currentValues));
+        dir.write("plan.csv", "station,file,store\nB,b.SEK,no\nF,b.SEK\nC,b.SEK\n");
+        ASSERT_TRUE(connectTo('C'));
+    }
+    void TearDown() override { shell.scriptedHost.verifyAllShown(); }
+
+    bool connectTo(char station)
+    {
+        DeviceIdentity record;
+        return checkConnection(shell.link(), shell.session(), shell.hostSettings.names, KVX_DEMO_DIR,
+                               shell.scriptedHost, station, record);
+    }
+    QString cell(int row, int column) { return window.table().item(row, column)->text(); }
+
+    SimShell shell;
+    TempDir dir;
+    ScriptedChooser chooser;
+    TCommissionLine window{shell, nullptr, &chooser};
+};
+
+TEST_F(CommissionWindowTest, TheTableFillsInRowByRowAndTheSessionKeepsItsController)
+{
+    chooser.answers.push_back((dir / "plan.csv").string());
+    window.choosePlan();
+    ASSERT_EQ(window.table().rowCount(), 3);
+    EXPECT_EQ(cell(1, TCommissionLine::stationColumn), "F");
+    EXPECT_EQ(cell(1, TCommissionLine::detailColumn), "b.SEK");
+    EXPECT_FALSE(window.saveReportButton().isEnabled());
+
+    window.start();
+    EXPECT_TRUE(shell.session().lineHeld);
+    EXPECT_FALSE(shell.session().pollingEnabled);
+    EXPECT_TRUE(window.cancelButton().isEnabled());
+    QApplication::processEvents();  // the first station
+    EXPECT_EQ(cell(0, TCommissionLine::resultColumn), "ok");
+    EXPECT_EQ(cell(0, TCommissionLine::identityColumn), "SEK-B ES 2044 v2.05");
+    EXPECT_EQ(cell(1, TCommissionLine::resultColumn), "");
+    window.runToEnd();
+    EXPECT_EQ(cell(1, TCommissionLine::resultColumn), "no-answer");
+    EXPECT_EQ(cell(2, TCommissionLine::resultColumn), "wrong-controller");
+    EXPECT_EQ(window.status().text(), "1 of 3 stations ok.");
+
+    EXPECT_FALSE(shell.session().lineHeld);
+    EXPECT_TRUE(shell.session().pollingEnabled);
+    EXPECT_EQ(shell.session().identity.stationId, 'C');
+    EXPECT_EQ(shell.session().identity.typeCode, typeCodeSzz);
+    EXPECT_TRUE(shell.session().identity.online);
+
+    chooser.answers.push_back((dir / "report.csv").string());
+    window.saveReport();
+    EXPECT_TRUE(dir.read("report.csv").starts_with("station,result,detail,type,es,version,seconds\n"
+                                                   "B,ok,26 values loaded,SEK-B,2044,ES2044 v2.05,"));
+}
+
+TEST_F(CommissionWindowTest, CancelEndsTheRunBeforeTheNextStation)
+{
+    ASSERT_TRUE(window.openPlan((dir / "plan.csv").string()));
+    window.start();
+    QApplication::processEvents();
+    window.cancelButton().click();
+    window.runToEnd();
+    EXPECT_EQ(cell(0, TCommissionLine::resultColumn), "ok");
+    EXPECT_EQ(cell(1, TCommissionLine::resultColumn), "not-run");
+    EXPECT_EQ(cell(2, TCommissionLine::detailColumn), "cancelled");
+    EXPECT_EQ(window.status().text(), "1 of 3 stations ok. Cancelled.");
+    EXPECT_FALSE(shell.session().lineHeld);
+}
+
+TEST_F(CommissionWindowTest, APlanFromTheLineListsTheStationsThatAnswer)
+{
+    chooser.answers.push_back((dir / "line.csv").string());
+    shell.scriptedHost.expect(
+        "The plan lists every station that answered. Fill in the file column of each, then open the plan.",
+        "Commission Line");
+    window.planFromLineButton().click();
+    EXPECT_NE(dir.read("line.csv").find("B,,yes,SEK-B,2044,ES2044 v2.05\n"), std::string::npos);
+    EXPECT_EQ(shell.session().identity.stationId, 'C');
+
+    dir.write("bad.csv", "station\nB\n");
+    shell.scriptedHost.expect((dir / "bad.csv").string() + " line 1: the column file is missing", "Commission Line");
+    EXPECT_FALSE(window.openPlan((dir / "bad.csv").string()));
+    EXPECT_FALSE(window.startButton().isEnabled());
+}
+
+}  // namespace
+}  // namespace kvx::test
