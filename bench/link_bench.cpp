@@ -120,7 +120,7 @@ void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, s
     settings.ports[0].devicePath = "sim";
     SessionIdentity session;
     bench::QuietHost host;
-    SerialPort port(settings, sim::simOrPosixFactory(bus));
+    SerialPort port(settings, sim::simOrHostFactory(bus));
     Link link(port, settings, session, host);
     if (!port.openPort(baud, '1')) {
         state.SkipWithError(("cannot open the simulated line: " + port.lastError()).c_str());

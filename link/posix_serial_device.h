@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "link/serial_device.h"
@@ -43,6 +44,7 @@ public:
     void discardInput() override;
     std::string errorText() const override { return error_; }
     std::string latencyAdvice() const override { return latencyAdvice_; }
+    DeviceFacts facts() const override { return {latencyTimerMs_, std::nullopt}; }
 
     int fd() const { return fd_; }
 
@@ -62,6 +64,7 @@ private:
     int fd_ = -1;
     std::string path_;
     std::string latencyAdvice_;
+    std::optional<unsigned> latencyTimerMs_;
     LineSettings line_;
     std::string error_;
     // Bytes read from the device ahead of the caller; discardInput drops them too.

@@ -195,7 +195,7 @@ private:
     HostSettings settings_;
     ControllerSession session_;
     PictureHost host_;
-    SerialPort port_{settings_.serial, sim::simOrPosixFactory(bus)};
+    SerialPort port_{settings_.serial, sim::simOrHostFactory(bus)};
     Link link_{port_, settings_.serial, session_.identity, host_};
     WindowRegistry registry_;
     int level_ = 2;

@@ -73,7 +73,7 @@ protected:
 
     sim::SimBus bus;
     SerialSettings settings;
-    SerialPort port{settings, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
     std::unique_ptr<TSerial> dialog;
     int helpCalls = 0;
 };
