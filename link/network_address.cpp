@@ -7,12 +7,12 @@ namespace kvx {
 
 namespace {
 
-bool validPort(std::string_view text)
+bool validPort(std::string_view text, PortZero portZero)
 {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() && value >= 1 &&
-           value <= 65535;
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+           (value >= 1 || portZero == PortZero::Allowed) && value <= 65535;
 }
 
 bool validHostName(std::string_view host)
@@ -44,7 +44,7 @@ bool isNetworkPath(std::string_view path)
     return path.starts_with(rawTcpScheme) || path.starts_with(rfc2217Scheme);
 }
 
-std::optional<NetworkAddress> parseNetworkAddress(std::string_view path)
+std::optional<NetworkAddress> parseNetworkAddress(std::string_view path, PortZero portZero)
 {
     NetworkAddress address;
     if (path.starts_with(rawTcpScheme)) {
@@ -56,7 +56,7 @@ std::optional<NetworkAddress> parseNetworkAddress(std::string_view path)
         return std::nullopt;
     }
     const std::size_t colon = path.rfind(':');
-    if (colon == std::string_view::npos || !validPort(path.substr(colon + 1)))
+    if (colon == std::string_view::npos || !validPort(path.substr(colon + 1), portZero))
         return std::nullopt;
     std::string_view host = path.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {

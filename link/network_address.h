@@ -28,7 +28,10 @@ inline constexpr std::string_view rfc2217Scheme = "rfc2217://";
 // Whether the path starts with one of the two schemes (well formed or not).
 bool isNetworkPath(std::string_view path);
 
+// Port 0 asks a listening server to pick a free port; a client cannot connect to it.
+enum class PortZero { Refused, Allowed };
+
 // The address of a well-formed network path; nothing for any other path.
-std::optional<NetworkAddress> parseNetworkAddress(std::string_view path);
+std::optional<NetworkAddress> parseNetworkAddress(std::string_view path, PortZero portZero = PortZero::Refused);
 
 }  // namespace kvx
