@@ -54,6 +54,8 @@ TLine::TLine(ShellServices& services, QWidget* parent)
         headings << qt(column);
     table_->setHorizontalHeaderLabels(headings);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setFocusPolicy(Qt::NoFocus);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -79,7 +81,7 @@ TLine::TLine(ShellServices& services, QWidget* parent)
     layout->addWidget(table_, 1);
     layout->addWidget(facts_);
     layout->addLayout(buttons);
-    resize(760, 420);
+    resize(760, 520);
     if (parent)
         move(parent->frameGeometry().topLeft() + offsetFromOwner);
 
@@ -146,7 +148,7 @@ void openLineWindow(ShellServices& services, QWidget* parent)
         }
         return;
     }
-    new TLine(services, parent);
+    (new TLine(services, parent))->show();
 }
 
 }  // namespace kvx

@@ -23,12 +23,18 @@ bool validHostName(std::string_view host)
     });
 }
 
+// Hexadecimal groups and colons (a dotted IPv4 tail allowed), then an
+// optional zone after '%' (an interface name or number).
 bool validIpv6(std::string_view host)
 {
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' || c == '.' ||
-               c == '%';
+    const std::size_t percent = host.find('%');
+    const std::string_view address = host.substr(0, percent);
+    const bool addressOk = !address.empty() && std::all_of(address.begin(), address.end(), [](char c) {
+        return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' || c == '.';
     });
+    if (percent == std::string_view::npos)
+        return addressOk;
+    return addressOk && validHostName(host.substr(percent + 1));
 }
 
 }  // namespace
