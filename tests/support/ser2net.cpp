@@ -32,8 +32,9 @@ std::string Ser2net::program()
     return {};
 }
 
-Ser2net::Ser2net(std::string device, Mode mode, std::filesystem::path folder, int port)
-    : device_(std::move(device)), mode_(mode), folder_(std::move(folder)), port_(port == 0 ? freeLoopbackPort() : port)
+Ser2net::Ser2net(std::string device, Mode mode, std::filesystem::path folder, int port, std::uint32_t baud)
+    : device_(std::move(device)), mode_(mode), folder_(std::move(folder)), port_(port == 0 ? freeLoopbackPort() : port),
+      baud_(baud)
 {
 }
 
@@ -54,11 +55,12 @@ bool Ser2net::start(std::string& why)
     {
         std::ofstream out(configuration);
         out << "connection: &kvx\n"
-            << "    accepter: " << (mode_ == Mode::Rfc2217 ? "telnet(rfc2217),tcp," : "tcp,") << "127.0.0.1,"
+            << "    accepter: " << (mode_ == Mode::Rfc2217 ? "telnet(rfc2217),tcp(nodelay)," : "tcp(nodelay),") << "127.0.0.1,"
             << port_ << "\n"
-            << "    connector: serialdev," << device_ << ",19200n81,local\n"
+            << "    connector: serialdev," << device_ << "," << baud_ << "n81,local\n"
             << "    options:\n"
-            << "      kickolduser: true\n";
+            << "      kickolduser: true\n"
+            << "      chardelay: false\n";
     }
     // -n: stay in the foreground; -u: no UUCP lock files.
     process_ = std::make_unique<ChildProcess>(

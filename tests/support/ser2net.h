@@ -3,6 +3,7 @@
 // device in raw TCP or RFC 2217, and stopped again by its process id.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,9 +22,10 @@ public:
         "ser2net is not installed: the network port tests need Debian's ser2net "
         "(apt-get install ser2net; scripts/common.sh installs it)";
 
-    // Serves `device` (at 19200 baud, 8N1) from `folder`, where the
-    // configuration and ser2net's messages are kept; port 0 picks a free one.
-    Ser2net(std::string device, Mode mode, std::filesystem::path folder, int port = 0);
+    // Serves `device` (at `baud`, 8N1, until an RFC 2217 client sets
+    // another) from `folder`, where the configuration and ser2net's messages
+    // are kept; port 0 picks a free one.
+    Ser2net(std::string device, Mode mode, std::filesystem::path folder, int port = 0, std::uint32_t baud = 19200);
     ~Ser2net();
 
     // Starts it and waits until it listens; false (with its messages in
@@ -42,6 +44,7 @@ private:
     Mode mode_;
     std::filesystem::path folder_;
     int port_;
+    std::uint32_t baud_;
     std::unique_ptr<ChildProcess> process_;
 };
 
