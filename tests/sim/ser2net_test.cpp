@@ -95,7 +95,7 @@ protected:
     Link link{port, settings, session, host};
 };
 
-TEST_P(Ser2netTest, KvxtoolIdentifiesListsParamsReadsATableAndUploads)
+TEST_P(Ser2netTest, KvxtoolIdentifiesListsParamsReadsATablePingsAndUploads)
 {
     const auto identity = kvxtool({"identify", "B"});
     EXPECT_EQ(identity.status, 0) << identity.err;
@@ -111,6 +111,10 @@ TEST_P(Ser2netTest, KvxtoolIdentifiesListsParamsReadsATableAndUploads)
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 400);
     EXPECT_NE(table.out.find("  150     12.000       120.00\n"), std::string::npos);
+
+    const auto ping = kvxtool({"ping", "B", "-c", "2", "-i", "0"});
+    EXPECT_EQ(ping.status, 0) << ping.err;
+    EXPECT_NE(ping.out.find("2 sent, 2 answered, 0% lost\n"), std::string::npos) << ping.out;
 
     std::string program;
     for (int i = 0; i < 10; ++i)
