@@ -22,12 +22,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/quiet_host.h"
@@ -41,9 +39,9 @@
 #include "link/serial_settings.h"
 #include "link/session_identity.h"
 #include "link/timer_slack.h"
-#include "sim/pty_server.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/pty_rig.h"
 #include "support/ser2net.h"
 #include "support/temp_dir.h"
 
@@ -124,65 +122,51 @@ void timeReads(benchmark::State& state, Link& link, std::size_t count, double li
     state.counters["wire_bytes"] = static_cast<double>(wire.hostBytes + wire.lineBytes);
 }
 
-void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
-{
+// The simulated line in process, opened on port '1' at `baud` in `mode`.
+struct InProcessLine {
+    InProcessLine(std::uint32_t baud, ProtocolMode mode, bool timing)
+    {
+        populate(bus, baud, mode);
+        bus.timingModel = timing;
+        settings.protocolMode = mode;
+        settings.replyTimeoutMs = replyTimeoutMs;
+        settings.ports[0].devicePath = "sim";
+        opened = port.openPort(baud, '1');
+    }
+
     sim::SimBus bus;
-    populate(bus, baud, mode);
     SerialSettings settings;
-    settings.protocolMode = mode;
-    settings.replyTimeoutMs = replyTimeoutMs;
-    settings.ports[0].devicePath = "sim";
     SessionIdentity session;
     bench::QuietHost host;
-    SerialPort port(settings, sim::simOrHostFactory(bus));
-    Link link(port, settings, session, host);
-    if (!port.openPort(baud, '1')) {
-        state.SkipWithError(("cannot open the simulated line: " + port.lastError()).c_str());
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
+    Link link{port, settings, session, host};
+    bool opened = false;
+};
+
+void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
+{
+    InProcessLine line(baud, mode, true);
+    if (!line.opened) {
+        state.SkipWithError(("cannot open the simulated line: " + line.port.lastError()).c_str());
         return;
     }
 
     // One transaction with the wire recorded gives the frame sizes; the timed
     // loop runs without recording so the log does not grow.
     std::vector<std::uint8_t> destination(count);
-    bus.clearWire();
-    if (readBlock16(link, station, readAddress, destination, Attempts::Single) != LinkError::None) {
+    line.bus.clearWire();
+    if (readBlock16(line.link, station, readAddress, destination, Attempts::Single) != LinkError::None) {
         state.SkipWithError("the first transaction failed");
         return;
     }
-    const WireCount wire = countWire(bus);
-    bus.recording = false;
-    bus.clearWire();
-    timeReads(state, link, count, limitSeconds(wire, bus, baud, mode), wire);
-    port.closePort('1');
+    const WireCount wire = countWire(line.bus);
+    line.bus.recording = false;
+    line.bus.clearWire();
+    timeReads(state, line.link, count, limitSeconds(wire, line.bus, baud, mode), wire);
+    line.port.closePort('1');
 }
 
-// A PtyServer serving a bus in a thread of its own; while it runs, only that
-// thread touches the bus.
-class PtyRig {
-public:
-    explicit PtyRig(sim::SimBus& bus) : server_(bus) {}
-    ~PtyRig() { stop(); }
-
-    bool open() { return server_.open(); }
-    const sim::PtyServer& server() const { return server_; }
-    void start()
-    {
-        stop_ = false;
-        thread_ = std::thread([this] { server_.serve(stop_); });
-    }
-    void stop()
-    {
-        if (!thread_.joinable())
-            return;
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    sim::PtyServer server_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+using test::PtyRig;
 
 // Measures readBlock16 through `port`, whose device reaches the bus that
 // `rig` serves; the rig runs while the port is open.
@@ -272,23 +256,14 @@ void overSer2net(benchmark::State& state, test::Ser2net::Mode serverMode, std::u
 // a transaction with nothing but the host's own work in it.
 double secondsPerTransaction(bool timing, int rounds)
 {
-    sim::SimBus bus;
-    bus.recording = false;
-    populate(bus, 57600, ProtocolMode::Soh);
-    bus.timingModel = timing;
-    SerialSettings settings;
-    settings.replyTimeoutMs = replyTimeoutMs;
-    settings.ports[0].devicePath = "sim";
-    SessionIdentity session;
-    bench::QuietHost host;
-    SerialPort port(settings, sim::simOrHostFactory(bus));
-    Link link(port, settings, session, host);
-    if (!port.openPort(57600, '1'))
+    InProcessLine line(57600, ProtocolMode::Soh, timing);
+    line.bus.recording = false;
+    if (!line.opened)
         return 0;
     std::vector<std::uint8_t> destination(2);
     const auto start = Clock::now();
     for (int i = 0; i < rounds; ++i)
-        readBlock16(link, station, readAddress, destination, Attempts::Single);
+        readBlock16(line.link, station, readAddress, destination, Attempts::Single);
     return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
 }
 

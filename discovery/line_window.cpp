@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -88,6 +87,7 @@ TLine::TLine(ShellServices& services, QWidget* parent)
     connect(&refresh_, &QTimer::timeout, this, [this] { refresh(); });
     refresh_.start(refreshIntervalMs);
     window_.addLayoutShortcuts();
+    window_.addEscapeToClose();
     window_.enter();
     refresh();
 }
@@ -121,15 +121,6 @@ void TLine::showFacts()
     text += QStringLiteral("</table>");
     if (facts_->text() != text)
         facts_->setText(text);
-}
-
-void TLine::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        QWidget::close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void TLine::closeEvent(QCloseEvent* event)

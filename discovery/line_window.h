@@ -39,7 +39,6 @@ public:
     QLabel& facts() { return *facts_; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

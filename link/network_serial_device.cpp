@@ -94,7 +94,7 @@ bool NetworkSerialDevice::open(const std::string& path)
 
 void NetworkSerialDevice::close()
 {
-    readAheadBegin_ = readAheadEnd_ = 0;
+    readAhead_.clear();
     codec_ = Rfc2217Codec{};
     gone_ = false;
     if (fd_ < 0)
@@ -296,13 +296,7 @@ bool NetworkSerialDevice::sendRaw(std::span<const std::uint8_t> bytes, PollClock
 
 ReadStatus NetworkSerialDevice::readByte(std::uint8_t& byte, std::chrono::milliseconds timeout)
 {
-    if (readAheadBegin_ == readAheadEnd_) {
-        const ReadStatus filled = fillReadAhead(PollClock::now() + timeout);
-        if (filled != ReadStatus::Byte)
-            return filled;
-    }
-    byte = readAhead_[readAheadBegin_++];
-    return ReadStatus::Byte;
+    return readAhead_.next(byte, [&] { return fillReadAhead(PollClock::now() + timeout); });
 }
 
 ReadStatus NetworkSerialDevice::fillReadAhead(PollClock::time_point deadline)
@@ -319,7 +313,7 @@ ReadStatus NetworkSerialDevice::fillReadAhead(PollClock::time_point deadline)
         case PollResult::Failed: return lose(serverName() + ": " + std::strerror(errno) + ".");
         }
         const ReadStatus taken = takeInput();
-        if (taken == ReadStatus::Gone || readAheadBegin_ < readAheadEnd_)
+        if (taken == ReadStatus::Gone || !readAhead_.empty())
             return taken == ReadStatus::Gone ? taken : ReadStatus::Byte;
         // Only negotiation or notifications came: the answer is still due.
     }
@@ -340,20 +334,18 @@ ReadStatus NetworkSerialDevice::takeInput()
                     std::strerror(errno) + ").");
     }
     const auto input = std::span(received_.data(), static_cast<std::size_t>(count));
-    if (readAheadBegin_ == readAheadEnd_)
-        readAheadBegin_ = readAheadEnd_ = 0;
     // Data nobody reads while the read-ahead is full (a server that keeps
     // sending between requests) is dropped, as the next request would.
-    if (readAhead_.size() - readAheadEnd_ < input.size())
-        readAheadBegin_ = readAheadEnd_ = 0;
-    const auto room = std::span(readAhead_).subspan(readAheadEnd_);
+    if (readAhead_.room().size() < input.size())
+        readAhead_.clear();
+    const auto room = readAhead_.room();
     if (!rfc2217()) {
         std::copy(input.begin(), input.end(), room.begin());
-        readAheadEnd_ += input.size();
+        readAhead_.added(input.size());
         return ReadStatus::Byte;
     }
     replies_.clear();
-    readAheadEnd_ += codec_.receive(input, room, replies_);
+    readAhead_.added(codec_.receive(input, room, replies_));
     if (!replies_.empty() && !sendRaw(replies_, PollClock::now() + writeTimeBase) && gone_)
         return ReadStatus::Gone;
     return ReadStatus::Byte;
@@ -361,12 +353,12 @@ ReadStatus NetworkSerialDevice::takeInput()
 
 void NetworkSerialDevice::discardInput()
 {
-    readAheadBegin_ = readAheadEnd_ = 0;
+    readAhead_.clear();
     if (fd_ < 0 || gone_)
         return;
     for (int read = 0; read < discardReadLimit && takeInput() == ReadStatus::Byte; ++read)
-        readAheadBegin_ = readAheadEnd_ = 0;
-    readAheadBegin_ = readAheadEnd_ = 0;
+        readAhead_.clear();
+    readAhead_.clear();
 }
 
 DeviceFacts NetworkSerialDevice::facts() const

@@ -15,6 +15,7 @@
 
 #include "link/network_address.h"
 #include "link/poll_wait.h"
+#include "link/read_ahead.h"
 #include "link/rfc2217.h"
 #include "link/serial_device.h"
 
@@ -84,9 +85,7 @@ private:
     bool failureMayPass_ = false;
     // What came off the connection, and the data bytes among it not yet read.
     std::array<std::uint8_t, 512> received_{};
-    std::array<std::uint8_t, 512> readAhead_{};
-    std::size_t readAheadBegin_ = 0;
-    std::size_t readAheadEnd_ = 0;
+    ReadAhead<512> readAhead_;
     std::vector<std::uint8_t> outgoing_;
     std::vector<std::uint8_t> replies_;
 };

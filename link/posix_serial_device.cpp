@@ -244,7 +244,7 @@ bool PosixSerialDevice::makeRaw()
 
 void PosixSerialDevice::close()
 {
-    readAheadBegin_ = readAheadEnd_ = 0;
+    readAhead_.clear();
     if (fd_ < 0)
         return;
     ::ioctl(fd_, TIOCNXCL);  // the flag outlives us on a pseudo-terminal whose master stays open
@@ -381,13 +381,7 @@ bool PosixSerialDevice::waitShiftRegisterEmpty(Clock::time_point deadline)
 
 ReadStatus PosixSerialDevice::readByte(std::uint8_t& byte, std::chrono::milliseconds timeout)
 {
-    if (readAheadBegin_ == readAheadEnd_) {
-        const ReadStatus filled = fillReadAhead(Clock::now() + timeout);
-        if (filled != ReadStatus::Byte)
-            return filled;
-    }
-    byte = readAhead_[readAheadBegin_++];
-    return ReadStatus::Byte;
+    return readAhead_.next(byte, [&] { return fillReadAhead(Clock::now() + timeout); });
 }
 
 ReadStatus PosixSerialDevice::fillReadAhead(Clock::time_point deadline)
@@ -403,10 +397,10 @@ ReadStatus PosixSerialDevice::fillReadAhead(Clock::time_point deadline)
         case PollResult::HungUp: fail(goneText(path_)); return ReadStatus::Gone;
         case PollResult::Failed: fail(deviceErrorText(path_, errno)); return ReadStatus::Gone;
         }
-        const ssize_t count = ::read(fd_, readAhead_.data(), readAhead_.size());
+        const auto room = readAhead_.room();
+        const ssize_t count = ::read(fd_, room.data(), room.size());
         if (count > 0) {
-            readAheadBegin_ = 0;
-            readAheadEnd_ = static_cast<std::size_t>(count);
+            readAhead_.added(static_cast<std::size_t>(count));
             return ReadStatus::Byte;
         }
         // Readable yet empty: the tty was hung up (with VMIN = 0 a live one
@@ -432,7 +426,7 @@ void PosixSerialDevice::setRts(bool on)
 
 void PosixSerialDevice::discardInput()
 {
-    readAheadBegin_ = readAheadEnd_ = 0;
+    readAhead_.clear();
     if (fd_ >= 0)
         ::tcflush(fd_, TCIFLUSH);
 }

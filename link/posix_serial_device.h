@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "link/read_ahead.h"
 #include "link/serial_device.h"
 #include "link/usb_latency.h"
 
@@ -68,9 +69,7 @@ private:
     LineSettings line_;
     std::string error_;
     // Bytes read from the device ahead of the caller; discardInput drops them too.
-    std::array<std::uint8_t, 256> readAhead_{};
-    std::size_t readAheadBegin_ = 0;
-    std::size_t readAheadEnd_ = 0;
+    ReadAhead<256> readAhead_;
 };
 
 // Makes a PosixSerialDevice for any path.

@@ -23,9 +23,11 @@ void appendVerb(std::vector<std::uint8_t>& out, std::uint8_t verb, std::uint8_t 
 
 }  // namespace
 
+Rfc2217Codec::Rfc2217Codec() : ours_{will, wont, weOffer}, theirs_{doOption, dont, weAccept} {}
+
 void Rfc2217Codec::start(std::vector<std::uint8_t>& out)
 {
-    willAsked_[comPortOption] = willAsked_[binary] = doAsked_[binary] = true;
+    ours_.asked[comPortOption] = ours_.asked[binary] = theirs_.asked[binary] = true;
     comPort_ = ComPortState::Asked;
     appendVerb(out, will, comPortOption);
     appendVerb(out, will, binary);
@@ -114,50 +116,39 @@ std::size_t Rfc2217Codec::receive(std::span<const std::uint8_t> input, std::span
 void Rfc2217Codec::negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& replies)
 {
     switch (verb) {
-    case doOption:
-        if (localOn_[option])
-            return;
-        if (!weOffer(option)) {
-            appendVerb(replies, wont, option);
-            return;
-        }
-        localOn_[option] = true;
-        if (!willAsked_[option])
-            appendVerb(replies, will, option);
-        willAsked_[option] = false;
-        if (option == comPortOption)
-            comPort_ = ComPortState::Accepted;
-        return;
-    case dont:
-        if (localOn_[option]) {
-            localOn_[option] = false;
-            appendVerb(replies, wont, option);
-        }
-        willAsked_[option] = false;
-        if (option == comPortOption)
-            comPort_ = ComPortState::Refused;
-        return;
-    case will:
-        if (remoteOn_[option])
-            return;
-        if (!weAccept(option)) {
-            appendVerb(replies, dont, option);
-            return;
-        }
-        remoteOn_[option] = true;
-        if (!doAsked_[option])
-            appendVerb(replies, doOption, option);
-        doAsked_[option] = false;
-        return;
-    case wont:
-        if (remoteOn_[option]) {
-            remoteOn_[option] = false;
-            appendVerb(replies, dont, option);
-        }
-        doAsked_[option] = false;
-        return;
+    case doOption: enable(ours_, option, replies); break;
+    case dont: disable(ours_, option, replies); break;
+    case will: enable(theirs_, option, replies); break;
+    case wont: disable(theirs_, option, replies); break;
     default: return;
     }
+    if (option == comPortOption && (verb == doOption || verb == dont))
+        comPort_ = ours_.on[comPortOption] ? ComPortState::Accepted : ComPortState::Refused;
+}
+
+// The peer asks for the option on (or agrees to our asking).
+void Rfc2217Codec::enable(OptionSide& side, std::uint8_t option, std::vector<std::uint8_t>& replies)
+{
+    if (side.on[option])
+        return;
+    if (!side.wanted(option)) {
+        appendVerb(replies, side.no, option);
+        return;
+    }
+    side.on[option] = true;
+    if (!side.asked[option])
+        appendVerb(replies, side.yes, option);
+    side.asked[option] = false;
+}
+
+// The peer turns the option off (or refuses our asking).
+void Rfc2217Codec::disable(OptionSide& side, std::uint8_t option, std::vector<std::uint8_t>& replies)
+{
+    if (side.on[option]) {
+        side.on[option] = false;
+        appendVerb(replies, side.no, option);
+    }
+    side.asked[option] = false;
 }
 
 // Keeps the server's answers to our commands; notifications of the line and

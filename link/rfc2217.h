@@ -60,6 +60,8 @@ class Rfc2217Codec {
 public:
     enum class ComPortState { Asked, Accepted, Refused };
 
+    Rfc2217Codec();
+
     // What the client says first: it will speak the COM port option, and asks
     // for binary transmission both ways (so that no CR or NUL is rewritten).
     void start(std::vector<std::uint8_t>& out);
@@ -86,7 +88,20 @@ public:
 private:
     enum class State { Data, Command, Option, SubOption, Sub, SubCommand };
 
+    // One side of the options: ours (the server asks with DO and DONT, we
+    // answer WILL and WONT) or the server's (WILL and WONT, answered with DO
+    // and DONT).
+    struct OptionSide {
+        std::uint8_t yes;
+        std::uint8_t no;
+        bool (*wanted)(std::uint8_t option);
+        std::array<bool, 256> on{};
+        std::array<bool, 256> asked{};  // we asked first, so the peer's yes needs no answer
+    };
+
     void negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& replies);
+    static void enable(OptionSide& side, std::uint8_t option, std::vector<std::uint8_t>& replies);
+    static void disable(OptionSide& side, std::uint8_t option, std::vector<std::uint8_t>& replies);
     void finishSub();
 
     State state_ = State::Data;
@@ -95,10 +110,8 @@ private:
     // Longer subnegotiations (a signature text) are cut: no answer we use is longer.
     std::array<std::uint8_t, 16> sub_{};
     std::size_t subLength_ = 0;
-    std::array<bool, 256> localOn_{};
-    std::array<bool, 256> remoteOn_{};
-    std::array<bool, 256> willAsked_{};
-    std::array<bool, 256> doAsked_{};
+    OptionSide ours_;
+    OptionSide theirs_;
     ComPortState comPort_ = ComPortState::Asked;
     std::array<std::optional<std::uint32_t>, 13> answers_{};
 };

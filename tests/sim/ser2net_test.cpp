@@ -6,7 +6,6 @@
 // ser2net is not installed.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -17,9 +16,9 @@
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "sim/demo_bus.h"
-#include "sim/pty_server.h"
 #include "support/child_process.h"
 #include "support/loopback.h"
+#include "support/pty_rig.h"
 #include "support/scripted_host.h"
 #include "support/ser2net.h"
 #include "support/temp_dir.h"
@@ -45,9 +44,9 @@ protected:
             GTEST_SKIP() << Ser2net::missingText;
         sim::populateDemoBus(bus);
         bus.recording = false;
-        ASSERT_TRUE(server.open()) << server.errorText();
-        startServing();
-        server2net = std::make_unique<Ser2net>(server.path(), GetParam(), folder.path());
+        ASSERT_TRUE(rig.open()) << rig.server().errorText();
+        rig.start();
+        server2net = std::make_unique<Ser2net>(rig.server().path(), GetParam(), folder.path());
         std::string why;
         ASSERT_TRUE(server2net->start(why)) << why;
         settings.ports[0].devicePath = server2net->address();
@@ -58,20 +57,7 @@ protected:
         port.closePort('1');
         if (server2net)
             server2net->stop();
-        stopServing();
-    }
-
-    // Only the serving thread touches the bus while it runs.
-    void startServing()
-    {
-        stop = false;
-        serving = std::thread([this] { server.serve(stop); });
-    }
-    void stopServing()
-    {
-        stop = true;
-        if (serving.joinable())
-            serving.join();
+        rig.stop();
     }
 
     ToolRun kvxtool(std::vector<std::string> args)
@@ -84,9 +70,7 @@ protected:
 
     TempDir folder;
     sim::SimBus bus;
-    sim::PtyServer server{bus};
-    std::atomic<bool> stop{false};
-    std::thread serving;
+    PtyRig rig{bus};
     std::unique_ptr<Ser2net> server2net;
     SerialSettings settings;
     SessionIdentity session;
@@ -123,7 +107,7 @@ TEST_P(Ser2netTest, KvxtoolIdentifiesListsParamsReadsATablePingsAndUploads)
     const auto upload = kvxtool({"upload", file.string()});
     EXPECT_EQ(upload.status, 0) << upload.err;
     EXPECT_EQ(upload.out.substr(upload.out.size() - 5), "100%\n");
-    stopServing();
+    rig.stop();
     EXPECT_EQ(bus.flashReceiver()->program(), program);
 }
 
@@ -180,7 +164,7 @@ TEST_P(Ser2netTest, AServerThatGoesAwayMidRequestIsALinkErrorAndTheNextRequestCo
     // While it is away, requests are refused at once in the same words.
     EXPECT_EQ(readBlock16(link, 'A', 0x8100, data), LinkError::Disconnected);
 
-    Ser2net again(server.path(), GetParam(), folder.path(), server2net->port());
+    Ser2net again(rig.server().path(), GetParam(), folder.path(), server2net->port());
     std::string why;
     ASSERT_TRUE(again.start(why)) << why;
     std::this_thread::sleep_for(20ms);  // past the hold-off of the last failed reconnect
