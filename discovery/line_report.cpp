@@ -10,10 +10,10 @@ namespace kvx {
 
 namespace {
 
-std::string millisecondsText(double ms)
+std::string millisecondsText(double ms, int decimals = 1)
 {
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.1f", ms);
+    std::snprintf(text.data(), text.size(), "%.*f", decimals, ms);
     return text.data();
 }
 
@@ -87,8 +87,8 @@ std::vector<PortFact> portFacts(const SerialPort& port, const SerialSettings& se
     if (device.latencyTimerMs)
         facts.push_back({"Latency timer", std::to_string(*device.latencyTimerMs) + " ms"});
     if (device.roundTrip)
-        facts.push_back({"Network round trip", millisecondsText(static_cast<double>(device.roundTrip->count()) / 1000.0)
-                                                   + " ms"});
+        facts.push_back({"Network round trip",
+                         millisecondsText(static_cast<double>(device.roundTrip->count()) / 1000.0, 3) + " ms"});
     return facts;
 }
 

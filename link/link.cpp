@@ -88,8 +88,9 @@ LinkError Link::collectAnswer(std::size_t answerLength)
     bool sohPending = false;
     while (true) {
         std::uint8_t byte = 0;
+        // A device that went away in the middle of the answer is no time-out.
         if (!port_.readByte(byte))
-            return LinkError::Timeout;
+            return port_.deviceVanished() ? LinkError::Disconnected : LinkError::Timeout;
         if (receivedCount_ < received_.size())
             received_[receivedCount_++] = byte;
         // A single 0x01 starts the controller's answer and is dropped; a

@@ -2,7 +2,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -361,13 +361,16 @@ void NetworkSerialDevice::discardInput()
     readAhead_.clear();
 }
 
+// The fastest round trip the connection has seen: the smoothed figure also
+// holds the time a server's acknowledgement waits for the controller's answer.
 DeviceFacts NetworkSerialDevice::facts() const
 {
     DeviceFacts facts;
     tcp_info info{};
     socklen_t length = sizeof info;
-    if (fd_ >= 0 && ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_rtt > 0)
-        facts.roundTrip = std::chrono::microseconds(info.tcpi_rtt);
+    if (fd_ >= 0 && ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_min_rtt > 0 &&
+        info.tcpi_min_rtt != ~0U)
+        facts.roundTrip = std::chrono::microseconds(info.tcpi_min_rtt);
     return facts;
 }
 
