@@ -59,7 +59,7 @@ void BM_CommissionEightStations(benchmark::State& state)
     settings.serial.ports[0].devicePath = "sim";
     settings.serial.baud = baud;
     ControllerSession session;
-    SerialPort port(settings.serial, sim::simOrPosixFactory(bus));
+    SerialPort port(settings.serial, sim::simOrHostFactory(bus));
     Link link(port, settings.serial, session.identity, host);
     if (!port.openPort(baud, '1')) {
         state.SkipWithError("the simulated line does not open");

@@ -41,7 +41,7 @@ constexpr std::uint32_t baud = 19200;
 
 class BenchShell final : public ShellServices {
 public:
-    explicit BenchShell(sim::SimBus& bus) : port_(settings_.serial, sim::simOrPosixFactory(bus))
+    explicit BenchShell(sim::SimBus& bus) : port_(settings_.serial, sim::simOrHostFactory(bus))
     {
         settings_.serial.ports[0].devicePath = "sim";
         settings_.serial.replyTimeoutMs = replyTimeoutMs;

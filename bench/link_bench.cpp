@@ -1,37 +1,49 @@
 // Transactions per second of readBlock16 against simulated controllers with the
 // bus's timing model on (every byte costs its bit time), for reads of 2, 16 and
-// 64 bytes at 19200 and 57600 baud: in process in SOH and nine-bit mode, and end
-// to end over a pseudo-terminal through the termios driver in SOH mode.
+// 64 bytes at 19200 and 57600 baud: in process in SOH and nine-bit mode, end
+// to end over a pseudo-terminal through the termios driver in SOH mode, and
+// through Debian's ser2net serving that pseudo-terminal on a loopback port,
+// reached as a network port over raw TCP and over RFC 2217 (skipped, with the
+// reason, where ser2net is not installed).
 //
 // Beside each rate stand the wire-time limit of the same traffic and the ratio
 // measured / limit. The limit of one transaction is the request and answer
 // bytes at their bit time (10 bits a byte, 11 with the parity bit of nine-bit
 // mode), plus the 1 ms pause after the address byte in nine-bit mode, plus the
 // controller's turnaround. Target: a ratio of at least 0.95, i.e. the host adds
-// no more than 5% to the wire time. The figures are printed, never asserted.
+// no more than 5% to the wire time (0.9 through a device server, which adds
+// its own hop). The figures are printed, never asserted.
+//
+// health/share: what the line health records of a transaction (the counts and
+// the two clock readings of the answer time), as a share of the shortest
+// transaction measured here (2 bytes at 57600 baud in process). Target: below
+// 0.01. share_of_bare sets it beside a transaction without any wire time,
+// nothing but the host's own work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/quiet_host.h"
 #include "link/commands.h"
+#include "link/device_factory.h"
 #include "link/host.h"
+#include "link/line_health.h"
 #include "link/link.h"
 #include "link/posix_serial_device.h"
 #include "link/serial_port.h"
 #include "link/serial_settings.h"
 #include "link/session_identity.h"
 #include "link/timer_slack.h"
-#include "sim/pty_server.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/pty_rig.h"
+#include "support/ser2net.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -45,7 +57,7 @@ constexpr std::uint16_t readAddress = 0x1000;
 constexpr double pauseAfterAddressSeconds = 0.001;  // nine-bit mode, delayMs(1) in the link
 constexpr std::uint32_t replyTimeoutMs = 60;        // keeps opening (echo probe, flush) short
 
-enum class Transport { InProcess, Pty };
+enum class Transport { InProcess, Pty, Ser2netRaw, Ser2netRfc2217 };
 
 // One controller at `station`, its memory filled with bytes 0x30..0x7C whose
 // XOR (the answer's check byte) over the reads of 2, 16 and 64 bytes is not
@@ -110,85 +122,57 @@ void timeReads(benchmark::State& state, Link& link, std::size_t count, double li
     state.counters["wire_bytes"] = static_cast<double>(wire.hostBytes + wire.lineBytes);
 }
 
-void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
-{
+// The simulated line in process, opened on port '1' at `baud` in `mode`.
+struct InProcessLine {
+    InProcessLine(std::uint32_t baud, ProtocolMode mode, bool timing)
+    {
+        populate(bus, baud, mode);
+        bus.timingModel = timing;
+        settings.protocolMode = mode;
+        settings.replyTimeoutMs = replyTimeoutMs;
+        settings.ports[0].devicePath = "sim";
+        opened = port.openPort(baud, '1');
+    }
+
     sim::SimBus bus;
-    populate(bus, baud, mode);
     SerialSettings settings;
-    settings.protocolMode = mode;
-    settings.replyTimeoutMs = replyTimeoutMs;
-    settings.ports[0].devicePath = "sim";
     SessionIdentity session;
     bench::QuietHost host;
-    SerialPort port(settings, sim::simOrPosixFactory(bus));
-    Link link(port, settings, session, host);
-    if (!port.openPort(baud, '1')) {
-        state.SkipWithError(("cannot open the simulated line: " + port.lastError()).c_str());
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
+    Link link{port, settings, session, host};
+    bool opened = false;
+};
+
+void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
+{
+    InProcessLine line(baud, mode, true);
+    if (!line.opened) {
+        state.SkipWithError(("cannot open the simulated line: " + line.port.lastError()).c_str());
         return;
     }
 
     // One transaction with the wire recorded gives the frame sizes; the timed
     // loop runs without recording so the log does not grow.
     std::vector<std::uint8_t> destination(count);
-    bus.clearWire();
-    if (readBlock16(link, station, readAddress, destination, Attempts::Single) != LinkError::None) {
+    line.bus.clearWire();
+    if (readBlock16(line.link, station, readAddress, destination, Attempts::Single) != LinkError::None) {
         state.SkipWithError("the first transaction failed");
         return;
     }
-    const WireCount wire = countWire(bus);
-    bus.recording = false;
-    bus.clearWire();
-    timeReads(state, link, count, limitSeconds(wire, bus, baud, mode), wire);
-    port.closePort('1');
+    const WireCount wire = countWire(line.bus);
+    line.bus.recording = false;
+    line.bus.clearWire();
+    timeReads(state, line.link, count, limitSeconds(wire, line.bus, baud, mode), wire);
+    line.port.closePort('1');
 }
 
-// A PtyServer serving a bus in a thread of its own; while it runs, only that
-// thread touches the bus.
-class PtyRig {
-public:
-    explicit PtyRig(sim::SimBus& bus) : server_(bus) {}
-    ~PtyRig() { stop(); }
+using test::PtyRig;
 
-    bool open() { return server_.open(); }
-    const sim::PtyServer& server() const { return server_; }
-    void start()
-    {
-        stop_ = false;
-        thread_ = std::thread([this] { server_.serve(stop_); });
-    }
-    void stop()
-    {
-        if (!thread_.joinable())
-            return;
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    sim::PtyServer server_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-void overPty(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
+// Measures readBlock16 through `port`, whose device reaches the bus that
+// `rig` serves; the rig runs while the port is open.
+void measureThroughPort(benchmark::State& state, sim::SimBus& bus, PtyRig& rig, SerialPort& port, Link& link,
+                        std::uint32_t baud, std::size_t count, ProtocolMode mode)
 {
-    sim::SimBus bus;
-    populate(bus, baud, mode);
-    PtyRig rig(bus);
-    if (!rig.open()) {
-        state.SkipWithError(("cannot create the pseudo-terminal: " + rig.server().errorText()).c_str());
-        return;
-    }
-    SerialSettings settings;
-    settings.protocolMode = mode;
-    settings.replyTimeoutMs = replyTimeoutMs;
-    settings.ports[0].devicePath = rig.server().path();
-    SessionIdentity session;
-    bench::QuietHost host;
-    SerialPort port(settings, posixDeviceFactory());
-    Link link(port, settings, session, host);
-
-    rig.start();
     if (!port.openPort(baud, '1')) {
         // Nine-bit mode ends here: the termios driver finds that the
         // pseudo-terminal dropped the parity setting and refuses to open.
@@ -214,6 +198,108 @@ void overPty(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std
     port.closePort('1');
 }
 
+void overPty(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std::size_t count)
+{
+    sim::SimBus bus;
+    populate(bus, baud, mode);
+    PtyRig rig(bus);
+    if (!rig.open()) {
+        state.SkipWithError(("cannot create the pseudo-terminal: " + rig.server().errorText()).c_str());
+        return;
+    }
+    SerialSettings settings;
+    settings.protocolMode = mode;
+    settings.replyTimeoutMs = replyTimeoutMs;
+    settings.ports[0].devicePath = rig.server().path();
+    SessionIdentity session;
+    bench::QuietHost host;
+    SerialPort port(settings, posixDeviceFactory());
+    Link link(port, settings, session, host);
+    rig.start();
+    measureThroughPort(state, bus, rig, port, link, baud, count, mode);
+}
+
+// ser2net serves the pseudo-terminal at the measured rate (a raw TCP port
+// keeps the server's own settings; RFC 2217 sets the same rate again).
+void overSer2net(benchmark::State& state, test::Ser2net::Mode serverMode, std::uint32_t baud, std::size_t count)
+{
+    if (test::Ser2net::program().empty()) {
+        state.SkipWithError(test::Ser2net::missingText);
+        return;
+    }
+    sim::SimBus bus;
+    populate(bus, baud, ProtocolMode::Soh);
+    PtyRig rig(bus);
+    if (!rig.open()) {
+        state.SkipWithError(("cannot create the pseudo-terminal: " + rig.server().errorText()).c_str());
+        return;
+    }
+    rig.start();
+    const test::TempDir folder;
+    test::Ser2net server(rig.server().path(), serverMode, folder.path(), 0, baud);
+    if (std::string why; !server.start(why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    SerialSettings settings;
+    settings.replyTimeoutMs = replyTimeoutMs;
+    settings.ports[0].devicePath = server.address();
+    SessionIdentity session;
+    bench::QuietHost host;
+    SerialPort port(settings, hostDeviceFactory());
+    Link link(port, settings, session, host);
+    measureThroughPort(state, bus, rig, port, link, baud, count, ProtocolMode::Soh);
+}
+
+// Seconds per readBlock16 of 2 bytes at 57600 baud in process, with or
+// without the wire's timing: the shortest transaction of this benchmark, and
+// a transaction with nothing but the host's own work in it.
+double secondsPerTransaction(bool timing, int rounds)
+{
+    InProcessLine line(57600, ProtocolMode::Soh, timing);
+    line.bus.recording = false;
+    if (!line.opened)
+        return 0;
+    std::vector<std::uint8_t> destination(2);
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        readBlock16(line.link, station, readAddress, destination, Attempts::Single);
+    return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+}
+
+// What the link adds to a transaction for the line health: the counts and
+// the two clock readings of the answer time.
+double secondsPerRecording(int rounds)
+{
+    LineHealth health;
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        health.requestSent(station);
+        const auto sent = Clock::now();
+        const auto time = std::chrono::duration_cast<StationHealth::Duration>(Clock::now() - sent);
+        health.answered(station, time, false);
+    }
+    benchmark::DoNotOptimize(health.revision());
+    return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+}
+
+void healthShare(benchmark::State& state)
+{
+    double timed = 0, bare = 0, recording = 0;
+    for (auto _ : state) {
+        timed += secondsPerTransaction(true, 200);
+        bare += secondsPerTransaction(false, 20000);
+        recording += secondsPerRecording(20000);
+    }
+    if (timed == 0) {
+        state.SkipWithError("cannot open the simulated line");
+        return;
+    }
+    state.counters["record_ns"] = recording / static_cast<double>(state.iterations()) * 1e9;
+    state.counters["share"] = recording / timed;
+    state.counters["share_of_bare"] = recording / bare;
+}
+
 // Rough transaction time, to choose an iteration count that keeps each case
 // near half a second.
 std::int64_t iterationsFor(ProtocolMode mode, std::uint32_t baud, std::size_t count)
@@ -224,32 +310,56 @@ std::int64_t iterationsFor(ProtocolMode mode, std::uint32_t baud, std::size_t co
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(0.5 / seconds), 10, 400);
 }
 
+std::string transportName(Transport transport)
+{
+    switch (transport) {
+    case Transport::InProcess: return "sim";
+    case Transport::Pty: return "pty";
+    case Transport::Ser2netRaw: return "ser2net-tcp";
+    case Transport::Ser2netRfc2217: return "ser2net-rfc2217";
+    }
+    return "?";
+}
+
+void run(benchmark::State& state, Transport transport, ProtocolMode mode, std::uint32_t baud, std::size_t count)
+{
+    switch (transport) {
+    case Transport::InProcess: inProcess(state, mode, baud, count); break;
+    case Transport::Pty: overPty(state, mode, baud, count); break;
+    case Transport::Ser2netRaw: overSer2net(state, test::Ser2net::Mode::RawTcp, baud, count); break;
+    case Transport::Ser2netRfc2217: overSer2net(state, test::Ser2net::Mode::Rfc2217, baud, count); break;
+    }
+}
+
 void registerAll()
 {
-    for (Transport transport : {Transport::InProcess, Transport::Pty})
-        for (ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit})
+    for (Transport transport : {Transport::InProcess, Transport::Pty, Transport::Ser2netRaw, Transport::Ser2netRfc2217})
+        for (ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit}) {
+            const bool nineBit = mode == ProtocolMode::NineBit;
+            const std::string name = "readBlock16/" + transportName(transport) + "/" + (nineBit ? "ninebit" : "soh");
+            // A network port refuses nine-bit mode, as the link tests show.
+            if (nineBit && transport != Transport::InProcess && transport != Transport::Pty)
+                continue;
+            // A pseudo-terminal carries no parity: one line shows nine-bit
+            // mode skipped there, with the driver's reason.
+            if (nineBit && transport == Transport::Pty) {
+                benchmark::RegisterBenchmark(name.c_str(), [](benchmark::State& state) {
+                    overPty(state, ProtocolMode::NineBit, 19200, 2);
+                })->Iterations(1);
+                continue;
+            }
             for (std::uint32_t baud : {19200u, 57600u})
-                for (std::size_t count : {2u, 16u, 64u}) {
-                    const bool pty = transport == Transport::Pty;
-                    const bool nineBit = mode == ProtocolMode::NineBit;
-                    std::string name = std::string("readBlock16/") + (pty ? "pty/" : "sim/") +
-                                       (nineBit ? "ninebit" : "soh");
-                    // A pseudo-terminal carries no parity: one line shows nine-bit
-                    // mode skipped there, with the driver's reason.
-                    const bool skipped = pty && nineBit;
-                    if (!skipped)
-                        name += "/" + std::to_string(baud) + "/" + std::to_string(count);
-                    auto* bench = benchmark::RegisterBenchmark(
-                        name.c_str(), [transport, mode, baud, count](benchmark::State& state) {
-                            if (transport == Transport::Pty)
-                                overPty(state, mode, baud, count);
-                            else
-                                inProcess(state, mode, baud, count);
-                        });
-                    bench->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(iterationsFor(mode, baud, count));
-                    if (skipped)
-                        return;
-                }
+                for (std::size_t count : {2u, 16u, 64u})
+                    benchmark::RegisterBenchmark(
+                        (name + "/" + std::to_string(baud) + "/" + std::to_string(count)).c_str(),
+                        [transport, mode, baud, count](benchmark::State& state) {
+                            run(state, transport, mode, baud, count);
+                        })
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond)
+                        ->Iterations(iterationsFor(mode, baud, count));
+        }
+    benchmark::RegisterBenchmark("health/share", healthShare)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace kvx {
 namespace {
 
 constexpr std::uint8_t soh = 0x01;
-constexpr std::uint8_t ack = 0x06;
 
 // Fills the request buffer byte by byte; the check byte's place is reserved.
 class RequestWriter {
@@ -85,7 +84,7 @@ LinkError acknowledged(Link& link)
     const LinkError error = link.transact(1, 3);
     if (error != LinkError::None)
         return error;
-    return link.answer.bytes[0] == ack ? LinkError::None : LinkError::AckNotReceived;
+    return link.answer.bytes[0] == acknowledgement ? LinkError::None : LinkError::AckNotReceived;
 }
 
 // Requests are at most 8 data bytes in practice; the request buffer holds 255

@@ -186,6 +186,16 @@ LinkError identifyController(Link& link, char station, DeviceIdentity& r)
     return identifyNewer(link, station, r);
 }
 
+LinkError probeIdentity(Link& link, char station, IdentityForm form)
+{
+    if (form == IdentityForm::Newer) {
+        std::array<std::uint8_t, 4> type{};
+        return readBlock(link, station, typeBlockAddress, type, Attempts::Single);
+    }
+    std::array<std::uint8_t, 16> date{};
+    return readBlock16Older(link, station, oldDateAddress, date, Attempts::Single);
+}
+
 std::int32_t versionNumber(std::string_view text)
 {
     const auto v = text.find('v');

@@ -20,6 +20,15 @@ class Link;
 // UnknownType when the controller names a type the program does not know.
 LinkError identifyController(Link& link, char station, DeviceIdentity& record);
 
+// The two forms in which a station is asked for its identification: the
+// newer generation's wide read of its type block, the older generation's
+// short read of its date block.
+enum class IdentityForm { Newer, Older };
+
+// One read of the first block identification asks for, in `form`, with a
+// single attempt: the request `kvxtool ping` repeats.
+LinkError probeIdentity(Link& link, char station, IdentityForm form);
+
 // The number after the first 'v' times 100, rounded: "v1.23" 123, "v2" 200;
 // "vA..." 0; no 'v' 100.
 std::int32_t versionNumber(std::string_view text);

@@ -1,5 +1,7 @@
 #include "link/link.h"
 
+#include <chrono>
+
 #include "link/delay.h"
 #include "link/host.h"
 #include "link/serial_port.h"
@@ -86,8 +88,9 @@ LinkError Link::collectAnswer(std::size_t answerLength)
     bool sohPending = false;
     while (true) {
         std::uint8_t byte = 0;
+        // A device that went away in the middle of the answer is no time-out.
         if (!port_.readByte(byte))
-            return LinkError::Timeout;
+            return port_.deviceVanished() ? LinkError::Disconnected : LinkError::Timeout;
         if (receivedCount_ < received_.size())
             received_[receivedCount_++] = byte;
         // A single 0x01 starts the controller's answer and is dropped; a
@@ -115,22 +118,36 @@ LinkError Link::transact(std::size_t answerLength, int attempts)
     if (request.length == 0 || answerLength > answer.bytes.size())
         return LinkError::EmptyRequest;
     const auto frame = buildFrame();
+    const char station = requestStation();
+    health_.requestSent(station);
     LinkError error = LinkError::None;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        answer.count = 0;
-        error = LinkError::None;
-        port_.discardInput();
-        if (!sendFrame(frame))
-            error = sendFailure();
-        else if (answerLength == 0)
-            return LinkError::None;
-        else
-            error = receive(answerLength);
+        error = this->attempt(frame, answerLength, station);
         if (error == LinkError::None)
             return error;
         ++failedAttempts;
+        health_.attemptFailed(station, error, attempt + 1 < attempts);
         port_.flushInput();
     }
+    return error;
+}
+
+// One attempt: the frame out, the answer in, its time taken from the end of
+// the request to the last answer byte.
+LinkError Link::attempt(std::span<const std::uint8_t> frame, std::size_t answerLength, char station)
+{
+    using Clock = std::chrono::steady_clock;
+    answer.count = 0;
+    port_.discardInput();
+    if (!sendFrame(frame))
+        return sendFailure();
+    if (answerLength == 0)
+        return LinkError::None;
+    const auto sent = Clock::now();
+    const LinkError error = receive(answerLength);
+    if (error == LinkError::None)
+        health_.answered(station, std::chrono::duration_cast<StationHealth::Duration>(Clock::now() - sent),
+                         answerLength == 1 && answer.bytes[0] != acknowledgement);
     return error;
 }
 

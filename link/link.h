@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "link/line_health.h"
 #include "link/link_error.h"
 #include "link/protocol_mode.h"
 
@@ -17,6 +18,9 @@ class SerialPort;
 class WireTrace;
 struct SerialSettings;
 struct SessionIdentity;
+
+// The answer of an acknowledged command that took it.
+inline constexpr std::uint8_t acknowledgement = 0x06;
 
 struct RequestBuffer {
     std::array<std::uint8_t, 256> bytes{};
@@ -48,6 +52,10 @@ public:
     // Attempts that ended in an error, for the block tools' error count.
     std::uint32_t failedAttempts = 0;
 
+    // Every transaction's outcome, by station.
+    LineHealth& health() { return health_; }
+    const LineHealth& health() const { return health_; }
+
     ProtocolMode mode() const;
     SerialPort& port() { return port_; }
     SerialSettings& settings() { return settings_; }
@@ -63,6 +71,7 @@ private:
     bool sendFrame(std::span<const std::uint8_t> frame);
     LinkError receive(std::size_t answerLength);
     LinkError collectAnswer(std::size_t answerLength);
+    LinkError attempt(std::span<const std::uint8_t> frame, std::size_t answerLength, char station);
     char requestStation() const;
     LinkError sendFailure();
 
@@ -72,6 +81,7 @@ private:
     Host& host_;
     std::array<std::uint8_t, 256> frame_{};
     WireTrace* wireTrace_ = nullptr;
+    LineHealth health_;
     // The answer's bytes as they came off the line, for the wire trace: at
     // most a start byte and every data byte doubled.
     std::array<std::uint8_t, 2 * 256> received_{};

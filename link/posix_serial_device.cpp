@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <thread>
+
+#include "link/poll_wait.h"
 
 namespace kvx {
 
@@ -134,35 +135,6 @@ std::string droppedSetting(const std::string& path, const termios& applied, cons
     return {};
 }
 
-int millisecondsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
-}
-
-enum class PollResult { Ready, TimedOut, HungUp, Failed };
-
-// Waits for `events` until the deadline. Events that are ready win over a
-// hang-up, so bytes that arrived before it are still read.
-PollResult waitFor(int fd, short events, Clock::time_point deadline)
-{
-    for (;;) {
-        pollfd entry{fd, events, 0};
-        const int result = ::poll(&entry, 1, millisecondsUntil(deadline));
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            return PollResult::Failed;
-        }
-        if (entry.revents & events)
-            return PollResult::Ready;
-        if (entry.revents & (POLLHUP | POLLERR | POLLNVAL))
-            return PollResult::HungUp;
-        if (Clock::now() >= deadline)
-            return PollResult::TimedOut;
-    }
-}
-
 // Sleeps for `step`, but not past the deadline.
 void sleepAtMost(std::chrono::nanoseconds step, Clock::time_point deadline)
 {
@@ -205,6 +177,7 @@ bool PosixSerialDevice::open(const std::string& path)
     close();
     error_.clear();
     latencyAdvice_.clear();
+    latencyTimerMs_.reset();
     path_ = path;
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
@@ -235,8 +208,10 @@ void PosixSerialDevice::requestLowLatency()
 // After the low-latency request, which some drivers turn into a 1 ms timer.
 void PosixSerialDevice::checkLatencyTimer()
 {
-    if (const auto timer = findLatencyTimer(sysfsRoot_, path_))
+    if (const auto timer = findLatencyTimer(sysfsRoot_, path_)) {
         latencyAdvice_ = kvx::latencyAdvice(path_, *timer);
+        latencyTimerMs_ = timer->milliseconds;
+    }
 }
 
 bool PosixSerialDevice::lockExclusively()
@@ -269,7 +244,7 @@ bool PosixSerialDevice::makeRaw()
 
 void PosixSerialDevice::close()
 {
-    readAheadBegin_ = readAheadEnd_ = 0;
+    readAhead_.clear();
     if (fd_ < 0)
         return;
     ::ioctl(fd_, TIOCNXCL);  // the flag outlives us on a pseudo-terminal whose master stays open
@@ -406,13 +381,7 @@ bool PosixSerialDevice::waitShiftRegisterEmpty(Clock::time_point deadline)
 
 ReadStatus PosixSerialDevice::readByte(std::uint8_t& byte, std::chrono::milliseconds timeout)
 {
-    if (readAheadBegin_ == readAheadEnd_) {
-        const ReadStatus filled = fillReadAhead(Clock::now() + timeout);
-        if (filled != ReadStatus::Byte)
-            return filled;
-    }
-    byte = readAhead_[readAheadBegin_++];
-    return ReadStatus::Byte;
+    return readAhead_.next(byte, [&] { return fillReadAhead(Clock::now() + timeout); });
 }
 
 ReadStatus PosixSerialDevice::fillReadAhead(Clock::time_point deadline)
@@ -428,10 +397,10 @@ ReadStatus PosixSerialDevice::fillReadAhead(Clock::time_point deadline)
         case PollResult::HungUp: fail(goneText(path_)); return ReadStatus::Gone;
         case PollResult::Failed: fail(deviceErrorText(path_, errno)); return ReadStatus::Gone;
         }
-        const ssize_t count = ::read(fd_, readAhead_.data(), readAhead_.size());
+        const auto room = readAhead_.room();
+        const ssize_t count = ::read(fd_, room.data(), room.size());
         if (count > 0) {
-            readAheadBegin_ = 0;
-            readAheadEnd_ = static_cast<std::size_t>(count);
+            readAhead_.added(static_cast<std::size_t>(count));
             return ReadStatus::Byte;
         }
         // Readable yet empty: the tty was hung up (with VMIN = 0 a live one
@@ -457,7 +426,7 @@ void PosixSerialDevice::setRts(bool on)
 
 void PosixSerialDevice::discardInput()
 {
-    readAheadBegin_ = readAheadEnd_ = 0;
+    readAhead_.clear();
     if (fd_ >= 0)
         ::tcflush(fd_, TCIFLUSH);
 }

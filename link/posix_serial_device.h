@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "link/read_ahead.h"
 #include "link/serial_device.h"
 #include "link/usb_latency.h"
 
@@ -43,6 +45,7 @@ public:
     void discardInput() override;
     std::string errorText() const override { return error_; }
     std::string latencyAdvice() const override { return latencyAdvice_; }
+    DeviceFacts facts() const override { return {latencyTimerMs_, std::nullopt}; }
 
     int fd() const { return fd_; }
 
@@ -62,12 +65,11 @@ private:
     int fd_ = -1;
     std::string path_;
     std::string latencyAdvice_;
+    std::optional<unsigned> latencyTimerMs_;
     LineSettings line_;
     std::string error_;
     // Bytes read from the device ahead of the caller; discardInput drops them too.
-    std::array<std::uint8_t, 256> readAhead_{};
-    std::size_t readAheadBegin_ = 0;
-    std::size_t readAheadEnd_ = 0;
+    ReadAhead<256> readAhead_;
 };
 
 // Makes a PosixSerialDevice for any path.

@@ -1,12 +1,14 @@
 // The platform layer under the serial port: one device, opened exclusively,
-// driven byte by byte. PosixSerialDevice drives a termios tty; the simulated
-// line of sim/ plugs in alike.
+// driven byte by byte. PosixSerialDevice drives a termios tty,
+// NetworkSerialDevice a device server on the network; the simulated line of
+// sim/ plugs in alike.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,6 +23,12 @@ struct LineSettings {
 };
 
 enum class ReadStatus { Byte, Timeout, Gone };
+
+// What an open device can tell about its path to the line, beyond its settings.
+struct DeviceFacts {
+    std::optional<unsigned> latencyTimerMs;               // a USB adapter's latency timer
+    std::optional<std::chrono::microseconds> roundTrip;  // a network port's round trip time
+};
 
 class SerialDevice {
 public:
@@ -47,9 +55,14 @@ public:
     // What the user could do to make this open device answer faster (a USB
     // adapter's latency timer), or empty.
     virtual std::string latencyAdvice() const { return {}; }
+    virtual DeviceFacts facts() const { return {}; }
+    // True when the last open failed for a reason that may pass by itself (a
+    // device server that refused the connection or did not answer): the port
+    // then tries again at the next request, as with a re-plugged adapter.
+    virtual bool openFailureMayPass() const { return false; }
 };
 
-// Makes the device behind a configured path ("sim" or a tty path).
+// Makes the device behind a configured path ("sim", a network port or a tty path).
 using DeviceFactory = std::function<std::unique_ptr<SerialDevice>(const std::string& path)>;
 
 }  // namespace kvx

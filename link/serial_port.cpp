@@ -1,7 +1,8 @@
 #include "link/serial_port.h"
 
-
 #include <algorithm>
+
+#include "link/network_address.h"
 
 namespace kvx {
 
@@ -22,14 +23,20 @@ SerialPort::~SerialPort()
 
 std::chrono::milliseconds SerialPort::replyTimeout() const
 {
-    return std::chrono::milliseconds(settings_.replyTimeoutMs);
+    return std::chrono::milliseconds(settings_.replyTimeoutMs) + networkAllowance_;
+}
+
+DeviceFacts SerialPort::deviceFacts() const
+{
+    return device_ ? device_->facts() : DeviceFacts{};
 }
 
 bool SerialPort::readyForRequest()
 {
+    using Clock = std::chrono::steady_clock;
     if (isOpen())
         return true;
-    if (lostPort_ == '0')
+    if (lostPort_ == '0' || Clock::now() < retryNotBefore_)
         return false;
     const char port = lostPort_;
     const std::uint32_t baud = lostBaud_;
@@ -42,6 +49,7 @@ bool SerialPort::readyForRequest()
 
 bool SerialPort::openPort(std::uint32_t baud, char port)
 {
+    const auto started = std::chrono::steady_clock::now();
     if (isOpen())
         closePort(openPort_);
     lostPort_ = '0';
@@ -57,17 +65,14 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
     device_ = factory_ ? factory_(mapping->devicePath) : nullptr;
     if (!device_ || !device_->open(mapping->devicePath)) {
         lastError_ = device_ ? device_->errorText() : "No driver for " + mapping->devicePath + ".";
-        device_.reset();
-        openPort_ = '0';
-        return false;
+        return openFailed(port, baud, device_ && device_->openFailureMayPass(), started);
     }
     if (!configure(baud, *mapping)) {
         lastError_ = device_->errorText();
         device_->close();
-        device_.reset();
-        openPort_ = '0';
-        return false;
+        return openFailed(port, baud, false, started);
     }
+    devicePath_ = mapping->devicePath;
     latencyAdvice_ = device_->latencyAdvice();
 
     // A two-wire line returns every byte we send: find out whether this one
@@ -81,6 +86,22 @@ bool SerialPort::openPort(std::uint32_t baud, char port)
     return isOpen();
 }
 
+// A failure that may pass by itself (a device server that refused the
+// connection) leaves the port as a lost one, which a later request tries again.
+bool SerialPort::openFailed(char port, std::uint32_t baud, bool mayPass,
+                            std::chrono::steady_clock::time_point started)
+{
+    device_.reset();
+    openPort_ = '0';
+    if (mayPass) {
+        lostPort_ = port;
+        lostBaud_ = baud;
+        const auto ended = std::chrono::steady_clock::now();
+        retryNotBefore_ = ended + (ended - started);
+    }
+    return false;
+}
+
 bool SerialPort::configure(std::uint32_t baud, const PortMapping& mapping)
 {
     line_.baud = baud;
@@ -92,7 +113,11 @@ bool SerialPort::configure(std::uint32_t baud, const PortMapping& mapping)
         line_.checkParity = false;
     }
     settings_.replyTimeoutMs = std::max(settings_.replyTimeoutMs, minimumReplyTimeoutMs);
-    direction_ = mapping.direction;
+    // A device server switches its end of the line itself, and the way to it
+    // takes time of its own.
+    const bool network = isNetworkPath(mapping.devicePath);
+    direction_ = network ? DirectionControl::None : mapping.direction;
+    networkAllowance_ = std::chrono::milliseconds(network ? mapping.networkAllowanceMs : 0);
     if (!device_->applyLine(line_))
         return false;
     if (direction_ == DirectionControl::KernelRs485 && !device_->enableKernelRs485())
@@ -113,6 +138,7 @@ void SerialPort::closePort(char port)
         device_->close();
     device_.reset();
     openPort_ = '0';
+    devicePath_.clear();
     latencyAdvice_.clear();
 }
 
@@ -226,6 +252,8 @@ void SerialPort::deviceLost()
     lostPort_ = openPort_;
     lostBaud_ = line_.baud;
     openPort_ = '0';
+    devicePath_.clear();
+    retryNotBefore_ = {};
 }
 
 }  // namespace kvx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,10 @@ public:
     void discardInput();
 
     // Whether a request may go out: true while open, and after a device that
-    // vanished (a USB adapter pulled out) could be opened again.
+    // vanished (a USB adapter pulled out, a lost connection to a device
+    // server) could be opened again. A reopen that failed only after waiting
+    // (a server that does not answer) is not tried again before as long again
+    // has passed, so that a dead server cannot hold the program most of the time.
     bool readyForRequest();
 
     // '0' while closed, else the open port's character.
@@ -63,6 +67,14 @@ public:
     // above 1 ms, with the command that lowers it), or empty.
     const std::string& latencyAdvice() const { return latencyAdvice_; }
     const SerialSettings& settings() const { return settings_; }
+    // The open device's path, empty while closed; its baud rate; what it
+    // says about its way to the line.
+    const std::string& devicePath() const { return devicePath_; }
+    std::uint32_t baud() const { return line_.baud; }
+    DeviceFacts deviceFacts() const;
+    // How long a read waits for each byte: the reply timeout, plus the
+    // network allowance of a network port.
+    std::chrono::milliseconds replyTimeout() const;
 
 private:
     bool configure(std::uint32_t baud, const PortMapping& mapping);
@@ -70,17 +82,20 @@ private:
     void removeEcho(std::size_t count);
     void deviceLost();
     void checkDevicePresent();
-    std::chrono::milliseconds replyTimeout() const;
+    bool openFailed(char port, std::uint32_t baud, bool mayPass, std::chrono::steady_clock::time_point started);
 
     SerialSettings& settings_;
     DeviceFactory factory_;
     std::unique_ptr<SerialDevice> device_;
     DirectionControl direction_ = DirectionControl::Rts;
+    std::chrono::milliseconds networkAllowance_{0};
+    std::string devicePath_;
     LineSettings line_;
     char openPort_ = '0';
     // The port and baud rate of a device that vanished, to reopen when it is back.
     char lostPort_ = '0';
     std::uint32_t lostBaud_ = 0;
+    std::chrono::steady_clock::time_point retryNotBefore_{};
     bool echoOn_ = false;
     std::array<std::uint8_t, echoCapacity> echoBuffer_{};
     std::string lastError_;

@@ -22,9 +22,16 @@ enum class DirectionControl {
 std::string_view directionName(DirectionControl control);  // "rts", "rs485", "none"
 std::optional<DirectionControl> directionFromName(std::string_view name);
 
+// What a network port adds to the reply timeout by default: the way to the
+// device server and back.
+inline constexpr std::uint32_t defaultNetworkAllowanceMs = 50;
+inline constexpr std::uint32_t maxNetworkAllowanceMs = 10000;
+
 struct PortMapping {
     std::string devicePath;
     DirectionControl direction = DirectionControl::Rts;
+    // Added to the reply timeout while the device is a network port.
+    std::uint32_t networkAllowanceMs = defaultNetworkAllowanceMs;
 };
 
 constexpr std::size_t portCount = 8;

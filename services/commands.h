@@ -23,6 +23,7 @@ inline constexpr int cmdCommissionLine = 122;
 inline constexpr int cmdHelpContents = 140;
 inline constexpr int cmdHelpUsing = 141;
 inline constexpr int cmdAbout = 142;
+inline constexpr int cmdLine = 150;  // the Line window: the health of the line
 
 // Screen n (0..14) of the screen security table opens with command 10000 + n.
 inline constexpr int cmdMotionData = 10000;
@@ -105,6 +106,7 @@ inline constexpr auto commandTexts = std::to_array<CommandText>({
     {cmdProgramUpload, textProgramToFlash},
     {cmdOpenLayout, "&Open a Layout"},
     {cmdSaveLayout, "&Save this Layout"},
+    {cmdLine, "&Line"},
 });
 
 // The menu text of a main window command; empty for a number that has none.

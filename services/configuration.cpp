@@ -318,7 +318,9 @@ void readXyPlot(FieldReader in, XyPlotSettings& plot)
         && in.number(plot.tailLength);
 }
 
-// "P;port;device path;direction": the device behind one of the ports '1'..'8'.
+// "P;port;device path;direction[;network allowance]": the device behind one
+// of the ports '1'..'8', and for a network port what it adds to the reply
+// timeout (in milliseconds).
 void readPortMapping(FieldReader in, SerialSettings& serial)
 {
     char port = 0;
@@ -334,6 +336,9 @@ void readPortMapping(FieldReader in, SerialSettings& serial)
         return;
     if (const auto direction = directionFromName(name))
         mapping->direction = *direction;
+    std::int64_t allowance = 0;
+    if (in.number(allowance) && allowance >= 0 && allowance <= maxNetworkAllowanceMs)
+        mapping->networkAllowanceMs = static_cast<std::uint32_t>(allowance);
 }
 
 void readTrace(FieldReader in, HostSettings& settings)
@@ -455,11 +460,15 @@ void appendPortMappings(std::string& out, const SerialSettings& serial)
         const char port = static_cast<char>('1' + i);
         const PortMapping& mapping = serial.ports[i];
         const bool isDefault = mapping.devicePath == defaultDevicePath(port)
-            && mapping.direction == DirectionControl::Rts;
+            && mapping.direction == DirectionControl::Rts && mapping.networkAllowanceMs == defaultNetworkAllowanceMs;
         if (isDefault || !isWritablePath(mapping.devicePath))
             continue;
-        appendFormatted(out, "P;%c;%s;%s\n", port, mapping.devicePath.c_str(),
-                        std::string(directionName(mapping.direction)).c_str());
+        const std::string direction(directionName(mapping.direction));
+        if (mapping.networkAllowanceMs == defaultNetworkAllowanceMs)
+            appendFormatted(out, "P;%c;%s;%s\n", port, mapping.devicePath.c_str(), direction.c_str());
+        else
+            appendFormatted(out, "P;%c;%s;%s;%u\n", port, mapping.devicePath.c_str(), direction.c_str(),
+                            static_cast<unsigned>(mapping.networkAllowanceMs));
     }
 }
 

@@ -13,7 +13,7 @@ enum class Slot {
     ActiveList, Connect, DataLog, Calibration, ControlWord, Application, ValveCode, VelocityTable,
     PressureTable, MotionData, Status, Voltmeter, VoltmeterFrame, Lvdt, Parameter1, Parameter2, FaultMask,
     TableBuilder, Security, MultiPlot, XyPlot, SinglePlot1, SinglePlot2, SinglePlot3, SinglePlot4,
-    BlockRead, BlockWrite,
+    BlockRead, BlockWrite, Line,
     Count
 };
 

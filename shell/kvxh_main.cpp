@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     settings.workingDirectory = options.workingDirectory;
     kvx::ControllerSession session;
     kvx::QtHost host;
-    kvx::SerialPort port(settings.serial, kvx::sim::simOrPosixFactory(bus));
+    kvx::SerialPort port(settings.serial, kvx::sim::simOrHostFactory(bus));
     kvx::Link link(port, settings.serial, session.identity, host);
     // The start-up benchmark asks to hear when the window is first painted.
     std::function<void()> firstPainted;

@@ -143,7 +143,7 @@ MenuPopup setupPopup(const Variant& variant)
 
 MenuPopup windowPopup()
 {
-    return {"&Window", {itemFor(cmdOpenLayout), itemFor(cmdSaveLayout)}};
+    return {"&Window", {itemFor(cmdOpenLayout), itemFor(cmdSaveLayout), {}, itemFor(cmdLine)}};
 }
 
 MenuPopup helpPopup()

@@ -25,6 +25,7 @@
 #include "discovery/active_list_window.h"
 #include "discovery/connect_window.h"
 #include "discovery/device_list_dialog.h"
+#include "discovery/line_window.h"
 #include "editors/application_dialog.h"
 #include "editors/control_word_editor_window.h"
 #include "editors/controller_file.h"
@@ -168,7 +169,7 @@ const std::set<int>& TMainwin::providedCommands()
         cmdPrintParameters, cmdStatus, cmdVoltmeter, cmdMotionData, cmdMotionDataOffline,
         cmdBuildTable, cmdCalibrate, cmdLvdtSetup,
         cmdFaultMask, cmdControlWord, cmdApplication, cmdValveCode, cmdVelocityTable, cmdPressureTable,
-        cmdBlockRead, cmdBlockWrite, cmdProgramUpload,
+        cmdBlockRead, cmdBlockWrite, cmdProgramUpload, cmdLine,
     };
     return provided;
 }
@@ -379,6 +380,7 @@ void TMainwin::dispatch(int command)
     case cmdAbout: about(); break;
     case cmdOpenLayout: openLayout(); break;
     case cmdSaveLayout: saveLayout(); break;
+    case cmdLine: openLineWindow(*this, this); break;
     default: break;
     }
 }
@@ -412,8 +414,8 @@ void TMainwin::closeEvent(QCloseEvent* event)
     if (!closing_) {
         closing_ = true;
         registry_.closeEditors();
-        // The memory tools are no live windows, but they go with the program.
-        for (const Slot tool : {Slot::BlockRead, Slot::BlockWrite})
+        // The memory tools and the Line window are no live windows, but they go with the program.
+        for (const Slot tool : {Slot::BlockRead, Slot::BlockWrite, Slot::Line})
             if (Screen* open = registry_.at(tool))
                 open->close();
         // Live windows finish what they are doing before they go.

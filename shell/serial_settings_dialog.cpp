@@ -83,6 +83,15 @@ TSerial::TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, st
     timeout_->setObjectName(QStringLiteral("timeout"));
     timeout_->installEventFilter(this);
 
+    allowance_ = new QLineEdit(this);
+    allowance_->setObjectName(QStringLiteral("allowance"));
+    allowance_->setToolTip(QStringLiteral("Milliseconds a network port adds to the timeout for the way to the "
+                                          "device server and back"));
+    allowance_->installEventFilter(this);
+    networkNote_ = new QLabel(this);
+    networkNote_->setObjectName(QStringLiteral("network"));
+    networkNote_->setWordWrap(true);
+
     auto* protocol = new QGroupBox(QStringLiteral("Protocol"), this);
     protocol->setObjectName(QStringLiteral("protocol"));
     soh_ = new QRadioButton(QStringLiteral("&SOH"), protocol);
@@ -94,7 +103,8 @@ TSerial::TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, st
     protocolLayout->addWidget(soh_);
     protocolLayout->addWidget(nineBit_);
 
-    if (accessLevel < 2) {
+    mayEditTimeouts_ = accessLevel >= 2;
+    if (!mayEditTimeouts_) {
         soh_->setEnabled(false);
         nineBit_->setEnabled(false);
         timeout_->setEnabled(false);
@@ -111,8 +121,10 @@ TSerial::TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, st
     form->addRow(QStringLiteral("Direction"), direction_);
     form->addRow(QStringLiteral("Baudrate"), baudList_);
     form->addRow(QStringLiteral("Timeout"), timeout_);
+    form->addRow(QStringLiteral("Network allowance"), allowance_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(networkNote_);
     layout->addWidget(protocol);
     if (!port_.latencyAdvice().empty())
         layout->addWidget(latencyNote(port_.latencyAdvice()));
@@ -130,8 +142,10 @@ TSerial::TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, st
         if (index >= 0)
             edit_.chooseBaud(static_cast<std::size_t>(index));
     });
-    connect(device_, &QComboBox::currentTextChanged, this,
-            [this](const QString& text) { edit_.setDevicePath(text.toStdString()); });
+    connect(device_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        edit_.setDevicePath(text.toStdString());
+        showNetworkFacts();
+    });
     connect(direction_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(std::size(directionItems)))
             edit_.setDirection(directionItems[index].control);
@@ -155,6 +169,7 @@ void TSerial::showPortMapping()
     if (!mapping) {
         device_->setEditText(QString());
         direction_->setCurrentIndex(-1);
+        showNetworkFacts();
         return;
     }
     const QString path = QString::fromStdString(mapping->devicePath);
@@ -165,6 +180,21 @@ void TSerial::showPortMapping()
     for (std::size_t i = 0; i < std::size(directionItems); ++i)
         if (directionItems[i].control == mapping->direction)
             direction_->setCurrentIndex(static_cast<int>(i));
+    showNetworkFacts();
+}
+
+// A network port: its allowance, and which settings reach the device server;
+// the direction control belongs to the server then.
+void TSerial::showNetworkFacts()
+{
+    const PortMapping* mapping = settings_.mapping(settings_.port);
+    const bool network = mapping && isNetworkPath(mapping->devicePath);
+    direction_->setEnabled(mapping && !network);
+    allowance_->setEnabled(network && mayEditTimeouts_);
+    allowance_->setText(mapping ? QString::number(mapping->networkAllowanceMs) : QString());
+    const std::string note = mapping ? networkPortNote(mapping->devicePath) : std::string();
+    networkNote_->setText(QString::fromStdString(note));
+    networkNote_->setVisible(!note.empty());
 }
 
 void TSerial::commitTimeout()
@@ -173,10 +203,21 @@ void TSerial::commitTimeout()
     timeout_->setText(QString::fromStdString(timeoutText(settings_.replyTimeoutMs)));
 }
 
+void TSerial::commitAllowance()
+{
+    edit_.enterNetworkAllowance(allowance_->text().toStdString());
+    if (const PortMapping* mapping = settings_.mapping(settings_.port))
+        allowance_->setText(QString::number(mapping->networkAllowanceMs));
+}
+
 bool TSerial::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == timeout_ && event->type() == QEvent::FocusOut && !closed_)
-        commitTimeout();
+    if (event->type() == QEvent::FocusOut && !closed_) {
+        if (watched == timeout_)
+            commitTimeout();
+        else if (watched == allowance_)
+            commitAllowance();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -186,6 +227,8 @@ void TSerial::done(int)
         // Enter in the timeout field closes without the field losing the focus first.
         if (timeout_->isEnabled() && timeout_->isModified())
             commitTimeout();
+        if (allowance_->isEnabled() && allowance_->isModified())
+            commitAllowance();
         closed_ = true;
         if (edit_.close(soh_->isChecked() ? ProtocolMode::Soh : ProtocolMode::NineBit)) {
             reopened_ = true;

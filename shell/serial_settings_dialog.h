@@ -1,6 +1,8 @@
 // The Serial Communications dialog: port, device, direction control, baud
-// rate, reply timeout and protocol mode of the link. Each choice goes into the
-// settings at once; closing reopens the port when anything changed.
+// rate, reply timeout, network allowance and protocol mode of the link. Each
+// choice goes into the settings at once; closing reopens the port when
+// anything changed. A network port's device says which settings reach the
+// device server.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +13,7 @@
 
 class QComboBox;
 class QEvent;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -20,7 +23,8 @@ class TSerial : public QDialog {
     Q_OBJECT
 
 public:
-    // Below access level 2 the protocol and the timeout cannot be changed.
+    // Below access level 2 the protocol, the timeout and the network allowance
+    // cannot be changed.
     // `help` runs when the Help button is pressed.
     TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, std::function<void()> help,
             QWidget* parent = nullptr);
@@ -41,7 +45,9 @@ protected:
 
 private:
     void showPortMapping();
+    void showNetworkFacts();
     void commitTimeout();
+    void commitAllowance();
 
     SerialSettings& settings_;
     SerialPort& port_;
@@ -52,11 +58,14 @@ private:
     QComboBox* direction_ = nullptr;
     QComboBox* baudList_ = nullptr;
     QLineEdit* timeout_ = nullptr;
+    QLineEdit* allowance_ = nullptr;
+    QLabel* networkNote_ = nullptr;
     QRadioButton* soh_ = nullptr;
     QRadioButton* nineBit_ = nullptr;
     bool closed_ = false;
     bool reopened_ = false;
     bool reopenOk_ = false;
+    bool mayEditTimeouts_ = false;
 };
 
 }  // namespace kvx

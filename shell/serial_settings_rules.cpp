@@ -56,6 +56,21 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder, std::strin
     return names;
 }
 
+// The first 11 characters as an unsigned number (leading blanks and a '+'
+// allowed, too large a number saturates); nothing without one.
+std::optional<std::uint32_t> fieldNumber(std::string_view text)
+{
+    text = text.substr(0, std::min(text.size(), timeoutEntryLength));
+    std::size_t pos = 0;
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+    if (pos < text.size() && text[pos] == '+')
+        ++pos;
+    if (pos == text.size() || !isDigit(text[pos]))
+        return std::nullopt;
+    return saturatingDigits(text, pos);
+}
+
 }  // namespace
 
 std::size_t portEntryOf(char port)
@@ -91,15 +106,32 @@ std::size_t baudEntryOf(std::uint32_t baud)
 
 std::optional<std::uint32_t> timeoutFromText(std::string_view text)
 {
-    text = text.substr(0, std::min(text.size(), timeoutEntryLength));
-    std::size_t pos = 0;
-    while (pos < text.size() && isBlank(text[pos]))
-        ++pos;
-    if (pos < text.size() && text[pos] == '+')
-        ++pos;
-    if (pos == text.size() || !isDigit(text[pos]))
+    const auto number = fieldNumber(text);
+    if (!number)
         return std::nullopt;
-    return std::max(saturatingDigits(text, pos), timeoutEntryFloorMs);
+    return std::max(*number, timeoutEntryFloorMs);
+}
+
+std::optional<std::uint32_t> allowanceFromText(std::string_view text)
+{
+    const auto number = fieldNumber(text);
+    if (!number)
+        return std::nullopt;
+    return std::min(*number, maxNetworkAllowanceMs);
+}
+
+std::string networkPortNote(std::string_view devicePath)
+{
+    constexpr std::string_view noNineBit = " Nine-bit mode is not available on a network port.";
+    if (!isNetworkPath(devicePath))
+        return {};
+    const auto address = parseNetworkAddress(devicePath);
+    if (!address)
+        return "A network port is written tcp://HOST:PORT or rfc2217://HOST:PORT.";
+    if (address->protocol == NetworkProtocol::RawTcp)
+        return "Raw TCP: no serial settings are sent to the device server; its own baud rate and framing apply, "
+               "so set them there to match the controllers." + std::string(noNineBit);
+    return "RFC 2217: the baud rate and framing are sent to the device server." + std::string(noNineBit);
 }
 
 std::string timeoutText(std::uint32_t timeoutMs)
@@ -142,6 +174,16 @@ void SerialSettingsEdit::enterTimeout(std::string_view text)
     const auto timeout = timeoutFromText(text);
     if (timeout && *timeout != settings_.replyTimeoutMs) {
         settings_.replyTimeoutMs = *timeout;
+        changed_ = true;
+    }
+}
+
+void SerialSettingsEdit::enterNetworkAllowance(std::string_view text)
+{
+    PortMapping* mapping = settings_.mapping(settings_.port);
+    const auto allowance = allowanceFromText(text);
+    if (mapping && allowance && *allowance != mapping->networkAllowanceMs) {
+        mapping->networkAllowanceMs = *allowance;
         changed_ = true;
     }
 }

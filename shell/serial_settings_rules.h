@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/network_address.h"
 #include "link/protocol_mode.h"
 #include "link/serial_settings.h"
 
@@ -48,6 +49,14 @@ std::size_t baudEntryOf(std::uint32_t baud);
 std::optional<std::uint32_t> timeoutFromText(std::string_view text);
 std::string timeoutText(std::uint32_t timeoutMs);
 
+// Reads the network allowance field as the timeout field is read, capped at
+// maxNetworkAllowanceMs. Nothing when the text holds no number.
+std::optional<std::uint32_t> allowanceFromText(std::string_view text);
+
+// What the dialog says of a device path that names a network port: which
+// settings reach the device server. Empty for any other path.
+std::string networkPortNote(std::string_view devicePath);
+
 // The serial devices present under `root` (normally "/"), named as the
 // program opens them: /dev/serial/by-id/*, then /dev/ttyUSB*, /dev/ttyACM*,
 // /dev/ttyS* (numbers in numeric order), then "sim". Unreadable or missing
@@ -65,6 +74,9 @@ public:
     // The timeout field lost the focus with `text` in it; the field then shows
     // timeoutText(settings().replyTimeoutMs).
     void enterTimeout(std::string_view text);
+    // The network allowance field lost the focus; it then shows the chosen
+    // port's allowance again. Nothing while the port is '0'.
+    void enterNetworkAllowance(std::string_view text);
     // The device path and direction control of the chosen port; nothing while
     // the port is '0'. Blanks around a path are dropped.
     void setDevicePath(std::string_view path);

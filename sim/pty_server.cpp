@@ -99,9 +99,19 @@ void PtyServer::step(std::chrono::milliseconds maxWait)
         wait = std::clamp<std::chrono::nanoseconds>(*next - Clock::now(), std::chrono::nanoseconds(0), maxWait);
     const auto seconds = std::chrono::floor<std::chrono::seconds>(wait);
     const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>((wait - seconds).count())};
-    pollfd fd{master_, POLLIN, 0};
-    if (ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN))
-        takeHostBytes();
+    std::array<pollfd, 3> fds{{{master_, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}}};
+    if (tcp_) {
+        fds[1].fd = tcp_->listenFd();
+        fds[2].fd = tcp_->clientFd();  // -1 (ignored) while no host is connected
+    }
+    if (ppoll(fds.data(), fds.size(), &timeout, nullptr) > 0) {
+        if (fds[0].revents & POLLIN)
+            takeHostBytes();
+        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR))
+            takeTcpBytes();
+        if (fds[1].revents & POLLIN)
+            tcp_->acceptClient();
+    }
     sendDueBytes();
 }
 
@@ -153,8 +163,20 @@ void PtyServer::takeHostBytes()
     followHostLine();
     std::array<std::uint8_t, 256> bytes{};
     const auto n = ::read(master_, bytes.data(), bytes.size());
-    if (n > 0)
+    if (n > 0) {
+        answerOverTcp_ = false;
         bus_.hostSends(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)), Clock::now());
+    }
+}
+
+void PtyServer::takeTcpBytes()
+{
+    std::array<std::uint8_t, 256> bytes{};
+    const std::size_t n = tcp_->takeFromClient(bytes);
+    if (n > 0) {
+        answerOverTcp_ = true;
+        bus_.hostSends(std::span<const std::uint8_t>(bytes.data(), n), Clock::now());
+    }
 }
 
 void PtyServer::sendDueBytes()
@@ -163,6 +185,14 @@ void PtyServer::sendDueBytes()
     const auto now = Clock::now();
     while (const auto byte = bus_.takeForHost(now))
         due.push_back(*byte);
+    if (answerOverTcp_ && tcp_)
+        tcp_->sendToClient(due);
+    else
+        writeToPty(due);
+}
+
+void PtyServer::writeToPty(std::span<const std::uint8_t> due)
+{
     // A host that stops reading must not stall the server: give up on the
     // bytes after about a second of a full queue.
     std::size_t done = 0;

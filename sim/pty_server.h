@@ -1,6 +1,7 @@
 // Serves a simulated bus on a pseudo-terminal, so that any serial program (and
-// our own termios driver) can talk to the simulated controllers. A
-// pseudo-terminal carries neither parity nor RTS: only SOH mode works on it.
+// our own termios driver) can talk to the simulated controllers, and on a raw
+// TCP port as well when given one. A pseudo-terminal carries neither parity
+// nor RTS: only SOH mode works on it.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "sim/sim_bus.h"
+#include "sim/tcp_line_server.h"
 
 namespace kvx::sim {
 
@@ -31,6 +33,10 @@ public:
     void unplugAfter(std::size_t answers) { unplugAfter_ = answers; }
     bool hungUp() const { return master_ < 0 && !path_.empty(); }
 
+    // Serves the line on `tcp` too (which must outlive the serving): the
+    // answers go to whichever side sent the last request.
+    void alsoServe(TcpLineServer& tcp) { tcp_ = &tcp; }
+
     // Serves until `stop` is set or the line has hung up.
     void serve(const std::atomic<bool>& stop);
     // Waits at most `maxWait` for bytes from the host, feeds them to the bus
@@ -39,7 +45,9 @@ public:
 
 private:
     void takeHostBytes();
+    void takeTcpBytes();
     void sendDueBytes();
+    void writeToPty(std::span<const std::uint8_t> bytes);
     void followHostLine();
     bool unplugDue() const;
     void finishUnplugging();
@@ -52,6 +60,8 @@ private:
     std::string error_;
     std::optional<std::size_t> unplugAfter_;
     std::optional<Clock::time_point> unplugStarted_;
+    TcpLineServer* tcp_ = nullptr;
+    bool answerOverTcp_ = false;
 };
 
 }  // namespace kvx::sim

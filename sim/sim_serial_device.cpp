@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "link/posix_serial_device.h"
+#include "link/device_factory.h"
 
 namespace kvx::sim {
 
@@ -75,12 +75,12 @@ ReadStatus SimSerialDevice::readByte(std::uint8_t& byte, std::chrono::millisecon
     return ReadStatus::Byte;
 }
 
-DeviceFactory simOrPosixFactory(SimBus& bus)
+DeviceFactory simOrHostFactory(SimBus& bus)
 {
-    return [&bus](const std::string& path) -> std::unique_ptr<SerialDevice> {
+    return [&bus, host = hostDeviceFactory()](const std::string& path) -> std::unique_ptr<SerialDevice> {
         if (path == "sim")
             return std::make_unique<SimSerialDevice>(bus);
-        return std::make_unique<PosixSerialDevice>();
+        return host(path);
     };
 }
 

@@ -29,8 +29,8 @@ private:
     std::string error_;
 };
 
-// A device factory that gives the simulated line for the path "sim" and a
-// termios device for every other path.
-DeviceFactory simOrPosixFactory(SimBus& bus);
+// A device factory that gives the simulated line for the path "sim" and the
+// host's device (a network port or a termios tty) for every other path.
+DeviceFactory simOrHostFactory(SimBus& bus);
 
 }  // namespace kvx::sim

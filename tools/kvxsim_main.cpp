@@ -8,6 +8,7 @@
 #include "link/timer_slack.h"
 #include "sim/demo_bus.h"
 #include "sim/pty_server.h"
+#include "sim/tcp_line_server.h"
 #include "tools/kvxsim_options.h"
 
 namespace {
@@ -63,6 +64,14 @@ int main(int argc, char** argv)
         std::cerr << "kvxsim: " << server.errorText() << '\n';
         return 1;
     }
+    kvx::sim::TcpLineServer tcp;
+    if (!options.listen.empty()) {
+        if (!tcp.listen(options.listen)) {
+            std::cerr << "kvxsim: " << tcp.errorText() << '\n';
+            return 2;
+        }
+        server.alsoServe(tcp);
+    }
     if (options.unplugAfterAnswers)
         server.unplugAfter(*options.unplugAfterAnswers);
     if (!options.link.empty() && !makeLink(options.link, server.path()))
@@ -70,6 +79,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     std::cout << server.path() << std::endl;
+    if (!options.listen.empty())
+        std::cout << tcp.address() << std::endl;
     server.serve(stopRequested);
     if (server.hungUp())
         std::cerr << "kvxsim: the adapter was pulled (--unplug-after " << *options.unplugAfterAnswers << ")\n";

@@ -23,6 +23,10 @@ const char* const kvxsimUsage =
     "  --unplug-after N      pull the adapter once N answers have been sent: the\n"
     "                        pseudo-terminal hangs up and kvxsim ends\n"
     "  --link PATH           also make PATH a symbolic link to the device\n"
+    "  --listen tcp://HOST:PORT\n"
+    "                        serve the line over raw TCP as well, one host at a time,\n"
+    "                        and print the address after the device path (HOST numeric,\n"
+    "                        such as 127.0.0.1; port 0 picks a free one)\n"
     "  --flash MODE          how the controller that takes a program upload (19200 baud)\n"
     "                        answers each line: xon (XON at once), xoff:N (XOFF after\n"
     "                        every Nth line, XON 200 ms later; the default is xoff:25),\n"
@@ -235,6 +239,10 @@ bool parseKvxsimOptions(const std::vector<std::string>& args, KvxsimOptions& opt
             } else {
                 return need("xon, xoff:N, stuck:N, silent:N or off");
             }
+        } else if (arg == "--listen") {
+            if (!hasValue || !args[i + 1].starts_with("tcp://"))
+                return need("an address such as tcp://127.0.0.1:4001");
+            options.listen = args[++i];
         } else if (arg == "--link") {
             if (!hasValue || args[i + 1].empty())
                 return need("a path");

@@ -36,6 +36,8 @@ struct KvxsimOptions {
     bool echo = false;
     std::chrono::microseconds turnaround{0};
     std::string link;
+    // Where to serve the line over raw TCP as well ("tcp://127.0.0.1:4001"), or empty.
+    std::string listen;
     std::optional<std::size_t> unplugAfterAnswers;
     std::vector<StationFault> faults;
     // How the controller in its boot loader answers a program upload; nothing

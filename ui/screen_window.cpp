@@ -41,6 +41,14 @@ void ScreenWindow::addLayoutShortcuts()
     }
 }
 
+void ScreenWindow::addEscapeToClose()
+{
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), &window_);
+    shortcut->setContext(Qt::WindowShortcut);
+    QWidget* window = &window_;
+    QObject::connect(shortcut, &QShortcut::activated, window, [window] { window->close(); });
+}
+
 ScreenRect ScreenWindow::geometry() const
 {
     const QRect frame = window_.frameGeometry();

@@ -34,6 +34,8 @@ public:
     // Ctrl+O (also Ctrl with the keypad's "/") and Ctrl+S anywhere in the
     // window go to the main window.
     void addLayoutShortcuts();
+    // Escape anywhere in the window closes it, as its close box does.
+    void addEscapeToClose();
 
     // The frame's place and size on the desktop. A frame set is first brought
     // within the available desktop area.

@@ -39,6 +39,7 @@
 #include "discovery/connect.h"
 #include "discovery/connect_window.h"
 #include "discovery/device_list_dialog.h"
+#include "discovery/line_window.h"
 #include "editors/application_dialog.h"
 #include "editors/control_word_editor_window.h"
 #include "editors/fault_mask_editor_window.h"
@@ -46,6 +47,7 @@
 #include "editors/param_print_dialog.h"
 #include "editors/step_table_editor_window.h"
 #include "editors/valve_code_dialog.h"
+#include "link/commands.h"
 #include "link/host.h"
 #include "link/link.h"
 #include "link/serial_port.h"
@@ -195,7 +197,7 @@ private:
     HostSettings settings_;
     ControllerSession session_;
     PictureHost host_;
-    SerialPort port_{settings_.serial, sim::simOrPosixFactory(bus)};
+    SerialPort port_{settings_.serial, sim::simOrHostFactory(bus)};
     Link link_{port_, settings_.serial, session_.identity, host_};
     WindowRegistry registry_;
     int level_ = 2;
@@ -339,6 +341,27 @@ QPixmap programUpload(PictureShell& shell)
     return framed(dialog);
 }
 
+// The counts of a few reads on the wire's own time: the SEK at station B
+// answering, and one request to station Q, which nobody answers.
+QPixmap lineWindow(PictureShell& shell)
+{
+    shell.link().health().reset();
+    shell.bus.timingModel = true;
+    std::vector<std::uint8_t> block(16);
+    for (int i = 0; i < 8; ++i)
+        readBlock16(shell.link(), sek.id, 0x8100, block);
+    readBlock16(shell.link(), 'Q', 0x8100, block, Attempts::Single);
+    shell.bus.timingModel = false;
+    openLineWindow(shell, nullptr);
+    auto* window = shell.window<TLine>(Slot::Line);
+    if (!window)
+        return {};
+    window->resize(760, 300);
+    window->refresh();
+    QCoreApplication::processEvents();
+    return framed(*window);
+}
+
 QPixmap serialSettings(PictureShell& shell)
 {
     return grabModal([&shell] {
@@ -358,6 +381,7 @@ const std::vector<Picture>& pictures()
         {"device_list", "device-list", {}, sek,
          [](PictureShell& s) { return grabModal([&s] { runDeviceList(s, nullptr); }); }},
         {"serial_settings", "serial", {}, sek, serialSettings},
+        {"line_window", "line-window", {Slot::Line}, sek, lineWindow},
         {"parameter_editor", "parameter-editor", {Slot::Parameter1, Slot::Parameter2}, sek,
          registered(Slot::Parameter1, [](PictureShell& s) { openParameterEditor(s, nullptr, 1); })},
         {"print_parameters", "printout", {}, sek,

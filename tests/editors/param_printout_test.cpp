@@ -368,7 +368,7 @@ protected:
 
     SerialSettings settings;
     sim::SimBus bus;
-    SerialPort port{settings, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
     Link link{port, settings, s.identity, host};
     test::TempDir dir;
 };

@@ -14,6 +14,7 @@
 
 #include "discovery/connect.h"
 #include "discovery/connect_window.h"
+#include "discovery/line_window.h"
 #include "editors/application_dialog.h"
 #include "editors/control_word_editor_window.h"
 #include "editors/fault_mask_editor_window.h"
@@ -92,6 +93,7 @@ const LiveWindowCase liveWindows[] = {
      }},
     {"block_read", Slot::BlockRead, false, [](ShellServices& s) { openBlockRead(s, nullptr); }, &demoSek, false},
     {"block_write", Slot::BlockWrite, false, [](ShellServices& s) { openBlockWrite(s, nullptr); }, &demoSek, false},
+    {"line", Slot::Line, false, [](ShellServices& s) { openLineWindow(s, nullptr); }, &demoSek, false},
 };
 
 class LiveScreensTest : public ::testing::TestWithParam<LiveWindowCase> {

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +21,8 @@
 #include <regex>
 #include <thread>
 
+#include "discovery/line_window.h"
+#include "link/commands.h"
 #include "link/identify.h"
 #include "link/link.h"
 #include "link/serial_port.h"
@@ -72,7 +76,7 @@ protected:
     HostSettings settings;
     ControllerSession session;
     ScriptedHost host;
-    SerialPort port{settings.serial, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings.serial, sim::simOrHostFactory(bus)};
     Link link{port, settings.serial, session.identity, host};
     std::unique_ptr<TMainwin> window_;
 };
@@ -443,6 +447,43 @@ TEST_F(MainWindowTest, AConfigurationThatCannotBeWrittenAtExitSaysWhy)
     EXPECT_EQ(dir.read("PELORIN.INI").substr(0, 19), "J;2044;B;SEK;B;205\n");
     EXPECT_EQ(host.shown.back().icon, Icon::Error);
     host.verifyAllShown();
+}
+
+// Window, Line: the line's health fills in from the link (redrawn by the
+// window's own timer, taken here at once), Reset starts it afresh, a second
+// Line opens no second window, and the window goes with the program.
+TEST_F(MainWindowTest, TheLineWindowShowsTheLinksCountsAndResets)
+{
+    writeSimConfiguration();
+    window().start();
+    ASSERT_TRUE(window().menuAction(cmdLine)->isEnabled());
+    window().dispatch(cmdLine);
+    auto* line = dynamic_cast<TLine*>(window().registry().at(Slot::Line));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->windowTitle(), "Line");
+    EXPECT_EQ(line->table().rowCount(), 0);
+    EXPECT_TRUE(line->facts().text().contains("<b>Device</b>&nbsp;&nbsp;</td><td>sim</td>"))
+        << line->facts().text().toStdString();
+
+    DeviceIdentity record;
+    ASSERT_EQ(identifyController(link, 'B', record), LinkError::None);
+    std::vector<std::uint8_t> data(2);
+    readBlock16(link, 'Q', 0x8100, data, Attempts::Single);
+    line->refresh();
+    ASSERT_EQ(line->table().rowCount(), 2);
+    EXPECT_EQ(line->table().item(0, 0)->text(), "B");
+    EXPECT_EQ(line->table().item(0, 2)->text(), line->table().item(0, 1)->text()) << "every request answered";
+    EXPECT_EQ(line->table().item(1, 0)->text(), "Q");
+    EXPECT_EQ(line->table().item(1, 4)->text(), "1") << "one time-out";
+    EXPECT_EQ(line->table().item(1, 7)->text(), "-");
+
+    line->findChild<QPushButton*>("reset")->click();
+    EXPECT_EQ(line->table().rowCount(), 0);
+    window().dispatch(cmdLine);
+    EXPECT_EQ(window().registry().at(Slot::Line), line);
+
+    window().close();
+    EXPECT_TRUE(window().registry().empty());
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ protected:
     HostSettings settings;
     ControllerSession session;
     ScriptedHost host;
-    SerialPort port{settings.serial, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings.serial, sim::simOrHostFactory(bus)};
     Link link{port, settings.serial, session.identity, host};
     std::unique_ptr<TMainwin> window;
 };

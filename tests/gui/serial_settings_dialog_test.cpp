@@ -1,7 +1,10 @@
 #include "shell/serial_settings_dialog.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -73,7 +76,7 @@ protected:
 
     sim::SimBus bus;
     SerialSettings settings;
-    SerialPort port{settings, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
     std::unique_ptr<TSerial> dialog;
     int helpCalls = 0;
 };
@@ -332,6 +335,72 @@ TEST_F(SerialDialogTest, DeviceAndDirectionBelongToTheChosenPort)
     EXPECT_FALSE(port.isOpen());
     EXPECT_NE(port.lastError().find(missing), std::string::npos) << port.lastError();
     EXPECT_TRUE(bus.claim()) << "the simulated line is released";
+}
+
+// A loopback port that takes connections (the kernel completes them on its
+// own); nothing is ever read from them.
+class Listener {
+public:
+    Listener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(fd_, 4);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    std::string path() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(SerialDialogTest, ANetworkPortSaysWhatReachesTheServerAndTakesItsAllowance)
+{
+    const Listener server;
+    settings.ports[1] = {server.path(), DirectionControl::Rts};
+    open();
+    auto* note = control<QLabel>("network");
+    auto* allowance = control<QLineEdit>("allowance");
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_FALSE(allowance->isEnabled());
+
+    pick("port", 2);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().startsWith("Raw TCP: no serial settings are sent")) << note->text().toStdString();
+    EXPECT_FALSE(combo("direction")->isEnabled());  // the device server switches its end of the line
+    EXPECT_EQ(allowance->text(), "50");
+    allowance->setText("120");
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(allowance, &focusOut);
+    EXPECT_EQ(settings.ports[1].networkAllowanceMs, 120u);
+    EXPECT_EQ(settings.ports[0].networkAllowanceMs, defaultNetworkAllowanceMs);
+
+    combo("device")->setEditText("rfc2217://gw:2001");
+    EXPECT_TRUE(note->text().startsWith("RFC 2217: the baud rate and framing are sent")) << note->text().toStdString();
+    combo("device")->setEditText("tcp://no-port");
+    EXPECT_EQ(note->text(), "A network port is written tcp://HOST:PORT or rfc2217://HOST:PORT.");
+
+    // Nine-bit mode is refused on a network port, and the box says why.
+    combo("device")->setEditText(QString::fromStdString(server.path()));
+    control<QRadioButton>("ninebit")->setChecked(true);
+    press("ok");
+    EXPECT_TRUE(dialog->reopenFailed());
+    EXPECT_NE(port.lastError().find("Nine-bit mode cannot run on a network port"), std::string::npos)
+        << port.lastError();
+}
+
+TEST_F(SerialDialogTest, BelowLevel2TheNetworkAllowanceCannotBeChanged)
+{
+    settings.ports[0].devicePath = "rfc2217://gw:2001";
+    open(1);
+    EXPECT_FALSE(control<QLineEdit>("allowance")->isEnabled());
 }
 
 TEST_F(SerialDialogTest, EditingTheDeviceAloneReopens)

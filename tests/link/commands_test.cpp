@@ -105,7 +105,7 @@ TEST_F(CommandsTest, WritesInEveryLayoutNeedTheAcknowledgement)
         caseSettings.ports[0].devicePath = "sim";
         SessionIdentity caseSession;
         caseSession.typeCode = c.typeCode;
-        SerialPort casePort(caseSettings, sim::simOrPosixFactory(caseBus));
+        SerialPort casePort(caseSettings, sim::simOrHostFactory(caseBus));
         Link caseLink(casePort, caseSettings, caseSession, host);
         ASSERT_TRUE(casePort.openPort(19200, '1'));
         caseBus.clearWire();

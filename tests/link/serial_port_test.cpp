@@ -67,7 +67,7 @@ TEST_F(SerialPortTest, TheLineServesOneProgramAtATime)
     openLine();
     SerialSettings otherSettings;
     otherSettings.ports[0].devicePath = "sim";
-    SerialPort other(otherSettings, sim::simOrPosixFactory(bus));
+    SerialPort other(otherSettings, sim::simOrHostFactory(bus));
     EXPECT_FALSE(other.openPort(19200, '1'));
     EXPECT_NE(other.lastError().find("in use"), std::string::npos) << other.lastError();
     port.closePort('1');

@@ -116,7 +116,7 @@ TEST_F(TransactTest, ARepeatedAnswerIsNotTakenForTheNextOne)
         SerialSettings caseSettings;
         caseSettings.protocolMode = mode;
         caseSettings.ports[0].devicePath = "sim";
-        SerialPort casePort(caseSettings, sim::simOrPosixFactory(caseBus));
+        SerialPort casePort(caseSettings, sim::simOrHostFactory(caseBus));
         Link caseLink(casePort, caseSettings, session, host);
         ASSERT_TRUE(casePort.openPort(19200, '1'));
         Bytes data(4);
@@ -151,7 +151,7 @@ TEST_F(TransactTest, BadAnswersGiveTheirErrorCodes)
         c.fault(controller);
         SerialSettings caseSettings;
         caseSettings.ports[0].devicePath = "sim";
-        SerialPort casePort(caseSettings, sim::simOrPosixFactory(caseBus));
+        SerialPort casePort(caseSettings, sim::simOrHostFactory(caseBus));
         Link caseLink(casePort, caseSettings, session, host);
         ASSERT_TRUE(casePort.openPort(19200, '1'));
         Bytes data(3);

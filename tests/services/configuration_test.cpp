@@ -59,6 +59,7 @@ struct FullSet {
         settings.serial.protocolMode = ProtocolMode::NineBit;
         settings.serial.ports[2] = {"/dev/ttyUSB0", DirectionControl::KernelRs485};
         settings.serial.ports[4] = {"/dev/ttyS4", DirectionControl::None};
+        settings.serial.ports[5] = {"rfc2217://plc-gw:2001", DirectionControl::None, 120};
         settings.traceOn = true;
         settings.storeDelayMs = 750;
         settings.calculator = "speedcrunch";
@@ -81,6 +82,7 @@ struct FullSet {
                "S;2;38400;500;1\n"
                "P;3;/dev/ttyUSB0;rs485\n"
                "P;5;/dev/ttyS4;none\n"
+               "P;6;rfc2217://plc-gw:2001;none;120\n"
                "E;1\n"
                "Y;750\n"
                "K;speedcrunch\n"
@@ -377,6 +379,15 @@ const LineCase lineCases[] = {
          EXPECT_EQ(s.serial.ports[3].direction, DirectionControl::Rts);
          EXPECT_EQ(s.serial.ports[4].devicePath, "/dev/ttyS4");
          EXPECT_EQ(s.serial.ports[4].direction, DirectionControl::Rts);
+     }},
+    {"P lines name network ports and their allowance; one out of range keeps the default",
+     "P;1;rfc2217://10.0.0.5:2001;none;120\nP;2;tcp://[::1]:4001;none;99999\nP;3;tcp://gw:4001;none\n",
+     [](const HostSettings& s, const SessionIdentity&) {
+         EXPECT_EQ(s.serial.ports[0].devicePath, "rfc2217://10.0.0.5:2001");
+         EXPECT_EQ(s.serial.ports[0].networkAllowanceMs, 120u);
+         EXPECT_EQ(s.serial.ports[1].devicePath, "tcp://[::1]:4001");
+         EXPECT_EQ(s.serial.ports[1].networkAllowanceMs, defaultNetworkAllowanceMs);
+         EXPECT_EQ(s.serial.ports[2].networkAllowanceMs, defaultNetworkAllowanceMs);
      }},
     {"E line switches the trace", "E;1\n",
      [](const HostSettings& s, const SessionIdentity&) { EXPECT_TRUE(s.traceOn); }},

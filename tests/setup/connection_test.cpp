@@ -51,7 +51,7 @@ protected:
     SerialSettings settings;
     ControllerSession session;
     ScriptedHost host;
-    SerialPort port{settings, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
     Link link{port, settings, session.identity, host};
     UserNames names;
     TempDir dir;

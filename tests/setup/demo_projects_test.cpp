@@ -90,7 +90,7 @@ TEST_F(DemoControllersTest, EachConnectsOnlineAndReadsValuesWithinTheirLimits)
         SerialSettings lineSettings;
         lineSettings.protocolMode = project.mode;
         lineSettings.ports[0].devicePath = "sim";
-        SerialPort line(lineSettings, sim::simOrPosixFactory(bus));
+        SerialPort line(lineSettings, sim::simOrHostFactory(bus));
         Link projectLink(line, lineSettings, session.identity, host);
         ASSERT_TRUE(line.openPort(project.baud, '1'));
         UserNames names;

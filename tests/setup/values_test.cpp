@@ -264,7 +264,7 @@ protected:
     SerialSettings settings;
     ControllerSession session;
     ScriptedHost host;
-    SerialPort port{settings, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
     Link link{port, settings, session.identity, host};
 };
 

@@ -118,11 +118,14 @@ TEST(MainMenuTest, EveryMenuHasTheCommonCommandsAndTheWindowPopup)
         const auto window = std::find_if(popups.begin(), popups.end(),
                                          [](const MenuPopup& p) { return p.title == "&Window"; });
         ASSERT_NE(window, popups.end());
-        ASSERT_EQ(window->items.size(), 2u);
+        ASSERT_EQ(window->items.size(), 4u);
         EXPECT_EQ(window->items[0].command, 52000);
         EXPECT_EQ(window->items[0].text, "&Open a Layout");
         EXPECT_EQ(window->items[1].command, 52682);
         EXPECT_EQ(window->items[1].text, "&Save this Layout");
+        EXPECT_TRUE(window->items[2].isSeparator());
+        EXPECT_EQ(window->items[3].command, cmdLine);
+        EXPECT_EQ(window->items[3].text, "&Line");
     }
     EXPECT_TRUE(menuResource(1005).empty());
 }

@@ -40,7 +40,7 @@ protected:
     SerialSettings settings;
     SessionIdentity session;
     ScriptedHost host;
-    SerialPort port{settings, sim::simOrPosixFactory(bus)};
+    SerialPort port{settings, sim::simOrHostFactory(bus)};
     Link link{port, settings, session, host};
 };
 

@@ -50,7 +50,7 @@ public:
     HostSettings hostSettings;
     ControllerSession controllerSession;
     ScriptedHost scriptedHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
+    SerialPort serialPort{hostSettings.serial, sim::simOrHostFactory(bus)};
     Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, scriptedHost};
     WindowRegistry windows;
     int titleRefreshes = 0;

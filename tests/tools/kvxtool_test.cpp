@@ -417,6 +417,37 @@ TEST(KvxtoolPortTest, BadArgumentsNeverTouchThePort)
     EXPECT_EQ(err.str().find("CANNOT INITIALIZE SERIAL PORT"), std::string::npos) << err.str();
 }
 
+TEST_F(KvxtoolTest, PingPrintsALinePerReadAndTheSummaryOfTheLineHealth)
+{
+    bus.timingModel = true;
+    const auto r = run({"ping", "b", "-c", "3", "-i", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::regex expected("PING B: 3 identification reads \\(newer generation\\)\n"
+                              "(B: seq=[123] time=[0-9]+\\.[0-9]{2} ms\n){3}"
+                              "--- B ping statistics ---\n"
+                              "3 sent, 3 answered, 0% lost\n"
+                              "min/avg/max/mdev = [0-9.]+/[0-9.]+/[0-9.]+/[0-9.]+ ms\n");
+    EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+    // The wire time of the answer (start byte, 4 data bytes, check byte at 19200 baud) is in every time.
+    EXPECT_EQ(r.out.find("time=0.0"), std::string::npos) << r.out;
+}
+
+TEST_F(KvxtoolTest, PingOfAStationThatDoesNotAnswerLosesEveryReadAndFails)
+{
+    const auto silent = run({"ping", "Q", "-c", "2", "-i", "0"});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_EQ(silent.out, "PING Q: 2 identification reads (newer generation)\n"
+                          "Q: seq=1 KVX Q: TIMEOUT\nQ: seq=2 KVX Q: TIMEOUT\n"
+                          "--- Q ping statistics ---\n2 sent, 0 answered, 100% lost\n");
+    bus.find('A')->faults.corruptCheck = true;
+    const auto garbled = run({"ping", "A", "-c", "1", "-i", "0"});
+    EXPECT_EQ(garbled.status, 1);
+    EXPECT_NE(garbled.out.find("A: seq=1 KVX A: LRC CHECKSUM ERROR\n"), std::string::npos) << garbled.out;
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"ping"}, {"ping", "B", "-c", "0"}, {"ping", "B", "-c"}, {"ping", "B", "-x", "1"}, {"ping", "B", "-i", "x"}})
+        EXPECT_EQ(run(bad).status, 2) << bad.size();
+}
+
 TEST(KvxtoolPortTest, MissingDeviceIsReportedWithItsPath)
 {
     std::ostringstream out, err;

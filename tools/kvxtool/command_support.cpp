@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "link/posix_serial_device.h"
+#include "link/device_factory.h"
 #include "services/companion.h"
 #include "services/program_files.h"
 #include "setup/connection.h"
@@ -85,13 +85,13 @@ DeviceFactory Session::makeFactory(const Options& options, sim::SimBus* injected
                                    const std::filesystem::path& sysfsRoot)
 {
     if (!options.sim)
-        return posixDeviceFactory(sysfsRoot);
+        return hostDeviceFactory(sysfsRoot);
     if (!injectedBus) {
         bus_ = std::make_unique<sim::SimBus>();
         sim::populateDemoBus(*bus_);
         injectedBus = bus_.get();
     }
-    return sim::simOrPosixFactory(*injectedBus);
+    return sim::simOrHostFactory(*injectedBus);
 }
 
 void requirePort(Session& session)

@@ -20,6 +20,7 @@ int fieldsCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int valvesCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int uploadCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int commissionCommand(Session&, const std::vector<std::string>&, std::ostream&);
+int pingCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int checkSetupCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
 int setSecretCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
 int plotCsvCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
@@ -32,7 +33,8 @@ constexpr std::string_view optionsText =
     "Talks to KVX controllers on a serial line.\n"
     "\n"
     "Options:\n"
-    "  --port DEV       serial device (default: COM1 of PELORIN.INI, else /dev/ttyS0)\n"
+    "  --port DEV       serial device, or a device server: tcp://HOST:PORT (raw) or\n"
+    "                   rfc2217://HOST:PORT (default: COM1 of PELORIN.INI, else /dev/ttyS0)\n"
     "  --sim            use the simulated demo line instead of a device\n"
     "  --sim-timing     let the simulated line take real wire time\n"
     "  --baud N         baud rate (default 19200)\n"
@@ -57,6 +59,11 @@ const Command commandTable[] = {
      "                           list every station that answers; --plan: and write a\n"
      "                           commissioning plan of them, the file column left to fill in\n",
      scanCommand},
+    {"ping",
+     "  ping ID [-c N] [-i MS]   N identification reads (default 4), MS apart (default 1000),\n"
+     "                           one line each with its answer time, then sent, answered,\n"
+     "                           lost % and min/avg/max/mdev; exit 1 when any was lost\n",
+     pingCommand},
     {"read", "  read ID ADDR COUNT       hex dump of COUNT (decimal) bytes\n", readCommand},
     {"write", "  write ID ADDR BYTE...    write bytes (1 to 8)\n", writeCommand},
     {"code", "  code ID CHAR             send a one-character command code\n", codeCommand},
