@@ -303,8 +303,11 @@ TEST_F(ParamEditorTest, APendingStationIdIsAskedAboutAndThenFollowed)
     EXPECT_TRUE(bus.hostBytes().empty());
     EXPECT_EQ(session.identity.stationId, 'B');
 
-    // A controller answers at F once the station id was written.
+    // A controller answers at F once the station id was written. (Here that
+    // is a second, empty controller where a real one keeps its memory, so
+    // the Load check would find the values written before the move missing.)
     bus.add('F', 19200, ProtocolMode::Soh, sim::Generation::Newer);
+    shell.hostSettings.loadCheck = false;
     host.expect("The pending station id is different from the current station id.  Would you like to continue "
                 "with this load?",
                 "", Answer::Yes);

@@ -341,6 +341,7 @@ TEST_F(TableBuilderTest, AFailedBlockEndsTheReadAndLeavesTheCurveAsItWas)
 
 TEST_F(TableBuilderTest, LoadOfAnEmptyCurveWritesEndMarksToTheCapacity)
 {
+    shell.hostSettings.loadCheck = false;  // the load's own requests; its read-back is counted on its own
     const std::size_t before = controller->requestsAnswered;
     shell.scriptedHost.expect("Write successful.", "Write successful");
     ASSERT_TRUE(builder().load());
