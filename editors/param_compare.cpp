@@ -6,7 +6,6 @@
 #include "editors/controller_file.h"
 #include "editors/editor_commands.h"
 #include "link/host.h"
-#include "link/identify.h"
 #include "link/link.h"
 #include "services/shell_services.h"
 #include "setup/read_back.h"
@@ -38,13 +37,6 @@ CompareNote noteOf(const ControllerSession& s, int index)
 RawValue rawOf(const ControllerSession& s, int index, ValueCell cell)
 {
     return valueToRaw(s, index, cell);  // a copy: the caller's cell stays as it is
-}
-
-std::string versionText(std::int32_t version)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "v%d.%02d", version / 100, version % 100);
-    return text;
 }
 
 }  // namespace
@@ -147,11 +139,9 @@ bool ParamCompare::compareStation(char station)
         return false;
     }
     if (!setup.same) {
-        const DeviceIdentity& r = setup.record;
         askWithoutPolling(shell_,
-                          name + " is a " + typeName(r.typeCode) + "-" + std::string(1, r.typeLetter) + ", ES " +
-                              std::to_string(r.esNumber) + " " + versionText(versionNumber(r.version)) +
-                              ": it has another setup than KVX " + std::string(1, s.identity.stationId) + ".",
+                          name + " is a " + setupName(setup.record) + ": it has another setup than KVX " +
+                              std::string(1, s.identity.stationId) + ".",
                           compareCaption, Buttons::Ok, Icon::Warning);
         return false;
     }

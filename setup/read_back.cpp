@@ -274,6 +274,16 @@ StationSetup identifyStation(Link& link, ControllerSession& session, char statio
     return setup;
 }
 
+std::string setupName(const DeviceIdentity& record)
+{
+    const std::int32_t version = versionNumber(record.version);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s-%c ES %u v%d.%02d", typeName(record.typeCode).c_str(),
+                  record.typeLetter ? record.typeLetter : '?', static_cast<unsigned>(record.esNumber), version / 100,
+                  version % 100);
+    return text;
+}
+
 std::string loadCheckLine(std::string_view name, std::string_view loaded, std::string_view held)
 {
     return trimmed(name) + ": loaded " + trimmed(loaded) + ", read back " + trimmed(held);

@@ -109,6 +109,8 @@ struct StationSetup {
     DeviceIdentity record;
 };
 StationSetup identifyStation(Link& link, ControllerSession& session, char station);
+// "SEJ-A ES 1530 v1.07": what decides a controller's setup.
+std::string setupName(const DeviceIdentity& record);
 
 // ---- What the Load check box says ----
 
