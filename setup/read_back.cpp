@@ -155,7 +155,8 @@ std::vector<ReadBackBlock> readBackBlocks(std::span<const WrittenSpan> spans)
         if (!blocks.empty()) {
             ReadBackBlock& last = blocks.back();
             const std::uint64_t lastEnd = std::uint64_t(last.address) + last.count;
-            if (last.form == span->form && end - last.address <= readBackBlockLimit) {
+            const bool near = span->address <= lastEnd || span->address - lastEnd <= readBackGapLimit;
+            if (last.form == span->form && near && end - last.address <= readBackBlockLimit) {
                 last.count = static_cast<std::size_t>(std::max(lastEnd, end) - last.address);
                 continue;
             }

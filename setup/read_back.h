@@ -1,8 +1,9 @@
 // Reading back what a load wrote. Every load lists the spans of controller
 // memory it wrote (setup/written_span.h; values.h gives those of Load All and
-// of single parameters); readBack reads the same addresses again in as few
-// block reads as the command set allows and compares the raw bytes with what
-// was sent, so that display rounding never shows as a difference. A controller
+// of single parameters); readBack reads the same addresses again in block
+// reads of up to 255 bytes, as few as the wire time allows, and compares the
+// raw bytes with what was sent, so that display rounding never shows as a
+// difference. A controller
 // that acknowledged a write and kept its old value, clamped it, or lost it at a
 // power cycle is caught here. The Load check box lists what differs.
 //
@@ -31,6 +32,10 @@ struct ValueCell;
 
 // The most bytes one read request carries.
 inline constexpr std::size_t readBackBlockLimit = 255;
+// A read of its own costs at least this many bytes on the wire (a 7-byte
+// request, the answer's start and check bytes): a gap between two spans up to
+// this long is read along, a longer one starts another read.
+inline constexpr std::size_t readBackGapLimit = 9;
 
 // One read of the read-back: `count` bytes from `address` in `form`.
 struct ReadBackBlock {
@@ -40,10 +45,10 @@ struct ReadBackBlock {
     bool operator==(const ReadBackBlock&) const = default;
 };
 
-// The fewest reads that cover every span: spans sorted by address and taken
-// greedily into reads of at most 255 bytes (the gaps between them are read
-// too); a short read never runs past FFFF. Spans of neither size 1..8 nor
-// a reachable address are left out.
+// The reads that cover every span in the least wire time: spans sorted by
+// address and taken into reads of at most 255 bytes, across gaps of at most
+// readBackGapLimit bytes; a short read never runs past FFFF. Spans of
+// neither size 1..8 nor a reachable address are left out.
 std::vector<ReadBackBlock> readBackBlocks(std::span<const WrittenSpan> spans);
 
 // A span the controller holds other bytes in than were sent.

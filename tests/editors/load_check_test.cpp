@@ -92,9 +92,9 @@ TEST_F(LoadCheckTest, AStoreOnYesReadsBackOnceMoreAndOneBoxSaysWhatItFound)
     shell.scriptedHost.expect("Load to memory successful.", "Load Successful");
     shell.scriptedHost.expect(checkText({"Pressure Setpoint: loaded 300.0, read back 125.0"}), "Load check");
     editor.loadAll();
-    // The writes, the load's read, the store and the store's read.
+    // The writes, the load's two reads, the store and the store's two reads.
     const std::size_t writes = loadAllSpans(s, s.pendingValues).size();
-    EXPECT_EQ(controller->requestsAnswered - before, writes + 1 + 1 + 1);
+    EXPECT_EQ(controller->requestsAnswered - before, writes + 2 + 1 + 2);
     EXPECT_EQ(shell.scriptedHost.shown.size(), 3u);
 }
 

@@ -26,7 +26,16 @@ WrittenSpan span(std::uint32_t address, std::size_t size, AddressForm form = Add
     return s;
 }
 
-TEST(ReadBackBlocksTest, SpansGoIntoTheFewestReadsOfAtMost255Bytes)
+// Words from `address` on, one after the other.
+std::vector<WrittenSpan> words(std::uint32_t address, int count)
+{
+    std::vector<WrittenSpan> spans;
+    for (int i = 0; i < count; ++i)
+        spans.push_back(span(address + 2 * static_cast<std::uint32_t>(i), 2));
+    return spans;
+}
+
+TEST(ReadBackBlocksTest, SpansGoIntoReadsOfAtMost255BytesAcrossShortGapsOnly)
 {
     using Form = AddressForm;
     struct Case {
@@ -34,12 +43,15 @@ TEST(ReadBackBlocksTest, SpansGoIntoTheFewestReadsOfAtMost255Bytes)
         std::vector<WrittenSpan> spans;
         std::vector<ReadBackBlock> blocks;
     };
+    std::vector<WrittenSpan> full = words(0x8100, 127);
+    full.push_back(span(0x81FE, 1));
     const std::vector<Case> cases = {
         {"neighbours, given out of order", {span(0x8102, 2), span(0x8100, 2), span(0x8104, 4)}, {{0x8100, 8, Form::Short}}},
-        {"a gap is read along", {span(0x8100, 2), span(0x8140, 1)}, {{0x8100, 0x41, Form::Short}}},
-        {"exactly 255 bytes", {span(0x8100, 2), span(0x81FD, 2)}, {{0x8100, 255, Form::Short}}},
-        {"256 bytes take two reads", {span(0x8100, 2), span(0x81FE, 2)},
-         {{0x8100, 2, Form::Short}, {0x81FE, 2, Form::Short}}},
+        {"a gap of 9 bytes is read along", {span(0x8100, 2), span(0x810B, 1)}, {{0x8100, 12, Form::Short}}},
+        {"a gap of 10 costs more than a read", {span(0x8100, 2), span(0x810C, 1)},
+         {{0x8100, 2, Form::Short}, {0x810C, 1, Form::Short}}},
+        {"exactly 255 bytes", full, {{0x8100, 255, Form::Short}}},
+        {"256 bytes take two reads", words(0x8100, 128), {{0x8100, 254, Form::Short}, {0x81FE, 2, Form::Short}}},
         {"wide spans are read apart", {span(0xFFFE, 2), span(0x10000, 2, Form::Wide)},
          {{0xFFFE, 2, Form::Short}, {0x10000, 2, Form::Wide}}},
         {"a short span past FFFF is left out", {span(0xFFFF, 2), span(0x9000, 0)}, {}},
@@ -101,18 +113,28 @@ protected:
     sim::SimController* controller = nullptr;
 };
 
-TEST_F(ReadBackTest, ACleanLoadAllIsReadBackInOneRequestAndShowsNothing)
+Bytes sohRead(char station, std::uint16_t address, std::uint8_t count)
 {
-    setPending("Pressure Setpoint", 300.0f);
-    const ReadBackResult result = loadAndCheck();
-    EXPECT_TRUE(result.clean());
-    // Parameters 0 to 41 of the SEK: 84 bytes from 8100 in one '4' read.
-    Bytes request{0x01, 'B', '4', 0x00, 0x81, 84};
+    Bytes request{0x01, static_cast<std::uint8_t>(station), '4', static_cast<std::uint8_t>(address),
+                  static_cast<std::uint8_t>(address >> 8), count};
     std::uint8_t check = 0;
     for (auto b : request)
         check ^= b;
     request.push_back(check);
-    EXPECT_EQ(shell.bus.hostBytes(), request);
+    return request;
+}
+
+TEST_F(ReadBackTest, ACleanLoadAllIsReadBackInTwoRequestsAndShowsNothing)
+{
+    setPending("Pressure Setpoint", 300.0f);
+    const ReadBackResult result = loadAndCheck();
+    EXPECT_TRUE(result.clean());
+    // Parameters 0 to 33 of the SEK in one '4' read of 68 bytes; after a gap
+    // of 12 bytes, the ramps (40 and 41) in one of their own.
+    Bytes requests = sohRead('B', 0x8100, 68);
+    const Bytes ramps = sohRead('B', 0x8150, 4);
+    requests.insert(requests.end(), ramps.begin(), ramps.end());
+    EXPECT_EQ(shell.bus.hostBytes(), requests);
     EXPECT_FLOAT_EQ(current("Pressure Setpoint"), 300.0f);
     EXPECT_TRUE(shell.scriptedHost.shown.empty());
 }
@@ -212,7 +234,7 @@ TEST_F(ReadBackTest, ReadParametersReadsAnotherStationWithoutTouchingTheSession)
     EXPECT_EQ(std::vector<ValueCell>(values.begin(), values.begin() + s.paramCount),
               std::vector<ValueCell>(before.begin(), before.begin() + s.paramCount));
     EXPECT_EQ(s.currentValues, before);
-    EXPECT_EQ(shell.bus.hostBytes().size(), 7u) << "one read for every parameter";
+    EXPECT_EQ(shell.bus.hostBytes().size(), 14u) << "two reads for every parameter";
 
     shell.scriptedHost.expect("KVX Q: TIMEOUT", "KVX COMMUNICATIONS");
     EXPECT_EQ(readParameters(shell.serialLink, s, shell.scriptedHost, 'Q', values), LinkError::Timeout);
