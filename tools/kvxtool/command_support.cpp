@@ -188,11 +188,7 @@ int reportLoadCheck(Session& session, const std::vector<std::string>& lines)
 
 std::string valueText(const ControllerSession& s, int index)
 {
-    const ParamDescriptor& p = s.params[static_cast<std::size_t>(index)];
-    const ValueCell cell = s.currentValues[static_cast<std::size_t>(index)];
-    if (index == s.stationIdParam)
-        return std::string(7, ' ') + static_cast<char>(cell.byte(0)) + std::string(5, ' ');
-    return formatValue(cell, p.precision, p.kind);
+    return paramValueText(s, index, s.currentValues[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace kvx::kvxtool
