@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <tuple>
 
 #include "link/commands.h"
 #include "link/host.h"
@@ -321,12 +320,10 @@ std::vector<WrittenSpan> loadAllSpans(const ControllerSession& session, std::spa
 
 std::optional<TableCellPlace> tableCellPlace(const ControllerSession& session, int cell)
 {
-    const std::int64_t velocityFirst = paramLimit(session);
-    const std::int64_t positionFirst = positionFirstCell(session);
-    for (const auto& [table, first, present] : {std::tuple{'V', velocityFirst, session.velocityTablePresent},
-                                                std::tuple{'P', positionFirst, session.positionTablePresent}}) {
+    for (const char table : {'V', 'P'}) {
+        const std::int64_t first = tableFirstCell(session, table);
         const std::int64_t offset = std::int64_t(cell) - first;
-        if (!present || offset < 0 || offset >= 2 * std::int64_t(entriesOf(session, table)))
+        if (offset < 0 || offset >= 2 * std::int64_t(tableEntryCount(session, table)))
             continue;
         // Load All writes whole pairs only, and only within the 700 cells.
         const std::int64_t pairFirst = first + offset - offset % 2;
