@@ -14,6 +14,7 @@
 #include "editors/param_editor.h"
 #include "setup/read_back.h"
 #include "support/demo_session.h"
+#include "support/param_rows.h"
 
 namespace kvx::test {
 namespace {
@@ -38,20 +39,6 @@ protected:
         shell.use(demo);
         shell.readValues();
         controller = shell.bus.find(demo.station);
-    }
-    static int rowNamed(const ParamEditor& editor, std::string_view name)
-    {
-        for (int row = 0; row < editor.rowCount(); ++row)
-            if (editor.description(row).find(name) != std::string::npos)
-                return row;
-        ADD_FAILURE() << "no row " << name;
-        return -1;
-    }
-    static void type(ParamEditor& editor, int row, const std::string& text)
-    {
-        editor.moveTo(row);
-        editor.setEditText(text);
-        editor.commit();
     }
     // A read of the controller's memory that fails every attempt, from the next one on.
     void failReadsFromNowOn()

@@ -11,6 +11,7 @@
 #include "setup/read_back.h"
 #include "setup/values.h"
 #include "support/demo_session.h"
+#include "support/soh_frames.h"
 
 namespace kvx::test {
 namespace {
@@ -112,17 +113,6 @@ protected:
     DemoShell shell;
     sim::SimController* controller = nullptr;
 };
-
-Bytes sohRead(char station, std::uint16_t address, std::uint8_t count)
-{
-    Bytes request{0x01, static_cast<std::uint8_t>(station), '4', static_cast<std::uint8_t>(address),
-                  static_cast<std::uint8_t>(address >> 8), count};
-    std::uint8_t check = 0;
-    for (auto b : request)
-        check ^= b;
-    request.push_back(check);
-    return request;
-}
 
 TEST_F(ReadBackTest, ACleanLoadAllIsReadBackInTwoRequestsAndShowsNothing)
 {

@@ -2,23 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_bus.h"
+#include "support/soh_frames.h"
 
 namespace kvx::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
-
-Bytes sohRead(char station, std::uint16_t address, std::uint8_t count)
-{
-    Bytes frame{0x01, static_cast<std::uint8_t>(station), '4', static_cast<std::uint8_t>(address),
-                static_cast<std::uint8_t>(address >> 8), count};
-    std::uint8_t check = 0;
-    for (auto b : frame)
-        check ^= b;
-    frame.push_back(check);
-    return frame;
-}
 
 TEST(SimBusTest, ControllerIgnoresBadChecksOtherStationsAndUnknownCommands)
 {
@@ -37,22 +27,6 @@ TEST(SimBusTest, ControllerIgnoresBadChecksOtherStationsAndUnknownCommands)
     bus.hostSends(sohRead('A', 0x7F00, 4), now);
     EXPECT_TRUE(bus.nextArrival());
     EXPECT_EQ(controller.requestsAnswered, 1u);
-}
-
-// A request as the host frames it: the check byte added, every 0x01 after the first doubled.
-Bytes sohFrame(Bytes request)
-{
-    std::uint8_t check = 0;
-    for (auto b : request)
-        check ^= b;
-    request.push_back(check);
-    Bytes frame{request[0]};
-    for (std::size_t i = 1; i < request.size(); ++i) {
-        frame.push_back(request[i]);
-        if (request[i] == 0x01)
-            frame.push_back(0x01);
-    }
-    return frame;
 }
 
 Bytes sohWrite(char station, std::uint16_t address, const Bytes& data)
