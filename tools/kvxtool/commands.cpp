@@ -104,7 +104,7 @@ const Command commandTable[] = {
      "  commission PLAN [--report FILE] [--stop-on-error] [--json]\n"
      "                           give every station of a plan (CSV: station,file[,store,type,\n"
      "                           es,version]) its controller file: identify, refuse the wrong\n"
-     "                           controller, load, store; a table of the outcomes\n"
+     "                           controller, load, read back, store; a table of the outcomes\n"
      "                           (--report: also as CSV); exit 0 when every station is ok, 1\n"
      "                           when one is not, 2 for a plan that cannot be used\n",
      commissionCommand},
