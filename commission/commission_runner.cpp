@@ -11,6 +11,7 @@
 #include "services/companion.h"
 #include "services/configuration.h"
 #include "setup/connection.h"
+#include "setup/read_back.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/values.h"
@@ -244,12 +245,36 @@ StationReport CommissionRunner::runStation(const PlanStation& planned)
     step(id, "loading " + countText(report.written, "parameter") + "…");
     if (!loadAll(line_.link, s, host))
         return fail(StationResult::LoadFailed, host.takeSaid());
+    // The Load check: what did not take is named, and not stored.
+    const bool verify = line_.settings.loadCheck;
+    const auto verified = [&](const ReadBackResult& check, StationResult linkFailure, std::string_view when) {
+        if (check.failed()) {
+            fail(linkFailure, "reading back" + std::string(when) + ": " + host.takeSaid());
+            return false;
+        }
+        report.differences = valueCheckLines(s, check);
+        if (report.differences.empty())
+            return true;
+        std::string named;
+        for (const std::string& line : report.differences)
+            named += (named.empty() ? "" : "; ") + line;
+        fail(StationResult::VerifyFailed, countText(static_cast<int>(report.differences.size()), "value") +
+                                              " read back otherwise" + std::string(when) + ": " + named);
+        return false;
+    };
+    if (verify) {
+        if (!verified(checkLoad(line_.link, s, host, loadAllSpans(s, s.pendingValues)), StationResult::LoadFailed,
+                      ""))
+            return report;
+    }
     if (planned.store) {
         step(id, "storing…");
         if (saveInController(line_.link, s, host, -1) != LinkError::None)
             return fail(StationResult::StoreFailed, host.takeSaid());
         dllDelay(host, line_.settings.storeDelayMs);
         report.stored = true;
+        if (verify && !verified(checkStore(line_.link, s, host), StationResult::StoreFailed, " after the store"))
+            return report;
     }
     report.detail = countText(report.written, "value") + " loaded" + (report.stored ? " and stored" : "");
     return report;

@@ -1,7 +1,9 @@
 // Commissioning a line: for each station of a plan in turn, identify it, find
 // its setup as the connection check does, refuse it (writing nothing) when it
 // is not the controller the plan and the file are for, load the file as Load
-// All does and store it when the plan says so. Every station ends with one
+// All does, read it back as the Load check does (a station that holds other
+// values is verify-failed and not stored) and store it when the plan says so,
+// reading back once more after the store delay. Every station ends with one
 // outcome; the runner
 // goes on with the next unless told to stop at the first failure.
 //

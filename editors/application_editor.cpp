@@ -78,9 +78,11 @@ void ApplicationEditor::loadAll()
     // The cells take the words only once the controller has them.
     std::vector<ValueCell> values = s.currentValues;
     putWords(values);
-    const std::size_t written = loadParams(shell_, flags_, {0, 1, 2}, values, [this] { saveToMemory(); });
+    const std::size_t written =
+        loadParams(shell_, flags_, {0, 1, 2}, values, [this] { saveToMemory(); }, checkFields());
+    // loadParams has made them current, or what the controller holds instead.
     for (std::size_t k = 0; k < written; ++k)
-        s.currentValues[k] = s.pendingValues[k] = values[k];
+        s.pendingValues[k] = values[k];
     ++revision_;
 }
 

@@ -54,6 +54,7 @@ private:
     CommandKind kindOf(int command) const override { return dialogKindOf(command, false); }
     bool mayRead() const override { return online_; }
     bool mayWrite() const override { return mayWrite_; }
+    CheckFields checkFields() const override { return {.application = true}; }
     void readWords(bool sayResult);
     void takeWords(const std::vector<ValueCell>& values);
     // The shown words into the low 16 bits of cells 0-2.

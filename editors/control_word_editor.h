@@ -58,6 +58,7 @@ private:
     void buildRows() override;
     bool hasRows() const override { return !fields_.empty(); }
     bool writable() const override { return hasWords(); }
+    CheckFields checkFields() const override { return {.controlWords = true}; }
     std::uint16_t word(const std::vector<ValueCell>& values, int field) const;
 
     std::vector<int> fields_;

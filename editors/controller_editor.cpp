@@ -67,7 +67,7 @@ bool ControllerEditor::run(int command)
 
 void ControllerEditor::saveToMemory()
 {
-    saveValuesInController(shell_, flags_);
+    saveValuesInController(shell_, flags_, {}, checkFields());
 }
 
 void ControllerEditor::closing()

@@ -59,6 +59,8 @@ protected:
     virtual bool mayRead() const = 0;
     virtual bool mayWrite() const = 0;
     virtual void defaults() {}
+    // The words the Load check lists by field in this editor.
+    virtual CheckFields checkFields() const { return {}; }
 
     ControllerSession& session() const;
     // The screen's edit level reached by the user's level (online is asked apart).

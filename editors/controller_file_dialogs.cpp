@@ -105,6 +105,19 @@ bool fileOpen(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
     return read;
 }
 
+std::optional<std::string> chooseCompareFile(ShellServices& shell, QWidget* owner, std::string& lastPath,
+                                             FileChooser& chooser)
+{
+    ControllerSession& session = shell.session();
+    const auto chosen = withoutPolling(session, [&] {
+        return chooser.openFile(owner, "Compare KVX File", controllerFileFilter(session.identity.typeCode),
+                                initialName(shell, lastPath));
+    });
+    if (chosen)
+        lastPath = *chosen;
+    return chosen;
+}
+
 bool fileSave(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
 {
     ControllerSession& session = shell.session();

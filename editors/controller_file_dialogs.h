@@ -41,6 +41,10 @@ bool fileSave(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
 // Save As (106): "Save KVX File" with the dated default name; a name without
 // a '.' gets the type's extension.
 bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser = qtFileChooser());
+// Compare's file: "Compare KVX File" with the filter and initial name of
+// Open; the chosen path becomes `lastPath`. Nothing when cancelled.
+std::optional<std::string> chooseCompareFile(ShellServices& shell, QWidget* owner, std::string& lastPath,
+                                             FileChooser& chooser = qtFileChooser());
 // Delete (104): "Delete KVX File", then "Are You Sure?"; deletes only that file.
 bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser = qtFileChooser());
 

@@ -7,6 +7,7 @@
 #include "services/companion.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/read_back.h"
 #include "setup/session.h"
 #include "setup/values.h"
 
@@ -21,7 +22,18 @@ bool online(ShellServices& shell)
     return shell.session().identity.online;
 }
 
+bool loadCheckOn(ShellServices& shell)
+{
+    return shell.settings().loadCheck;
+}
+
 }  // namespace
+
+void showLoadCheck(ShellServices& shell, const std::vector<std::string>& lines)
+{
+    if (!lines.empty())
+        askWithoutPolling(shell, loadCheckText(lines), loadCheckCaption, Buttons::Ok, Icon::Warning);
+}
 
 Answer askWithoutPolling(ShellServices& shell, std::string_view text, std::string_view caption, Buttons buttons,
                          Icon icon, Modality modality)
@@ -59,7 +71,8 @@ ReadOutcome readControllerValues(ShellServices& shell, EditorFlags& flags)
     return ReadOutcome::Read;
 }
 
-LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory)
+LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory,
+                         CheckFields fields)
 {
     LoadResult result;
     if (refuseOffline(shell, "Load"))
@@ -81,7 +94,12 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
         }
     }
     host.waitCursor(true);
-    const bool ok = loadAll(shell.link(), s, host);
+    bool ok = loadAll(shell.link(), s, host);
+    ReadBackResult check;
+    if (ok && loadCheckOn(shell)) {
+        check = checkLoad(shell.link(), s, host, loadAllSpans(s, s.pendingValues));
+        ok = !check.failed();
+    }
     host.waitCursor(false);
     if (!ok) {
         askWithoutPolling(shell, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
@@ -96,12 +114,19 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
     flags.loadedNotSaved = true;
     result.outcome = LoadOutcome::Loaded;
     result.stationChanged = stationDiffers || s.identity.stationId != before;
+    const unsigned checks = s.unstoredLoads.readBacks;
+    const auto finish = [&] {
+        if (result.stationChanged)
+            shell.refreshTitle();
+        // A store on Yes has read the same values back again and said what it found.
+        if (s.unstoredLoads.readBacks == checks)
+            showLoadCheck(shell, loadCheckLines(s, check, fields));
+    };
     std::string_view question = "Load successful. Would you like to save to memory?";
     if (s.identity.typeCode == typeCodeBir) {
         if (saveInController(shell.link(), s, host, 0) != LinkError::None) {
             askWithoutPolling(shell, "Save to memory failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
-            if (result.stationChanged)
-                shell.refreshTitle();
+            finish();
             return result;
         }
         question = "Load successful. Would you like to save to flash?";
@@ -109,36 +134,51 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
     if (askWithoutPolling(shell, question, "save to memory?", Buttons::YesNo, Icon::Question) == Answer::Yes &&
         saveToMemory)
         saveToMemory();
-    if (result.stationChanged)
-        shell.refreshTitle();
+    finish();
     return result;
 }
 
 std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
-                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory)
+                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory,
+                       CheckFields fields)
 {
     ControllerSession& s = shell.session();
     std::size_t written = 0;
+    ReadBackResult check;
     {
         const PollingHold hold(s);
+        std::vector<WrittenSpan> spans;
         for (int index : indices) {
-            if (writeParam(shell.link(), s, shell.host(), index, values[static_cast<std::size_t>(index)]) !=
-                LinkError::None) {
+            const auto at = static_cast<std::size_t>(index);
+            if (writeParam(shell.link(), s, shell.host(), index, values[at]) != LinkError::None) {
                 askWithoutPolling(shell, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
                 return written;
             }
+            s.currentValues[at] = values[at];
+            spans.push_back(parameterSpan(s, index, values[at]));
             ++written;
+        }
+        if (loadCheckOn(shell)) {
+            check = checkLoad(shell.link(), s, shell.host(), spans);
+            if (check.failed()) {
+                askWithoutPolling(shell, "Load to controller failed.", commsCaption, Buttons::Ok, Icon::Error);
+                return 0;
+            }
         }
     }
     flags.editedNotLoaded = false;
     flags.loadedNotSaved = true;
+    const unsigned checks = s.unstoredLoads.readBacks;
     if (askWithoutPolling(shell, "Load successful. Would you like to save to memory?", "save to memory?",
                           Buttons::YesNo, Icon::Question) == Answer::Yes)
         saveToMemory();
+    if (s.unstoredLoads.readBacks == checks)
+        showLoadCheck(shell, loadCheckLines(s, check, fields));
     return written;
 }
 
-bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption)
+bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption,
+                            CheckFields fields)
 {
     Host& host = shell.host();
     host.beep();
@@ -152,8 +192,17 @@ bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::strin
         return false;
     }
     dllDelay(host, shell.settings().storeDelayMs);
+    ReadBackResult check;
+    if (loadCheckOn(shell)) {
+        check = checkStore(shell.link(), shell.session(), host);
+        if (check.failed()) {
+            askWithoutPolling(shell, "Save to memory failed.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
+            return false;
+        }
+    }
     askWithoutPolling(shell, "Load to memory successful.", "Load Successful", Buttons::Ok, Icon::Information);
     flags.loadedNotSaved = false;
+    showLoadCheck(shell, loadCheckLines(shell.session(), check, fields));
     return true;
 }
 

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "editors/field_check.h"
 #include "link/host.h"
 
 namespace kvx {
@@ -78,29 +80,44 @@ struct LoadResult {
     bool stationChanged = false;  // the load addressed the controller under a new station id
 };
 
+// The Load check box (caption "Load check"): the heading, then the lines (at
+// most 20, then "and N more"). Nothing when there are no lines.
+void showLoadCheck(ShellServices& shell, const std::vector<std::string>& lines);
+
 // Load All, after the editor committed its edits: "NOT ONLINE" (caption
 // "Load") when offline; asks before loading a pending station id that differs
 // from the addressed one; loads every pending value; "Load to controller
 // failed." on failure. Loaded: clears edited-not-loaded, sets loaded-not-saved;
 // type 10 stores at once and asks "... save to flash?", the others "... save
 // to memory?", and `saveToMemory` runs on Yes. A changed station id refreshes
-// the main window's title (the editor refreshes its own).
-LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory);
+// the main window's title (the editor refreshes its own). While the Load
+// check is on, what was written is read back before the question (a failed
+// read-back is a failed load); when the controller holds other values, the
+// current values take them and the Load check box lists them last (`fields`:
+// the words listed by field), unless a store on Yes has checked them since.
+LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory,
+                         CheckFields fields = {});
 
 // Load of the Application and Valve Code dialogs: writes the parameters
 // `indices` in order from `values`, with the timer's polls held off. The first
 // failure says "Load to controller failed." and stops. When all were written,
 // clears edited-not-loaded, sets loaded-not-saved and asks "Load successful.
-// Would you like to save to memory?" (Yes runs `saveToMemory`). How many were
-// written.
+// Would you like to save to memory?" (Yes runs `saveToMemory`). Each written
+// value becomes current. The Load check reads them back as loadAllValues does;
+// a failed read-back is a failed load. How many were written (0 after a
+// failed read-back).
 std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
-                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory);
+                       std::vector<ValueCell>& values, const std::function<void()>& saveToMemory,
+                       CheckFields fields = {});
 
 // Save to Memory: a beep; offline, "NOT ONLINE" with `offlineCaption` (nothing
 // when it is empty). Stores, waits the configured store delay, says "Load to
 // memory successful." and clears loaded-not-saved; "Save to memory failed."
-// on failure. True when stored.
-bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption = {});
+// on failure. While the Load check is on, what was loaded and not yet stored
+// is read back once more after the delay: a failed read-back is a failed
+// save, and other values are listed in the Load check box last. True when stored.
+bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption = {},
+                            CheckFields fields = {});
 
 // The closing question, asked only online: "load the parameter changes?" when
 // edited-not-loaded and Load All is available (Yes runs `loadAll`), else "save

@@ -82,6 +82,7 @@ private:
     bool hasRows() const override { return !faults_.empty(); }
     // The current row's edit shows its pending value again.
     void valuesChanged() override;
+    CheckFields checkFields() const override { return {.faultMasks = true}; }
     int stepRow(int from, int direction) const;
     void markChanged();
 

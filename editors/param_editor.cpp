@@ -11,6 +11,7 @@
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/connection.h"
+#include "setup/read_back.h"
 #include "setup/session.h"
 #include "setup/values.h"
 
@@ -251,6 +252,7 @@ bool ParamEditor::enabled(int command) const
     case paramcmd::save:
     case paramcmd::saveAs:
     case paramcmd::print:
+    case paramcmd::compare:
     case paramcmd::connect:
     case paramcmd::layoutOpen:
     case paramcmd::layoutSave: return true;
@@ -348,22 +350,36 @@ void ParamEditor::loadParameter()
     if (station)
         s.identity.stationId = static_cast<char>(s.pendingValues[cellAt].byte(0));
     ValueCell cell;
-    if (readParam(shell_.link(), s, host, i, cell) != LinkError::None) {
+    ReadBackResult check;
+    if (shell_.settings().loadCheck) {
+        // The Load check's read is the read of the value back.
+        const WrittenSpan span = parameterSpan(s, i, s.pendingValues[cellAt]);
+        check = checkLoad(shell_.link(), s, host, std::span(&span, 1));
+        if (check.failed()) {
+            refreshTexts();
+            return;
+        }
+        cell = check.clean() ? spanValue(s, span, span.sent.view()) : s.currentValues[cellAt];
+    } else if (readParam(shell_.link(), s, host, i, cell) != LinkError::None) {
         refreshTexts();
         return;
     }
     s.currentValues[cellAt] = cell;
-    s.pendingValues[cellAt] = cell;
+    // A value the controller did not take stays pending, drawn red.
+    if (check.clean())
+        s.pendingValues[cellAt] = cell;
     if (station) {
         s.identity.stationId = static_cast<char>(cell.byte(0));
         shell_.refreshTitle();
     }
     refreshTexts();
+    showLoadCheck(shell_, loadCheckLines(s, check));
 }
 
 void ParamEditor::saveInController()
 {
     saveValuesInController(shell_, flags_, "Save to memory");
+    ++revision_;  // the store's read-back may have changed current values
 }
 
 void ParamEditor::step(int direction)
@@ -441,6 +457,12 @@ bool ParamEditor::refreshFromSession()
 }
 
 void ParamEditor::fileOpened()
+{
+    flags_.editedNotLoaded = true;
+    refreshTexts();
+}
+
+void ParamEditor::valuesTaken()
 {
     flags_.editedNotLoaded = true;
     refreshTexts();

@@ -29,6 +29,7 @@ inline constexpr int connect = 108;
 inline constexpr int read = 109;
 inline constexpr int loadAll = 110;
 inline constexpr int saveInController = 111;
+inline constexpr int compare = 112;  // File > "Compare..." and its toolbar button
 inline constexpr int decrease = 51682;
 inline constexpr int increase = 51683;
 inline constexpr int loadParam = 51684;
@@ -105,6 +106,8 @@ public:
     bool refreshFromSession();
     // A controller file was read into the pending values.
     void fileOpened();
+    // Compare took values into the pending values: they wait to be loaded.
+    void valuesTaken();
     // The closing questions; the editor may close afterwards in every case.
     void closing();
 

@@ -19,6 +19,7 @@
 
 #include "discovery/connect_window.h"
 #include "editors/controller_file_dialogs.h"
+#include "editors/param_compare_window.h"
 #include "editors/param_print_dialog.h"
 #include "link/host.h"
 #include "services/configuration.h"
@@ -287,7 +288,8 @@ TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileCho
     using namespace paramcmd;
     setMenus({PopupSpec{"&File",
                         {{open, "&Open"}, {save, "&Save"}, {saveAs, "Save&As"}, {remove, "&Delete"},
-                         {print, "&Print"}, {generateHex, "&Generate Hex", false}, {0, {}}, {exit, "E&xit"}}},
+                         {print, "&Print"}, {compare, "Compare..."}, {generateHex, "&Generate Hex", false}, {0, {}},
+                         {exit, "E&xit"}}},
               PopupSpec{"&Device",
                         {{read, "&Read (F2)"}, {loadAll, "&Load All (F3)"}, {saveInController, "&Save in Controller (F7)"}}},
               PopupSpec{"&Param",
@@ -295,7 +297,8 @@ TParamFrame::TParamFrame(ShellServices& shell, QWidget* parent, int set, FileCho
               PopupSpec{"C&alc", {}, calc},
               PopupSpec{"&Connect", {}, paramcmd::connect}});
     setToolbar({ButtonSpec{open, ":/editor_open.svg", "Open File"},
-                ButtonSpec{saveAs, ":/editor_save.svg", "Save File", false, 12},
+                ButtonSpec{saveAs, ":/editor_save.svg", "Save File"},
+                ButtonSpec{compare, ":/editor_compare.svg", "Compare", false, 12},
                 ButtonSpec{read, ":/editor_read.svg", "Read Controller"},
                 ButtonSpec{loadAll, ":/editor_load_all.svg", "Load All Parameters", false, 12},
                 ButtonSpec{loadParam, ":/editor_load_one.svg", "Load One Parameter", false, 12},
@@ -358,8 +361,8 @@ void TParamFrame::afterChange()
 void TParamFrame::updateCommands()
 {
     using namespace paramcmd;
-    for (int command : {exit, calc, open, remove, save, saveAs, print, paramcmd::connect, read, loadAll, saveInController,
-                        decrease, increase, loadParam, generateHex}) {
+    for (int command : {exit, calc, open, remove, save, saveAs, print, compare, paramcmd::connect, read, loadAll,
+                        saveInController, decrease, increase, loadParam, generateHex}) {
         const bool on = editor_.enabled(command);
         if (QAction* action = menuAction(command))
             action->setEnabled(on);
@@ -397,6 +400,12 @@ void TParamFrame::dispatch(int command)
     case print:
         editor_.commit();
         print_(shell_, this);
+        return;
+    case compare:
+        editor_.commit();
+        if (runCompare(shell_, lastPath_, *chooser_, this))
+            editor_.valuesTaken();
+        refreshTitle();
         return;
     case paramcmd::connect:
         openConnectWindow(shell_, parentWidget());

@@ -19,17 +19,6 @@ bool hexKind(const ParamDescriptor& d)
 
 }  // namespace
 
-std::string paramValueText(const ControllerSession& session, int index, ValueCell cell)
-{
-    if (index == session.stationIdParam) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "       %c     ", static_cast<char>(cell.byte(0)));
-        return buffer;
-    }
-    const ParamDescriptor& d = session.params[static_cast<std::size_t>(index)];
-    return formatValue(cell, d.precision, d.kind);
-}
-
 ValueCell typedParamValue(const ControllerSession& session, int index, std::string_view typed)
 {
     const std::string text(typed);

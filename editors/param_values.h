@@ -1,18 +1,14 @@
-// A parameter's value as the editors show it and take it typed: the text of
-// its value column, and the cell a typed text gives within its limits.
+// A parameter's value as the editors take it typed: the cell a typed text
+// gives within its limits (setup/values.h gives the text of its value column).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "setup/session.h"
+#include "setup/values.h"  // paramValueText
 
 namespace kvx {
-
-// The value column of a parameter's cell: the station id parameter shows its
-// character ("       %c     "), every other the cell formatted by its
-// precision and kind (13 characters).
-std::string paramValueText(const ControllerSession& session, int index, ValueCell cell);
 
 // The cell a typed text gives: the station id parameter takes the first
 // character, upper-cased ('A' for anything that is not a letter or digit);

@@ -12,6 +12,7 @@
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/connection.h"
+#include "setup/read_back.h"
 
 namespace kvx {
 
@@ -22,6 +23,16 @@ constexpr std::size_t maxValueSize = 4;
 bool validSize(int size)
 {
     return size == 1 || size == 2 || size == 4;
+}
+
+// The value that `size` bytes in memory order stand for; SZZ and BIR keep the
+// most significant byte first.
+std::uint32_t valueOfBytes(std::span<const std::uint8_t> bytes, int size, bool mostSignificantFirst)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= std::uint32_t(bytes[static_cast<std::size_t>(mostSignificantFirst ? size - 1 - i : i)]) << (8 * i);
+    return value;
 }
 
 }  // namespace
@@ -100,11 +111,9 @@ bool BlockWriter::readValue(std::string_view addressEdit)
         showLinkFailure(error);
         return false;
     }
-    const bool mostSignificantFirst = bigEndianType(session.identity.typeCode);
-    for (int i = 0; i < size_; ++i) {
-        const std::uint8_t byte = memory[static_cast<std::size_t>(mostSignificantFirst ? size_ - 1 - i : i)];
-        value_ = (value_ & ~(std::uint32_t(0xFF) << (8 * i))) | (std::uint32_t(byte) << (8 * i));
-    }
+    // Only the low size bytes are read; the others keep their value.
+    const std::uint32_t kept = size_ == 4 ? 0 : value_ & ~((std::uint32_t(1) << (8 * size_)) - 1);
+    value_ = kept | valueOfBytes(memory, size_, bigEndianType(session.identity.typeCode));
     return true;
 }
 
@@ -127,8 +136,33 @@ bool BlockWriter::loadValue(std::string_view addressEdit, std::string_view conte
                                 : writeBlock(shell_.link(), station, session.blockTools.address, memory);
     if (error != LinkError::None)
         showLinkFailure(error);
+    const bool checked = error == LinkError::None && checkLoadedValue(memory, mostSignificantFirst);
     shell_.host().beep();
-    return error == LinkError::None;
+    if (checked && !heldText_.empty()) {
+        const PollingHold hold(shell_.session());
+        const std::string line = loadCheckLine("Address " + addressText(), valueText(), heldText_);
+        shell_.host().ask(loadCheckText(std::span(&line, 1)), loadCheckCaption, Buttons::Ok, Icon::Warning);
+    }
+    return checked;
+}
+
+bool BlockWriter::checkLoadedValue(std::span<const std::uint8_t> memory, bool mostSignificantFirst)
+{
+    heldText_.clear();
+    if (!shell_.settings().loadCheck)
+        return true;
+    ControllerSession& session = shell_.session();
+    WrittenSpan span;
+    span.kind = SpanKind::Memory;
+    span.address = session.blockTools.address;
+    span.form = mostSignificantFirst || span.address > 0xFFFF ? AddressForm::Wide : AddressForm::Short;
+    span.sent.size = memory.size();
+    std::copy(memory.begin(), memory.end(), span.sent.bytes.begin());
+    const ReadBackResult check = readBack(shell_.link(), session, shell_.host(), std::span(&span, 1));
+    if (!check.differences.empty())
+        heldText_ = formatBlockValue(valueOfBytes(check.differences.front().held.view(), size_, mostSignificantFirst),
+                                     size_, format());
+    return !check.failed();
 }
 
 bool BlockWriter::setSize(int size, std::string_view addressEdit)

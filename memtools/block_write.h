@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,9 @@ public:
     // the value. A link failure is shown and leaves the value as it was.
     bool readValue(std::string_view addressEdit);
     // Load Value: the address and the value taken, the low size bytes
-    // written, then a beep. A link failure is shown before the beep.
+    // written, then a beep. A link failure is shown before the beep. While
+    // the Load check is on the bytes are read back before the beep (a failed
+    // read is a failure) and other bytes are shown in the Load check box after it.
     bool loadValue(std::string_view addressEdit, std::string_view contentsEdit);
     // Size 1, 2 or 4 (shared with Block Read's length), or a format; then Read Value.
     bool setSize(int size, std::string_view addressEdit);
@@ -50,11 +53,13 @@ public:
 
 private:
     bool withinReach();
+    bool checkLoadedValue(std::span<const std::uint8_t> memory, bool mostSignificantFirst);
     void showLinkFailure(LinkError error);
 
     ShellServices& shell_;
     int size_ = 1;
     std::uint32_t value_ = 0;
+    std::string heldText_;  // what the controller holds instead of the loaded value
 };
 
 }  // namespace kvx

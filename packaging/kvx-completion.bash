@@ -2,8 +2,9 @@
 #
 # The options, the commands and each command's arguments are read from the
 # program's own --help every time, so a command added to kvxtool completes
-# without a change here: its usage line's placeholders say what to offer (ID a
-# station, FILE a file, DIR a folder, a|b one of the choices) and the
+# without a change here: its usage line's placeholders say what to offer (ID or
+# OTHER_ID a station, FILE a file, DIR a folder, a|b one of the choices, FILE|ID
+# what either asks for) and the
 # extensions its description names in parentheses, "(.ram, .jmt)", choose the
 # files. Installed as completions/kvxtool and completions/kvxsim.
 
@@ -79,7 +80,7 @@ _kvx_value()
     local placeholder=$1 cur=$2
     shift 2
     case $placeholder in
-        ID | IDS | IDS=*) _kvx_stations "$cur"; [[ $placeholder == IDS* ]] && _kvx_offer -W '*' -- "$cur" ;;
+        ID | *_ID | IDS | IDS=*) _kvx_stations "$cur"; [[ $placeholder == IDS* ]] && _kvx_offer -W '*' -- "$cur" ;;
         DEV) _kvx_devices "$cur" ;;
         DIR)
             compopt -o filenames 2>/dev/null
@@ -88,6 +89,12 @@ _kvx_value()
         FILE | PATH | FILE.*) _kvx_files "$cur" "$@" ;;
         NAME) _kvx_offer -W "TOV SEK LUF HOY SEJ WEM YAT SEF SZZ BIR QOR" -- "${cur^^}" ;;
         MODE) _kvx_offer -W "xon xoff: stuck: silent: off" -- "$cur" ;;
+        [A-Z]*'|'[A-Z]*)
+            local alternative
+            for alternative in ${placeholder//|/ }; do
+                _kvx_value "$alternative" "$cur" "$@"
+            done
+            ;;
         *'|'*) _kvx_offer -W "${placeholder//|/ }" -- "$cur" ;;
     esac
 }

@@ -40,6 +40,7 @@ qt_add_resources(kvxgui "kvxh_resources"
     resources/bmp1067.svg
     resources/bmp1068.svg
     resources/bmp1070.svg
+    resources/editor_compare.svg
     resources/editor_decrease.svg
     resources/editor_increase.svg
     resources/editor_load_all.svg

@@ -355,12 +355,19 @@ void readStoreDelay(FieldReader in, HostSettings& settings)
         settings.storeDelayMs = static_cast<unsigned>(ms);
 }
 
-// "V;2;hash" or "V;3;hash": a secret, taken only in its stored (hashed) form.
+// "V;0" or "V;1": the Load check off or on. "V;2;hash" or "V;3;hash": a
+// secret, taken only in its stored (hashed) form.
 void readSecret(FieldReader in, HostSettings& settings)
 {
     std::int32_t level = 0;
+    if (!in.number(level))
+        return;
+    if (level == 0 || level == 1) {
+        settings.loadCheck = level == 1;
+        return;
+    }
     std::string hash;
-    if (!in.number(level) || !in.text(hash) || !isStoredHash(hash))
+    if (!in.text(hash) || !isStoredHash(hash))
         return;
     if (level == 2)
         settings.level2CodeHash = std::move(hash);
@@ -498,6 +505,8 @@ void appendSettings(std::string& out, const HostSettings& s)
         appendFormatted(out, "K;%s\n", fieldText(s.calculator).c_str());
     if (!s.esNumberGivesLevel1)
         out += "N;0\n";
+    if (!s.loadCheck)
+        out += "V;0\n";
     if (isStoredHash(s.level2CodeHash))
         appendFormatted(out, "V;2;%s\n", s.level2CodeHash.c_str());
     if (isStoredHash(s.level3PasswordHash))

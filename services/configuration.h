@@ -79,6 +79,9 @@ struct HostSettings {
     // (lines "V;2;hash" and "V;3;hash"); empty matches no entry.
     std::string level2CodeHash;
     std::string level3PasswordHash;
+    // Whether every load is read back and compared (the Load check); a line
+    // "V;0" switches it off.
+    bool loadCheck = true;
     // Whether the controller's ES number typed in decimal gives level 1 (line
     // "N;0" turns this built-in password off).
     bool esNumberGivesLevel1 = true;

@@ -17,6 +17,7 @@
 #include "link/session_identity.h"
 #include "setup/fixed_text.h"
 #include "setup/window_placement.h"
+#include "setup/written_span.h"
 
 namespace kvx {
 
@@ -264,6 +265,9 @@ struct ControllerSession {
     bool lineHeld = false;
 
     BlockToolSettings blockTools;
+
+    // What the loads wrote and no store has kept yet (see setup/read_back.h).
+    UnstoredLoads unstoredLoads;
 
     // The controller whose values the editors last showed: an editor that
     // opens on another controller type takes the controller's values as its

@@ -124,6 +124,19 @@ float tableValueFromRaw(const TableColumnDef& column, std::int16_t raw)
     return scaledFromRaw(raw, column.offset, column.scale);
 }
 
+// (value - o), times s when s is not 0, plus 0.5, truncated toward zero, in
+// two little-endian bytes.
+RawValue tableWordBytes(const TableColumnDef& column, ValueCell cell)
+{
+    double x = double(cell.asFloat()) - double(column.offset);
+    if (column.scale != 0)
+        x *= double(column.scale);
+    const auto raw = static_cast<std::uint32_t>(truncated(x + 0.5));
+    RawValue bytes;
+    writeUnsigned(bytes, raw, 2, false);
+    return bytes;
+}
+
 // A cell pair that lies within the 700 cells.
 bool cellPairFits(std::int64_t first)
 {
@@ -135,14 +148,6 @@ bool finishTransfer(Host& host, bool result)
 {
     host.waitCursor(false);
     return result;
-}
-
-bool skippedByLoad(const ControllerSession& s, int index)
-{
-    if (s.params[index].kind == 'G')
-        return true;
-    const auto type = typeOf(s);
-    return index == 3 && (type == typeCodeSek || type == typeCodeSej || type == typeCodeSzz);
 }
 
 // Writes both columns of each entry of one table. False when a column-1 word
@@ -271,6 +276,72 @@ bool periodCoded(const ControllerSession& session, int index)
 std::uint16_t paramAddress(const ControllerSession& session, int index)
 {
     return isParam(session, index) ? wordAddress(session, session.params[index].number) : session.paramBaseAddress;
+}
+
+bool loadAllWrites(const ControllerSession& session, int index)
+{
+    if (!isParam(session, index) || session.params[index].kind == 'G')
+        return false;
+    const auto type = typeOf(session);
+    return !(index == 3 && (type == typeCodeSek || type == typeCodeSej || type == typeCodeSzz));
+}
+
+WrittenSpan parameterSpan(const ControllerSession& session, int index, ValueCell cell)
+{
+    WrittenSpan span;
+    span.kind = SpanKind::Parameter;
+    span.index = index;
+    span.address = paramAddress(session, index);
+    span.sent = valueToRaw(session, index, cell);
+    return span;
+}
+
+std::vector<WrittenSpan> loadAllSpans(const ControllerSession& session, std::span<const ValueCell> values)
+{
+    std::vector<WrittenSpan> spans;
+    const int count = std::min<int>(paramLimit(session), static_cast<int>(values.size()));
+    for (int i = 0; i < count; ++i)
+        if (loadAllWrites(session, i))
+            spans.push_back(parameterSpan(session, i, values[static_cast<std::size_t>(i)]));
+    for (int cell = paramLimit(session); cell < static_cast<int>(std::min(values.size(), maxParams)); ++cell) {
+        const auto place = tableCellPlace(session, cell);
+        if (!place)
+            continue;
+        const TableColumnDef& column = session.tableColumns[firstColumnOf(place->table) + place->column];
+        WrittenSpan span;
+        span.kind = SpanKind::TableCell;
+        span.index = cell;
+        span.address = wordAddress(session, column.number, 4 * std::int64_t(place->entry) + 2 * place->column);
+        span.sent = tableWordBytes(column, values[static_cast<std::size_t>(cell)]);
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+std::optional<TableCellPlace> tableCellPlace(const ControllerSession& session, int cell)
+{
+    for (const char table : {'V', 'P'}) {
+        const std::int64_t first = tableFirstCell(session, table);
+        const std::int64_t offset = std::int64_t(cell) - first;
+        if (offset < 0 || offset >= 2 * std::int64_t(tableEntryCount(session, table)))
+            continue;
+        // Load All writes whole pairs only, and only within the 700 cells.
+        const std::int64_t pairFirst = first + offset - offset % 2;
+        if (!cellPairFits(pairFirst))
+            return std::nullopt;
+        return TableCellPlace{table, static_cast<int>(offset / 2), static_cast<int>(offset % 2)};
+    }
+    return std::nullopt;
+}
+
+ValueCell tableCellValue(const ControllerSession& session, const TableCellPlace& place,
+                         std::span<const std::uint8_t> raw)
+{
+    const int first = firstColumnOf(place.table);
+    if (first < 0 || place.column < 0 || place.column > 1)
+        return {};
+    const auto word = static_cast<std::int16_t>(readUnsigned(raw, 2, false));
+    return ValueCell::fromFloat(tableValueFromRaw(session.tableColumns[first + place.column], word));
 }
 
 ValueCell rawToValue(const ControllerSession& session, int index, std::span<const std::uint8_t> raw)
@@ -408,7 +479,7 @@ bool loadAll(Link& link, ControllerSession& session, Host& host)
     const int count = paramLimit(session);
     for (int i = 0; i < count; ++i) {
         host.waitCursor(true);
-        if (skippedByLoad(session, i))
+        if (!loadAllWrites(session, i))
             continue;
         if (writeParam(link, session, host, i, session.pendingValues[i]) != LinkError::None)
             return finishTransfer(host, false);
@@ -478,13 +549,9 @@ LinkError writeTableWord(Link& link, ControllerSession& session, Host& host, cha
     if (first < 0 || column < 0 || column > 1)
         return LinkError::EmptyRequest;
     const TableColumnDef& c = session.tableColumns[first + column];
-    double x = double(cell.asFloat()) - double(c.offset);
-    if (c.scale != 0)
-        x *= double(c.scale);
-    const auto raw = static_cast<std::uint32_t>(truncated(x + 0.5));
-    const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(raw), static_cast<std::uint8_t>(raw >> 8)};
+    const RawValue bytes = tableWordBytes(c, cell);
     const LinkError error =
-        writeBlock(link, session.identity.stationId, wordAddress(session, c.number, byteOffset), bytes);
+        writeBlock(link, session.identity.stationId, wordAddress(session, c.number, byteOffset), bytes.view());
     if (error != LinkError::None)
         report(host, session, error);
     return error;
@@ -560,6 +627,19 @@ float convertMonitorValue(Link& link, ControllerSession& session, Host& host, st
     }
     default: return 0;
     }
+}
+
+std::string paramValueText(const ControllerSession& session, int index, ValueCell cell)
+{
+    if (index == session.stationIdParam) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "       %c     ", static_cast<char>(cell.byte(0)));
+        return buffer;
+    }
+    if (!isParam(session, index))
+        return {};
+    const ParamDescriptor& d = session.params[static_cast<std::size_t>(index)];
+    return formatValue(cell, d.precision, d.kind);
 }
 
 std::string formatValue(ValueCell cell, int precision, char kind)

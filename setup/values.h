@@ -12,11 +12,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "link/link_error.h"
+#include "setup/raw_value.h"
 #include "setup/session.h"
+#include "setup/written_span.h"
 
 namespace kvx {
 
@@ -38,14 +42,6 @@ bool periodCoded(const ControllerSession& session, int index);
 // The controller word address of a parameter: paramBaseAddress plus twice its
 // number, in 16 bits.
 std::uint16_t paramAddress(const ControllerSession& session, int index);
-
-// Raw bytes of one parameter as they lie in controller memory; `size` is the
-// kind's size (up to 8 for a mask kind).
-struct RawValue {
-    std::array<std::uint8_t, 8> bytes{};
-    std::size_t size = 0;
-    std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
-};
 
 // The cell for a parameter's raw bytes (byte order by type; scaling for I, U,
 // L; period coding on type 7). Missing bytes count as 0.
@@ -72,6 +68,31 @@ bool readAll(Link& link, ControllerSession& session, Host& host);
 // current. A failure anywhere gives false and leaves the current values as
 // they were. Polling is off while it runs and on again afterwards.
 bool loadAll(Link& link, ControllerSession& session, Host& host);
+
+// Whether Load All writes a parameter: every one but group headings (kind G)
+// and, on types 2, 5 and 9, index 3.
+bool loadAllWrites(const ControllerSession& session, int index);
+
+// The span writeParam writes for a parameter's cell (nothing sent is changed:
+// a period-coded cell is raised on a copy).
+WrittenSpan parameterSpan(const ControllerSession& session, int index, ValueCell cell);
+// The spans Load All writes for `values` (the pending values, as loadAll
+// takes them): the parameters it writes, then both columns of every entry of
+// the velocity and position tables, in the order they are written.
+std::vector<WrittenSpan> loadAllSpans(const ControllerSession& session, std::span<const ValueCell> values);
+
+// Where a value cell of the velocity ('V') or position ('P') table sits:
+// its table, entry and column. Nothing for a parameter's cell, a cell past the
+// tables, or a table that is not present.
+struct TableCellPlace {
+    char table = 'V';
+    int entry = 0;
+    int column = 0;
+};
+std::optional<TableCellPlace> tableCellPlace(const ControllerSession& session, int cell);
+// The cell that two bytes of a table cell's word stand for, through its column's scaling.
+ValueCell tableCellValue(const ControllerSession& session, const TableCellPlace& place,
+                         std::span<const std::uint8_t> raw);
 
 // Asks the controller to store its parameters: selector 0 or 1 on types 9 and
 // 10 (0 for index 0), else the parameter's number, or for a negative index 99
@@ -123,6 +144,11 @@ TableValuesRead readTableValues(Link& link, ControllerSession& session, Host& ho
 // percentage of the word at 0x9E. A divisor of 0, or any other mode, gives 0.
 // The mode is truncated to an integer.
 float convertMonitorValue(Link& link, ControllerSession& session, Host& host, std::uint16_t raw, float mode);
+
+// A parameter's value column as the editors show it: the station id
+// parameter its character ("       %c     "), every other parameter its cell
+// by formatValue with its precision and kind (13 characters).
+std::string paramValueText(const ControllerSession& session, int index, ValueCell cell);
 
 // The 13-character value column for a cell: hexadecimal for B, D and W with
 // a negative precision (in -precision digits after 10 + precision blanks),

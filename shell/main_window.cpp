@@ -458,6 +458,7 @@ void TMainwin::openCommunications()
     registry_.closeLiveWindows();
     delayMs(host_, 250);
     TSerial dialog(settings_.serial, port_, accessLevel_, [this] { openHelp(manual::serialSettings); }, this);
+    dialog.showLoadCheck(settings_.loadCheck);
     dialog.exec();
     if (dialog.reopenFailed())
         showPortError();

@@ -128,6 +128,11 @@ TSerial::TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, st
     layout->addWidget(protocol);
     if (!port_.latencyAdvice().empty())
         layout->addWidget(latencyNote(port_.latencyAdvice()));
+    loadCheck_ = new QLabel(this);
+    loadCheck_->setObjectName(QStringLiteral("loadCheck"));
+    loadCheck_->setWordWrap(true);
+    loadCheck_->hide();
+    layout->addWidget(loadCheck_);
     layout->addWidget(buttons);
 
     showPortMapping();
@@ -156,6 +161,13 @@ TSerial::TSerial(SerialSettings& settings, SerialPort& port, int accessLevel, st
         if (help_)
             help_();
     });
+}
+
+void TSerial::showLoadCheck(bool on)
+{
+    loadCheck_->setText(on ? QStringLiteral("Load check: on (every load is read back and compared)")
+                           : QStringLiteral("Load check: off (V;0 in PELORIN.INI)"));
+    loadCheck_->show();
 }
 
 // Shows the device and direction control of the chosen port; there are none for "None".

@@ -33,6 +33,10 @@ public:
     // is taken from the radio buttons and the port reopened when needed.
     void done(int result) override;
 
+    // Shows whether every load is read back (the Load check; a line "V;0" in
+    // PELORIN.INI switches it off). Nothing is shown until this is called.
+    void showLoadCheck(bool on);
+
     bool changed() const { return edit_.changed(); }
     // Closing tried to reopen the port.
     bool reopened() const { return reopened_; }
@@ -62,6 +66,7 @@ private:
     QLabel* networkNote_ = nullptr;
     QRadioButton* soh_ = nullptr;
     QRadioButton* nineBit_ = nullptr;
+    QLabel* loadCheck_ = nullptr;
     bool closed_ = false;
     bool reopened_ = false;
     bool reopenOk_ = false;

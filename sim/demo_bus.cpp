@@ -173,6 +173,7 @@ void populateSek(SimController& c, const DemoClock& clock)
 void populateSzz(SimController& c, const DemoClock& clock)
 {
     setNewerIdentity(c, "SZZ", 'A', "11 Jan 2023", "ES3107 v1.40", "Press axis, two loops");
+    c.mostSignificantFirst = true;
     pokeParams(c, {{0, 2, 0x0021}, {1, 2, 0x0100}, {2, 2, 0x0001}, {3, 2, 5}, {5, 2, 1000}, {6, 2, 10000},
                    {9, 2, 15000}, {10, 2, 150}, {11, 4, 25000}, {14, 2, 15000}, {15, 2, 80}, {16, 4, 98765},
                    {18, 2, 'C'}, {19, 2, 0x0003}, {20, 2, 0xFF00}, {50, 2, 500}, {30, 2, 40}, {31, 2, 22000}},
@@ -198,6 +199,7 @@ void populateSzz(SimController& c, const DemoClock& clock)
 void populateBir(SimController& c, const DemoClock& clock)
 {
     setTypeTenIdentity(c, 'z', 'C', padded("BIR04210v3.10 2024-02-07", 32) + "Injection unit");
+    c.mostSignificantFirst = true;
     pokeParams(c, {{0, 2, 0x0001}, {5, 2, 1000}, {6, 2, 10000}, {9, 2, 1200}, {10, 2, 8500}, {11, 2, 500},
                    {12, 2, 'D'}, {13, 2, 0x0001}, {14, 4, 0xFFFFFFF0}, {16, 4, 0xFFFFFFFF}, {18, 4, 0x0000FFFF},
                    {30, 2, 40}, {31, 2, 22000}},
@@ -236,6 +238,16 @@ void populateSej(SimController& c)
                      false);
 }
 
+// A second SEJ with the same setup as the one at E, tuned a little
+// differently: the gain, one ramp and two steps of the velocity table.
+void populateSejTwin(SimController& c)
+{
+    populateSej(c);
+    pokeParams(c, {{4, 2, 180}, {11, 2, 1250}, {12, 2, 'G'}, {15, 2, 75}}, false);
+    pokeValue(c, paramBase + 2 * 100 + 4 * 3 + 2, 2, 2600, false);
+    pokeValue(c, paramBase + 2 * 100 + 4 * 4 + 2, 2, 2200, false);
+}
+
 }  // namespace
 
 FlashSchedule demoFlashSchedule()
@@ -253,6 +265,7 @@ void populateDemoBus(SimBus& bus, const DemoClock& clock)
     populateSzz(bus.add('C', 19200, ProtocolMode::Soh, Generation::Newer), clock);
     populateBir(bus.add('D', 19200, ProtocolMode::NineBit, Generation::Newer), clock);
     populateSej(bus.add('E', 9600, ProtocolMode::Soh, Generation::Older));
+    populateSejTwin(bus.add('G', 9600, ProtocolMode::Soh, Generation::Older));
     populateHoy(bus.add('H', 9600, ProtocolMode::Soh, Generation::Older));
     populateStatusBlocks(bus, clock);
     populateVoltmeterBlocks(bus, clock);

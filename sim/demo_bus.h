@@ -30,7 +30,8 @@ FlashSchedule demoFlashSchedule();
 
 // Puts the sample controllers on the line: an older TOV at A, a SEK at B, an
 // SZZ at C (all SOH mode, 19200 baud), a BIR at D in nine-bit mode, and an
-// older SEJ at E and an older HOY at H listening at 9600 baud; and a controller
+// older SEJ at E, a second one with the same setup at G (a few values
+// differ) and an older HOY at H listening at 9600 baud; and a controller
 // in its boot loader that takes a program uploaded at 19200 baud (demoFlashSchedule).
 // The values that move follow `clock`.
 void populateDemoBus(SimBus& bus, const DemoClock& clock = wallDemoClock());

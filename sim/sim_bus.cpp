@@ -22,6 +22,12 @@ SimController* SimBus::find(char station)
     return nullptr;
 }
 
+void SimBus::powerCycle()
+{
+    for (auto& controller : controllers_)
+        controller.powerCycle();
+}
+
 bool SimBus::claim()
 {
     if (claimed_)

@@ -40,6 +40,8 @@ public:
     // adding again replaces it).
     FlashReceiver& addFlashReceiver(std::uint32_t baud, FlashSchedule schedule = {});
     FlashReceiver* flashReceiver() { return flashReceiver_ ? &*flashReceiver_ : nullptr; }
+    // Switches every controller off and on again (SimController::powerCycle).
+    void powerCycle();
     void removeFlashReceiver() { flashReceiver_.reset(); }
 
     // A two-wire line on which the host hears every byte it sends.

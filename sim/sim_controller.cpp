@@ -1,5 +1,6 @@
 #include "sim/sim_controller.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kvx::sim {
@@ -197,25 +198,77 @@ std::optional<std::vector<std::uint8_t>> SimController::execute()
         switch (command) {
         case '4': return readAnswer(littleEndian(r.subspan(2, 2)), r[4]);
         case 'R': return readAnswer(littleEndian(r.subspan(2, 4)), r[6]);
-        case '7': poke(littleEndian(r.subspan(2, 2)), r.subspan(5, r[4])); return acknowledge();
-        case 'W': poke(littleEndian(r.subspan(2, 4)), r.subspan(7, r[6])); return acknowledge();
+        case '7': return writeReceived(littleEndian(r.subspan(2, 2)), r.subspan(5, r[4]));
+        case 'W': return writeReceived(littleEndian(r.subspan(2, 4)), r.subspan(7, r[6]));
         case '1': return codeReceived(static_cast<char>(r[2]));
-        case '2': storesReceived.push_back(r[2]); return acknowledge();
+        case '2': return storeReceived(r[2]);
         }
         return std::nullopt;
     }
     switch (command) {
     case 'R': return readAnswer(bigEndian(r.subspan(3, 3)), r[2]);
-    case 'W': poke(bigEndian(r.subspan(3, 3)), r.subspan(6, r[2])); return acknowledge();
+    case 'W': return writeReceived(bigEndian(r.subspan(3, 3)), r.subspan(6, r[2]));
     case '1': return codeReceived(static_cast<char>(r[2]));
-    case 'S': storesReceived.push_back(r[2]); return acknowledge();
+    case 'S': return storeReceived(r[2]);
     }
     return std::nullopt;
+}
+
+namespace {
+
+// A value of one, two or four bytes held within -limit..limit, in the
+// controller's byte order; longer writes are left alone.
+void clampValue(std::vector<std::uint8_t>& bytes, std::int32_t limit, bool mostSignificantFirst)
+{
+    const std::size_t size = bytes.size();
+    if (size != 1 && size != 2 && size != 4)
+        return;
+    std::int64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        value |= std::int64_t(bytes[mostSignificantFirst ? size - 1 - i : i]) << (8 * i);
+    const std::int64_t signBit = std::int64_t(1) << (8 * size - 1);
+    if (value & signBit)
+        value -= 2 * signBit;
+    value = std::clamp<std::int64_t>(value, -std::int64_t(limit), limit);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[mostSignificantFirst ? size - 1 - i : i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> SimController::writeReceived(std::uint32_t address, std::span<const std::uint8_t> data)
+{
+    if (faults.keepOld)
+        return acknowledge();
+    std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    if (faults.clampLimit)
+        clampValue(bytes, *faults.clampLimit, mostSignificantFirst);
+    if (faults.forgetUnstored)
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            beforeStore_.try_emplace(address + static_cast<std::uint32_t>(i), peek(address + std::uint32_t(i), 1)[0]);
+    poke(address, bytes);
+    return acknowledge();
+}
+
+std::vector<std::uint8_t> SimController::storeReceived(std::uint8_t selector)
+{
+    storesReceived.push_back(selector);
+    beforeStore_.clear();
+    return acknowledge();
+}
+
+void SimController::powerCycle()
+{
+    for (const auto& [address, byte] : beforeStore_)
+        poke(address, std::span(&byte, 1));
+    beforeStore_.clear();
 }
 
 std::vector<std::uint8_t> SimController::codeReceived(char code)
 {
     codesReceived.push_back(code);
+    if (code == '0')
+        powerCycle();
     if (codeHook_)
         codeHook_(*this, code);
     return acknowledge();

@@ -31,6 +31,10 @@ struct Faults {
     bool truncate = false;       // the last byte of every answer is missing
     bool nak = false;            // acknowledged commands answer 0x15
     std::vector<std::uint8_t> strayBytes;  // sent after every answer
+    // Writes that do not take, for rehearsing the host's read-back:
+    bool keepOld = false;                  // a write is acknowledged, memory keeps what it held
+    std::optional<std::int32_t> clampLimit;  // a written value (1, 2 or 4 bytes, signed) held within +-limit
+    bool forgetUnstored = false;           // a power cycle brings back what the last store kept
 };
 
 class SimController {
@@ -45,6 +49,11 @@ public:
     void setMode(ProtocolMode mode) { mode_ = mode; }
 
     void poke(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    // SZZ and BIR keep values most significant byte first (for clampLimit).
+    bool mostSignificantFirst = false;
+    // Switched off and on again (the reset code '0' does it too): with
+    // forgetUnstored, whatever was written since the last store is lost.
+    void powerCycle();
     void pokeText(std::uint32_t address, std::string_view text);
     void fill(std::uint32_t address, std::size_t count, std::uint8_t value);
     std::vector<std::uint8_t> peek(std::uint32_t address, std::size_t count) const;
@@ -80,6 +89,8 @@ private:
     std::vector<std::uint8_t> acknowledge() const;
     std::vector<std::uint8_t> readAnswer(std::uint32_t address, std::size_t count);
     std::vector<std::uint8_t> codeReceived(char code);
+    std::vector<std::uint8_t> writeReceived(std::uint32_t address, std::span<const std::uint8_t> data);
+    std::vector<std::uint8_t> storeReceived(std::uint8_t selector);
 
     char station_;
     std::uint32_t baud_;
@@ -88,6 +99,8 @@ private:
     std::map<std::uint32_t, std::array<std::uint8_t, 256>> pages_;
     ReadHook readHook_;
     CodeHook codeHook_;
+    // What each byte written since the last store held before (forgetUnstored).
+    std::map<std::uint32_t, std::uint8_t> beforeStore_;
 
     // Receiver state: the request collected so far (station byte first, 0x01
     // doubling undone), and whether it is addressed to us.

@@ -8,8 +8,10 @@
 #include "access/access_rules.h"
 #include "editors/controller_file.h"
 #include "link/host.h"
+#include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/connection.h"
+#include "setup/read_back.h"
 #include "setup/values.h"
 #include "tables/table_transfer.h"
 
@@ -289,9 +291,16 @@ bool TableBuilder::load()
         result = loadTable(shell_.link(), s, host, values);
         host.waitCursor(false);
     }
+    ReadBackResult check;
+    if (result.table == LinkError::None && shell_.settings().loadCheck) {
+        host.waitCursor(true);
+        check = checkLoad(shell_.link(), s, host, tableLoadSpans(s, values));
+        takeTableReadBack(s, values, check);
+        host.waitCursor(false);
+    }
     const PollingHold hold(s);
     // A failed scans-per-point write has been reported; the table went all the same.
-    if (result.table != LinkError::None) {
+    if (result.table != LinkError::None || check.failed()) {
         busy_ = false;
         host.ask("Load to controller failed.", commsCaption, Buttons::Ok, Icon::Warning);
         return false;
@@ -301,6 +310,8 @@ bool TableBuilder::load()
     modified_ = false;
     s.fileModified = false;
     busy_ = false;
+    if (const std::vector<std::string> lines = tableCheckLines(s, check); !lines.empty())
+        host.ask(loadCheckText(lines), loadCheckCaption, Buttons::Ok, Icon::Warning);
     return true;
 }
 

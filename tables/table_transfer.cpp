@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "link/host.h"
 #include "link/link.h"
 #include "link/memory_map.h"
+#include "setup/read_back.h"
 #include "setup/values.h"
 
 namespace kvx {
@@ -167,6 +169,78 @@ TableLoad loadTable(Link& link, ControllerSession& session, Host& host, std::spa
     std::copy(values.begin(), values.end(), session.tableValues.begin());
     session.tableValueCount = static_cast<std::int32_t>(values.size());
     return result;
+}
+
+namespace {
+
+// The words Load writes: the values, then end marks up to the capacity.
+std::vector<std::uint16_t> loadedWords(const TableDef& table, std::span<const float> values)
+{
+    const auto capacity = static_cast<std::size_t>(tablePointCount(table));
+    std::vector<std::uint16_t> words(capacity, memory::tableEndMark);
+    for (std::size_t i = 0; i < std::min(values.size(), capacity); ++i)
+        words[i] = tableRawWord(table, values[i]);
+    return words;
+}
+
+std::uint16_t wordOf(const RawValue& raw)
+{
+    return static_cast<std::uint16_t>(raw.bytes[0] | (raw.bytes[1] << 8));
+}
+
+std::string entryText(const TableDef& table, std::uint16_t word)
+{
+    if (word == memory::tableEndMark)
+        return "end mark";
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.*f", std::clamp(table.decimals, 0, 10),
+                  static_cast<double>(tableValueFromRaw(table, static_cast<std::int16_t>(word))));
+    return text.data();
+}
+
+}  // namespace
+
+std::vector<WrittenSpan> tableLoadSpans(const ControllerSession& session, std::span<const float> values)
+{
+    std::vector<WrittenSpan> spans;
+    if (const int index = scansPerPointIndex(session); index >= 0)
+        spans.push_back(parameterSpan(session, index, session.pendingValues[static_cast<std::size_t>(index)]));
+    const std::vector<std::uint16_t> words = loadedWords(session.table, values);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        WrittenSpan span;
+        span.kind = SpanKind::TableEntry;
+        span.index = static_cast<int>(i);
+        span.address = static_cast<std::uint16_t>(session.table.address + 2 * i);
+        span.sent.size = 2;
+        span.sent.bytes[0] = static_cast<std::uint8_t>(words[i]);
+        span.sent.bytes[1] = static_cast<std::uint8_t>(words[i] >> 8);
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+void takeTableReadBack(ControllerSession& session, std::span<const float> values, const ReadBackResult& result)
+{
+    std::vector<std::uint16_t> words = loadedWords(session.table, values);
+    for (const HeldOther& difference : result.differences)
+        if (difference.span.kind == SpanKind::TableEntry && difference.span.index >= 0 &&
+            static_cast<std::size_t>(difference.span.index) < words.size())
+            words[static_cast<std::size_t>(difference.span.index)] = wordOf(difference.held);
+    std::size_t count = 0;
+    for (; count < words.size() && count < session.tableValues.size() && words[count] != memory::tableEndMark; ++count)
+        session.tableValues[count] = tableValueFromRaw(session.table, static_cast<std::int16_t>(words[count]));
+    session.tableValueCount = static_cast<std::int32_t>(count);
+}
+
+std::vector<std::string> tableCheckLines(const ControllerSession& session, const ReadBackResult& result)
+{
+    std::vector<std::string> lines = valueCheckLines(session, result);
+    for (const HeldOther& difference : result.differences)
+        if (difference.span.kind == SpanKind::TableEntry)
+            lines.push_back(loadCheckLine("Table entry " + std::to_string(difference.span.index),
+                                          entryText(session.table, wordOf(difference.span.sent)),
+                                          entryText(session.table, wordOf(difference.held))));
+    return lines;
 }
 
 }  // namespace kvx

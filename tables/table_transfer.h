@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "link/link_error.h"
 #include "setup/session.h"
+#include "setup/written_span.h"
 
 namespace kvx {
 
@@ -55,5 +58,22 @@ struct TableLoad {
 // writes stop at the first failed block. On success the values become the
 // session's stored table. At most N values are written.
 TableLoad loadTable(Link& link, ControllerSession& session, Host& host, std::span<const float> values);
+
+struct ReadBackResult;
+
+// What Load writes, for the Load check: the scans-per-point parameter (when
+// the table has one), then every entry of the table, the end marks
+// included. The byte at 0x0049 is a signal to the controller, not a value,
+// and is not read back.
+std::vector<WrittenSpan> tableLoadSpans(const ControllerSession& session, std::span<const float> values);
+
+// The stored table values take what the controller holds after a Load of
+// `values` (a table that holds an end mark early ends there).
+void takeTableReadBack(ControllerSession& session, std::span<const float> values, const ReadBackResult& result);
+
+// The Load check lines of a table Load: "Table entry 12: loaded 10.5, read
+// back 0.0" ("end mark" for 0x8000, the values with the table's decimals),
+// after the lines of the scans-per-point parameter.
+std::vector<std::string> tableCheckLines(const ControllerSession& session, const ReadBackResult& result);
 
 }  // namespace kvx

@@ -1,5 +1,6 @@
 // kvxsim: the simulated controllers on a pseudo-terminal, for any serial program.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -14,10 +15,16 @@
 namespace {
 
 std::atomic<bool> stopRequested{false};
+std::atomic<bool> powerCycleRequested{false};
 
 void requestStop(int)
 {
     stopRequested = true;
+}
+
+void requestPowerCycle(int)
+{
+    powerCycleRequested = true;
 }
 
 // Replaces an old link of ours, never a file of someone else's.
@@ -78,10 +85,15 @@ int main(int argc, char** argv)
         return 1;
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+    std::signal(SIGUSR1, requestPowerCycle);
     std::cout << server.path() << std::endl;
     if (!options.listen.empty())
         std::cout << tcp.address() << std::endl;
-    server.serve(stopRequested);
+    while (!stopRequested && !server.hungUp()) {
+        server.step(std::chrono::milliseconds(50));
+        if (powerCycleRequested.exchange(false))
+            bus.powerCycle();
+    }
     if (server.hungUp())
         std::cerr << "kvxsim: the adapter was pulled (--unplug-after " << *options.unplugAfterAnswers << ")\n";
     if (!options.link.empty() && std::filesystem::is_symlink(options.link)) {

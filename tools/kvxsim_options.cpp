@@ -13,8 +13,9 @@ const char* const kvxsimUsage =
     "Usage: kvxsim [OPTIONS]\n"
     "\n"
     "Serves the simulated demo controllers on a pseudo-terminal and prints its device path:\n"
-    "A TOV, B SEK, C SZZ (SOH mode, 19200 baud), D BIR (nine-bit mode), E SEJ (SOH mode,\n"
-    "9600 baud). A pseudo-terminal carries no parity, so nine-bit stations stay silent.\n"
+    "A TOV, B SEK, C SZZ (SOH mode, 19200 baud), D BIR (nine-bit mode), E and G SEJ (the\n"
+    "same setup, a few values differing) and H HOY (SOH mode, 9600 baud). A pseudo-terminal\n"
+    "carries no parity, so nine-bit stations stay silent.\n"
     "\n"
     "The line:\n"
     "  --timing              every byte takes its bit time at the baud rate the host set\n"
@@ -43,6 +44,16 @@ const char* const kvxsimUsage =
     "  --listen-baud IDS=N   listen at N baud instead of the station's own rate\n"
     "  --listen-mode IDS=soh|9bit\n"
     "                        listen in this framing instead of the station's own\n"
+    "\n"
+    "Writes that do not take (what the host's Load check catches):\n"
+    "  --keep-old IDS        acknowledge every write but keep the old value\n"
+    "  --clamp IDS=LIMIT     hold every written value (1, 2 or 4 bytes, signed, in the\n"
+    "                        station's byte order) within -LIMIT..LIMIT\n"
+    "  --forget-unstored IDS\n"
+    "                        at a power cycle, lose everything written since the\n"
+    "                        station last stored its values; a station powers off\n"
+    "                        and on at the reset code 0 (kvxtool code ID 0), and\n"
+    "                        every station does at the signal USR1 (kill -USR1 PID)\n"
     "  --help, --version\n";
 
 namespace {
@@ -107,6 +118,8 @@ constexpr FaultOption faultOptions[] = {
     {"--truncate", StationFaultKind::Truncate, false},    {"--nak", StationFaultKind::Nak, false},
     {"--single-soh", StationFaultKind::SingleSoh, false}, {"--stray", StationFaultKind::Stray, true},
     {"--listen-baud", StationFaultKind::ListenBaud, true}, {"--listen-mode", StationFaultKind::ListenMode, true},
+    {"--keep-old", StationFaultKind::KeepOld, false},     {"--clamp", StationFaultKind::Clamp, true},
+    {"--forget-unstored", StationFaultKind::ForgetUnstored, false},
 };
 
 // "xon", "xoff:N", "stuck:N", "silent:N" (N at least 1).
@@ -153,13 +166,19 @@ bool parseFaultValue(StationFault& fault, std::string_view value)
             return false;
         fault.mode = value == "soh" ? ProtocolMode::Soh : ProtocolMode::NineBit;
         return true;
+    case StationFaultKind::Clamp: {
+        const auto limit = parseNumber<std::int32_t>(value);
+        if (limit && *limit >= 0)
+            fault.limit = *limit;
+        return limit && *limit >= 0;
+    }
     default: return false;
     }
 }
 
 std::optional<StationFault> parseFault(const FaultOption& option, std::string_view argument)
 {
-    StationFault fault{option.kind, {}, {}, 0, ProtocolMode::Soh};
+    StationFault fault{option.kind, {}, {}, 0, ProtocolMode::Soh, 0};
     std::string_view ids = argument;
     if (option.takesValue) {
         const auto equals = argument.find('=');
@@ -180,6 +199,7 @@ const char* faultArgumentText(StationFaultKind kind)
     case StationFaultKind::Stray: return "stations and hexadecimal bytes, such as B=FF,00";
     case StationFaultKind::ListenBaud: return "stations and a baud rate, such as B=9600";
     case StationFaultKind::ListenMode: return "stations and a framing, such as B=9bit";
+    case StationFaultKind::Clamp: return "stations and a limit of 0 or more, such as B=1000";
     default: return "station letters, such as B or AC, or *";
     }
 }
@@ -196,6 +216,9 @@ void applyFault(const StationFault& fault, sim::SimController& controller)
     case StationFaultKind::Stray: faults.strayBytes = fault.stray; break;
     case StationFaultKind::ListenBaud: controller.setBaud(fault.baud); break;
     case StationFaultKind::ListenMode: controller.setMode(fault.mode); break;
+    case StationFaultKind::KeepOld: faults.keepOld = true; break;
+    case StationFaultKind::Clamp: faults.clampLimit = fault.limit; break;
+    case StationFaultKind::ForgetUnstored: faults.forgetUnstored = true; break;
     }
 }
 

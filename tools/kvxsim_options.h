@@ -19,7 +19,9 @@ namespace sim {
 class SimBus;
 }
 
-enum class StationFaultKind { Silent, BadCheck, Truncate, Nak, SingleSoh, Stray, ListenBaud, ListenMode };
+enum class StationFaultKind {
+    Silent, BadCheck, Truncate, Nak, SingleSoh, Stray, ListenBaud, ListenMode, KeepOld, Clamp, ForgetUnstored
+};
 
 struct StationFault {
     StationFaultKind kind;
@@ -27,6 +29,7 @@ struct StationFault {
     std::vector<std::uint8_t> stray;
     std::uint32_t baud = 0;
     ProtocolMode mode = ProtocolMode::Soh;
+    std::int32_t limit = 0;  // Clamp
 };
 
 struct KvxsimOptions {

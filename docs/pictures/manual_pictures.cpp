@@ -11,6 +11,7 @@
 //                                       MANUAL has its file, every window the
 //                                       program registers has a picture
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFont>
 #include <QLineEdit>
@@ -42,7 +43,9 @@
 #include "discovery/line_window.h"
 #include "editors/application_dialog.h"
 #include "editors/control_word_editor_window.h"
+#include "editors/controller_file_dialogs.h"
 #include "editors/fault_mask_editor_window.h"
+#include "editors/param_compare_window.h"
 #include "editors/param_editor_window.h"
 #include "editors/param_print_dialog.h"
 #include "editors/step_table_editor_window.h"
@@ -366,8 +369,20 @@ QPixmap serialSettings(PictureShell& shell)
 {
     return grabModal([&shell] {
         TSerial dialog(shell.settings().serial, shell.port(), shell.accessLevel(), [] {}, nullptr);
+        dialog.showLoadCheck(shell.settings().loadCheck);
         dialog.exec();
     });
+}
+
+// The SEJ at E compared with its twin at G.
+QPixmap compareStations(PictureShell& shell)
+{
+    std::string lastPath;
+    TCompareDialog dialog(shell, lastPath, qtFileChooser(), nullptr);
+    dialog.stations()->setCurrentText(QStringLiteral("G"));
+    dialog.compareStation();
+    dialog.resize(640, 300);
+    return framed(dialog);
 }
 
 const std::vector<Picture>& pictures()
@@ -384,6 +399,7 @@ const std::vector<Picture>& pictures()
         {"line_window", "line-window", {Slot::Line}, sek, lineWindow},
         {"parameter_editor", "parameter-editor", {Slot::Parameter1, Slot::Parameter2}, sek,
          registered(Slot::Parameter1, [](PictureShell& s) { openParameterEditor(s, nullptr, 1); })},
+        {"compare", "compare", {}, sej, compareStations},
         {"print_parameters", "printout", {}, sek,
          [](PictureShell& s) { return grabModal([&s] { runPrintParameters(s, nullptr); }); }},
         {"control_word", "control-word", {Slot::ControlWord}, szz,

@@ -78,6 +78,24 @@ TEST_F(CommissionTest, AGoodStationIsLoadedStoredAndReportedOk)
         << report;
 }
 
+TEST_F(CommissionTest, AStationThatDoesNotTakeTheLoadIsVerifyFailedAndNotStored)
+{
+    bus.find('B')->faults.keepOld = true;
+    const auto r = commission("station,file\nB,b.SEK\n", {"--report", (dir / "report.csv").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("verify-failed"), std::string::npos) << r.out;
+    EXPECT_NE(dir.read("report.csv").find("B,verify-failed,\"1 value read back otherwise: "
+                                          "Overlap: loaded 3.8, read back 2.5\",SEK-B"),
+              std::string::npos)
+        << dir.read("report.csv");
+    EXPECT_TRUE(bus.find('B')->storesReceived.empty());
+
+    const auto json = commission("station,file\nB,b.SEK\n", {"--json"});
+    const auto station = nlohmann::json::parse(json.out)["stations"][0];
+    EXPECT_EQ(station["differences"], nlohmann::json::array({"Overlap: loaded 3.8, read back 2.5"}));
+    EXPECT_EQ(station["stored"], false);
+}
+
 TEST_F(CommissionTest, AWrongControllerIsRefusedWithoutAWrite)
 {
     struct Case {

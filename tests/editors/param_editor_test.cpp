@@ -21,6 +21,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
+#include "support/param_rows.h"
 #include "support/scripted_host.h"
 #include "support/sim_shell.h"
 
@@ -52,14 +53,6 @@ protected:
     }
     void TearDown() override { host.verifyAllShown(); }
 
-    static int rowNamed(const ParamEditor& editor, std::string_view name)
-    {
-        for (int row = 0; row < editor.rowCount(); ++row)
-            if (editor.description(row).find(name) != std::string::npos)
-                return row;
-        ADD_FAILURE() << "no row " << name;
-        return -1;
-    }
     int indexNamed(std::string_view name) const
     {
         for (int i = 0; i < session.paramCount; ++i)
@@ -67,12 +60,6 @@ protected:
                 return i;
         ADD_FAILURE() << "no parameter " << name;
         return 0;
-    }
-    static void type(ParamEditor& editor, int row, const std::string& text)
-    {
-        editor.moveTo(row);
-        editor.setEditText(text);
-        editor.commit();
     }
     // The bytes in the simulated controller at a parameter's address.
     std::vector<std::uint8_t> controllerBytes(int index, std::size_t count) const
@@ -303,8 +290,11 @@ TEST_F(ParamEditorTest, APendingStationIdIsAskedAboutAndThenFollowed)
     EXPECT_TRUE(bus.hostBytes().empty());
     EXPECT_EQ(session.identity.stationId, 'B');
 
-    // A controller answers at F once the station id was written.
+    // A controller answers at F once the station id was written. (Here that
+    // is a second, empty controller where a real one keeps its memory, so
+    // the Load check would find the values written before the move missing.)
     bus.add('F', 19200, ProtocolMode::Soh, sim::Generation::Newer);
+    shell.hostSettings.loadCheck = false;
     host.expect("The pending station id is different from the current station id.  Would you like to continue "
                 "with this load?",
                 "", Answer::Yes);

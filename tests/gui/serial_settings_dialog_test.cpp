@@ -112,6 +112,19 @@ TEST_F(SerialDialogTest, OpensShowingTheStoredSettings)
     EXPECT_FALSE(combo("direction")->isEnabled());
 }
 
+TEST_F(SerialDialogTest, ShowsWhetherEveryLoadIsReadBack)
+{
+    open();
+    auto* note = control<QLabel>("loadCheck");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden()) << "until told";
+    dialog->showLoadCheck(true);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), "Load check: on (every load is read back and compared)");
+    dialog->showLoadCheck(false);
+    EXPECT_EQ(note->text(), "Load check: off (V;0 in PELORIN.INI)");
+}
+
 TEST_F(SerialDialogTest, SlowUsbAdapterIsNotedWithTheCommandThatLowersItsTimer)
 {
     open();

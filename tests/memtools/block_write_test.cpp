@@ -161,6 +161,26 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"tov_soh", typeCodeTov, ProtocolMode::Soh, "3412", {0x01, 'B', '7', 0x00, 0x03, 2, 0xCD, 0xAB}}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(BlockWriteTest, LoadValueReadsTheBytesBackAndSaysWhatTheControllerHolds)
+{
+    auto& controller = connect(typeCodeTov);
+    BlockWriter writer(shell);
+    ASSERT_TRUE(writer.setSize(2, "300"));
+    controller.faults.clampLimit = 1000;
+    shell.scriptedHost.expect("The controller holds other values than were loaded:\n"
+                              "Address 000300: loaded 07D0, read back 03E8",
+                              "Load check");
+    ASSERT_TRUE(writer.loadValue("300", "07D0"));
+    EXPECT_EQ(writer.valueText(), "07D0") << "the typed value stays";
+    EXPECT_EQ(shell.scriptedHost.beeps, 1) << "the beep, then the box";
+
+    // A read that fails is a failed load.
+    controller.faults.clampLimit.reset();
+    controller.setReadHook([](sim::SimController& c, std::uint32_t, std::size_t) { c.faults.corruptCheck = true; });
+    shell.scriptedHost.expect("KVX B: LRC CHECKSUM ERROR", "KVX COMMUNICATIONS");
+    EXPECT_FALSE(writer.loadValue("300", "0010"));
+}
+
 TEST_F(BlockWriteTest, LinkFailureIsShownAndLeavesTheValue)
 {
     auto& controller = connect(typeCodeTov);

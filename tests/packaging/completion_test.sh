@@ -23,7 +23,7 @@ fake=$work/fake/kvxtool
 cat >"$fake" <<FAKE
 #!/bin/sh
 "$bin/kvxtool" --help
-echo "  diff ID FILE             compare a controller with a controller file (.SEK, .TOV)"
+echo "  compare ID FILE          compare a controller with a controller file (.SEK, .TOV)"
 FAKE
 chmod +x "$fake"
 
@@ -51,9 +51,10 @@ cases=(
     'is|folder setup.ini setup.SET|kvxtool check-setup '
     'is|TOV|kvxtool check-setup setup.ini --type t'
     'has|folder pump.SEK notes.txt|kvxtool load B '
-    'is|--store|kvxtool load B pump.SEK '
+    'is|--no-verify --store|kvxtool load B pump.SEK '
     'has|notes.txt folder|kvxtool table B --load '
-    'is|--load|kvxtool table B --'
+    'is|--load --no-verify|kvxtool table B --'
+    'has|folder notes.txt pump.SEK A G|kvxtool diff B '
     'is|level2 level3|kvxtool set-secret '
     'is||kvxtool read B 8100 '
     'has|--silent --bad-check --stray --listen-mode --flash --link --help --version|kvxsim --'
@@ -62,9 +63,9 @@ cases=(
     "is|$stations *|kvxsim --timing --listen-mode "
     'is|xon xoff: stuck: silent: off|kvxsim --flash '
     'has|notes.txt folder|kvxsim --link '
-    "is|diff|$fake di"
-    "is|$stations|$fake diff "
-    "is|folder pump.SEK|$fake diff B "
+    "is|compare|$fake comp"
+    "is|$stations|$fake compare "
+    "is|folder pump.SEK|$fake compare B "
 )
 
 # The words bash offers for the typed line: the line is split into words at

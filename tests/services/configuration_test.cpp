@@ -203,6 +203,16 @@ TEST_F(ConfigurationTest, WrittenFileReadsBackToTheSameSettings)
     EXPECT_EQ(file(), FullSet::expectedFile());
 }
 
+TEST_F(ConfigurationTest, TheLoadCheckIsWrittenOnlyWhenOff)
+{
+    ASSERT_TRUE(readFile("J;0042;B;SEK;C;112\nV;0\n"));
+    ASSERT_TRUE(writeConfiguration(settings, controller, std::nullopt));
+    EXPECT_NE(file().find("\nV;0\n"), std::string::npos);
+    settings.loadCheck = true;
+    ASSERT_TRUE(writeConfiguration(settings, controller, std::nullopt));
+    EXPECT_EQ(file().find("V;"), std::string::npos);
+}
+
 TEST_F(ConfigurationTest, JLineRoundTripsByteExact)
 {
     ASSERT_TRUE(readFile("J;0042;B;SEK;C;112\n"));
@@ -397,6 +407,13 @@ const LineCase lineCases[] = {
      [](const HostSettings& s, const SessionIdentity&) { EXPECT_EQ(s.storeDelayMs, 1200u); }},
     {"Y line out of range is ignored", "Y;99999999\n",
      [](const HostSettings& s, const SessionIdentity&) { EXPECT_EQ(s.storeDelayMs, defaultStoreDelayMs); }},
+    {"V line 0 switches the Load check off", "V;0\n",
+     [](const HostSettings& s, const SessionIdentity&) { EXPECT_FALSE(s.loadCheck); }},
+    {"V line 1 leaves it on, and without a V line it is on", "V;1\nV;2;notahash\n",
+     [](const HostSettings& s, const SessionIdentity&) {
+         EXPECT_TRUE(s.loadCheck);
+         EXPECT_TRUE(s.level2CodeHash.empty());
+     }},
 };
 
 class LineKinds : public ConfigurationTest, public ::testing::WithParamInterface<LineCase> {};

@@ -96,6 +96,59 @@ TEST(KvxsimFaultsTest, KvxtoolReportsEachFaultInTheErrorBoxWords)
     }
 }
 
+// Writes that do not take, as kvxtool's Load check and diff see them over the
+// pseudo-terminal.
+TEST(KvxsimFaultsTest, KvxtoolNamesTheWritesThatDidNotTake)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("kvxsim-check-" + std::to_string(::getpid()) + ".SEK");
+    struct Case {
+        std::vector<std::string> faults;
+        int loadStatus;
+        std::string loadErrors;  // a part of them
+        std::string diffAfterPowerCycle;
+    };
+    const Case cases[] = {
+        {{"--keep-old", "B"}, 1, "Pressure Setpoint: loaded 300.0, read back 125.0\n", "Pressure Setpoint: 125.0 | 300.0\n"},
+        {{"--clamp", "B=2800"}, 1, "Pressure Setpoint: loaded 300.0, read back 280.0\n",
+         "Output Scale: 28.0 | 100.0\nPressure Setpoint: 280.0 | 300.0\nTotal Volume: 280.0 | 5021.5\n"
+         "Pressure Limit: 280.0 | 380.0\n"},
+        {{"--forget-unstored", "B"}, 0, "", "Pressure Setpoint: 125.0 | 300.0\n"},
+    };
+    for (const Case& c : cases) {
+        KvxsimProcess kvxsim(c.faults);
+        ASSERT_FALSE(kvxsim.path().empty()) << c.faults[0];
+        const auto tool = [&](std::vector<std::string> command, std::string* output = nullptr,
+                              std::string* errors = nullptr) {
+            std::vector<std::string> args = {"--port", kvxsim.path(), "--timeout", "60", "--dir", KVX_DEMO_DIR};
+            args.insert(args.end(), command.begin(), command.end());
+            std::ostringstream out, err;
+            const int status = runKvxtool(args, out, err);
+            if (output)
+                *output = out.str();
+            if (errors)
+                *errors = err.str();
+            return status;
+        };
+        ASSERT_EQ(tool({"save", "B", file.string()}), 0) << c.faults[0];
+        {
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string content = text.str();
+            const std::string from = "  125.000     | Pressure Setpoint";
+            content.replace(content.find(from), from.size(), "  300.000     | Pressure Setpoint");
+            std::ofstream(file) << content;
+        }
+        std::string out, err;
+        EXPECT_EQ(tool({"load", "B", file.string()}, &out, &err), c.loadStatus) << c.faults[0] << ": " << err;
+        EXPECT_NE(err.find(c.loadErrors), std::string::npos) << c.faults[0] << ": " << err;
+        EXPECT_EQ(tool({"code", "B", "0"}), 0) << c.faults[0];  // switched off and on
+        EXPECT_EQ(tool({"diff", "B", file.string()}, &out), 1) << c.faults[0];
+        EXPECT_EQ(out, c.diffAfterPowerCycle) << c.faults[0];
+    }
+    std::filesystem::remove(file);
+}
+
 TEST(KvxsimFaultsTest, StrayBytesCostTheNextRequestARetryOnly)
 {
     KvxsimProcess kvxsim({"--stray", "B=55,AA"});

@@ -341,6 +341,7 @@ TEST_F(TableBuilderTest, AFailedBlockEndsTheReadAndLeavesTheCurveAsItWas)
 
 TEST_F(TableBuilderTest, LoadOfAnEmptyCurveWritesEndMarksToTheCapacity)
 {
+    shell.hostSettings.loadCheck = false;  // the load's own requests; its read-back is counted on its own
     const std::size_t before = controller->requestsAnswered;
     shell.scriptedHost.expect("Write successful.", "Write successful");
     ASSERT_TRUE(builder().load());
@@ -368,6 +369,29 @@ TEST_F(TableBuilderTest, LoadWritesTheDrawnValuesThenEndMarks)
     EXPECT_EQ(shell.controllerSession.tableValueCount, 5);
     EXPECT_FALSE(builder().modified());
     EXPECT_FALSE(shell.controllerSession.fileModified);
+}
+
+TEST_F(TableBuilderTest, ALoadTheControllerDidNotTakeIsListedByEntryAfterItsMessage)
+{
+    // The controller holds three entries and end marks to the capacity.
+    std::vector<std::int16_t> held{10, 20, 30};
+    held.resize(points, static_cast<std::int16_t>(0x8000));
+    pokeTable(held);
+    controller->poke(0x8100 + 2 * scansParamNumber, std::vector<std::uint8_t>{1});
+    builder().setMode(DrawMode::Freehand);
+    freehandTo({{column(0), row(50)}, {column(3), row(80)}});
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect("Write successful.", "Write successful");
+    shell.scriptedHost.expect("The controller holds other values than were loaded:\n"
+                              "Table entry 0: loaded 50.0, read back 10.0\n"
+                              "Table entry 1: loaded 70.0, read back 20.0\n"
+                              "Table entry 2: loaded 80.0, read back 30.0",
+                              "Load check");
+    ASSERT_TRUE(builder().load());
+    // What the controller holds is the stored table; the curve stays as drawn.
+    EXPECT_EQ(shell.controllerSession.tableValueCount, 3);
+    EXPECT_FLOAT_EQ(shell.controllerSession.tableValues[0], 10.0f);
+    EXPECT_EQ(values(), (std::vector<float>{50, 70, 80}));
 }
 
 TEST_F(TableBuilderTest, AFailedLoadSaysSoInsteadOfSuccess)

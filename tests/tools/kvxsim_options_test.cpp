@@ -56,6 +56,25 @@ TEST(KvxsimOptionsTest, FaultsLandOnTheNamedStationsOnly)
     EXPECT_EQ(a.mode(), ProtocolMode::NineBit);
 }
 
+TEST(KvxsimOptionsTest, WritesThatDoNotTakeLandOnTheNamedStations)
+{
+    const auto parsed = parse({"--keep-old", "A", "--clamp", "bc=1000", "--forget-unstored", "E"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    sim::SimBus bus;
+    sim::populateDemoBus(bus);
+    std::string error;
+    ASSERT_TRUE(applyKvxsimOptions(parsed.options, bus, error)) << error;
+    EXPECT_TRUE(bus.find('A')->faults.keepOld);
+    EXPECT_FALSE(bus.find('B')->faults.keepOld);
+    EXPECT_EQ(bus.find('B')->faults.clampLimit, 1000);
+    EXPECT_EQ(bus.find('C')->faults.clampLimit, 1000);
+    EXPECT_FALSE(bus.find('A')->faults.clampLimit);
+    EXPECT_TRUE(bus.find('E')->faults.forgetUnstored);
+    EXPECT_FALSE(bus.find('G')->faults.forgetUnstored);
+    EXPECT_EQ(parse({"--clamp", "B=-1"}).error, "kvxsim: --clamp needs stations and a limit of 0 or more, such as B=1000");
+    EXPECT_EQ(parse({"--clamp", "B"}).error, "kvxsim: --clamp needs stations and a limit of 0 or more, such as B=1000");
+}
+
 TEST(KvxsimOptionsTest, BadArgumentsSayWhatTheyNeed)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {

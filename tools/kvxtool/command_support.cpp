@@ -8,6 +8,7 @@
 #include "services/companion.h"
 #include "services/program_files.h"
 #include "setup/connection.h"
+#include "setup/read_back.h"
 #include "setup/values.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
@@ -149,7 +150,16 @@ bool connectAndRead(Session& session, char station, std::ostream& err)
     return true;
 }
 
-int storeInController(Session& session, std::ostream& out)
+bool takeFlag(std::vector<std::string>& command, std::string_view flag)
+{
+    const auto found = std::find(command.begin() + (command.empty() ? 0 : 1), command.end(), flag);
+    if (found == command.end())
+        return false;
+    command.erase(found);
+    return true;
+}
+
+int storeInController(Session& session, std::ostream& out, bool verify, CheckFields fields)
 {
     ControllerSession& s = session.session();
     if (saveInController(session.link(), s, session.host(), -1) != LinkError::None) {
@@ -157,17 +167,28 @@ int storeInController(Session& session, std::ostream& out)
         return static_cast<int>(ExitStatus::LinkFailed);
     }
     dllDelay(session.host(), session.settings().storeDelayMs);
+    ReadBackResult check;
+    if (verify && (check = checkStore(session.link(), s, session.host())).failed()) {
+        session.errors() << "Save to memory failed.\n";
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
     out << "Load to memory successful.\n";
-    return 0;
+    return reportLoadCheck(session, loadCheckLines(s, check, fields));
+}
+
+int reportLoadCheck(Session& session, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return 0;
+    session.errors() << loadCheckHeading << '\n';
+    for (const std::string& line : lines)
+        session.errors() << line << '\n';
+    return static_cast<int>(ExitStatus::LinkFailed);
 }
 
 std::string valueText(const ControllerSession& s, int index)
 {
-    const ParamDescriptor& p = s.params[static_cast<std::size_t>(index)];
-    const ValueCell cell = s.currentValues[static_cast<std::size_t>(index)];
-    if (index == s.stationIdParam)
-        return std::string(7, ' ') + static_cast<char>(cell.byte(0)) + std::string(5, ' ');
-    return formatValue(cell, p.precision, p.kind);
+    return paramValueText(s, index, s.currentValues[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace kvx::kvxtool

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/field_check.h"
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "link/wire_trace.h"
@@ -112,8 +113,19 @@ void requireCount(const std::vector<std::string>& command, std::size_t count);
 // Checks the connection exactly as the connect window does and reads every value.
 bool connectAndRead(Session& session, char station, std::ostream& err);
 
-// Stores the controller's values after a change; the messages the editors show.
-int storeInController(Session& session, std::ostream& out);
+// Takes `flag` out of the command's words; true when it was there.
+bool takeFlag(std::vector<std::string>& command, std::string_view flag);
+
+// Stores the controller's values after a change; the messages the editors
+// show. With `verify` what was loaded is read back once more after the store
+// delay, as the Load check does: a failed read is a failed save, other values
+// are reported (reportLoadCheck, `fields` listed by field) and give 1.
+int storeInController(Session& session, std::ostream& out, bool verify = false, CheckFields fields = {});
+
+// A Load check that found other values: "The controller holds other values
+// than were loaded:" and every line on the error stream, and 1; 0 (and
+// nothing said) without lines.
+int reportLoadCheck(Session& session, const std::vector<std::string>& lines);
 
 // A parameter's current value as the parameter editor shows it.
 std::string valueText(const ControllerSession& s, int index);

@@ -15,6 +15,7 @@ int storeCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int paramsCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int saveCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int loadCommand(Session&, const std::vector<std::string>&, std::ostream&);
+int diffCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int tableCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int fieldsCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int valvesCommand(Session&, const std::vector<std::string>&, std::ostream&);
@@ -73,20 +74,29 @@ const Command commandTable[] = {
      paramsCommand},
     {"save", "  save ID FILE             write the controller's values to a controller file\n", saveCommand},
     {"load",
-     "  load ID FILE [--store]   load a controller file into the controller (--store: and save\n"
-     "                           it in the controller's memory)\n",
+     "  load ID FILE [--store] [--no-verify]\n"
+     "                           load a controller file into the controller (--store: and save\n"
+     "                           it in the controller's memory); what was loaded is read back,\n"
+     "                           and values the controller holds otherwise are named (status 1,\n"
+     "                           nothing saved); --no-verify: no read-back\n",
      loadCommand},
+    {"diff",
+     "  diff ID FILE|OTHER_ID    one line per parameter in which ID differs from a controller file\n"
+     "                           or another station with the same setup: name, ID's value, the\n"
+     "                           other value (status 0: none differs, 1: some do)\n",
+     diffCommand},
     {"table",
-     "  table ID [--load FILE]   connect as params does and list the drawn table: index, time in\n"
+     "  table ID [--load FILE] [--no-verify]\n"
+     "                           connect as params does and list the drawn table: index, time in\n"
      "                           seconds, value; --load: load FILE's values (one a line, # comments)\n"
-     "                           as the table builder's Load does\n",
+     "                           as the table builder's Load does, and read them back as load does\n",
      tableCommand},
     {"fields",
-     "  fields ID [--set NAME=CHOICE]... [--store] [--json]\n"
+     "  fields ID [--set NAME=CHOICE]... [--store] [--no-verify] [--json]\n"
      "                           list the control-word fields, the fault masks and (SEK) the\n"
      "                           application settings by name; --set changes them as the editors\n"
-     "                           do and writes the changed words (--store: and saves them in the\n"
-     "                           controller's memory)\n",
+     "                           do, writes the changed words and reads them back as load does\n"
+     "                           (--store: and saves them in the controller's memory)\n",
      fieldsCommand},
     {"valves", "  valves ID [--json]       list the valve code library and the current valve code\n",
      valvesCommand},
@@ -94,7 +104,7 @@ const Command commandTable[] = {
      "  commission PLAN [--report FILE] [--stop-on-error] [--json]\n"
      "                           give every station of a plan (CSV: station,file[,store,type,\n"
      "                           es,version]) its controller file: identify, refuse the wrong\n"
-     "                           controller, load, store; a table of the outcomes\n"
+     "                           controller, load, read back, store; a table of the outcomes\n"
      "                           (--report: also as CSV); exit 0 when every station is ok, 1\n"
      "                           when one is not, 2 for a plan that cannot be used\n",
      commissionCommand},

@@ -1,6 +1,8 @@
-// kvxtool fields ID [--set NAME=CHOICE]... [--store] [--json]: the bit fields by name.
+// kvxtool fields ID [--set NAME=CHOICE]... [--store] [--no-verify] [--json]: the
+// bit fields by name; the words --set writes are read back.
 #include "tools/kvxtool/command_support.h"
 
+#include "setup/read_back.h"
 #include "setup/values.h"
 #include "tools/kvxtool/field_commands.h"
 #include "tools/kvxtool/json_output.h"
@@ -38,8 +40,11 @@ int fieldsCommand(Session& session, const std::vector<std::string>& command, std
     const char station = requireStation(words, 1);
     std::vector<FieldChange> changes;
     bool store = false;
+    bool verify = true;
     for (std::size_t i = 2; i < words.size(); ++i) {
-        if (words[i] == "--store") {
+        if (words[i] == "--no-verify") {
+            verify = false;
+        } else if (words[i] == "--store") {
             store = true;
         } else if (words[i] == "--set" && i + 1 < words.size()) {
             FieldChange change;
@@ -47,7 +52,8 @@ int fieldsCommand(Session& session, const std::vector<std::string>& command, std
                 throw UsageError("kvxtool: --set needs NAME=CHOICE, not " + words[i]);
             changes.push_back(change);
         } else {
-            throw UsageError("kvxtool: fields takes --set NAME=CHOICE, --store and --json, not " + words[i]);
+            throw UsageError("kvxtool: fields takes --set NAME=CHOICE, --store, --no-verify and --json, not " +
+                             words[i]);
         }
     }
     if (store && changes.empty())
@@ -78,6 +84,7 @@ int fieldsCommand(Session& session, const std::vector<std::string>& command, std
         return static_cast<int>(ExitStatus::Usage);
     }
     int written = 0;
+    std::vector<WrittenSpan> spans;
     for (int i = 0; i < s.paramCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (values[at] == s.currentValues[at])
@@ -88,11 +95,24 @@ int fieldsCommand(Session& session, const std::vector<std::string>& command, std
             return static_cast<int>(ExitStatus::LinkFailed);
         }
         s.currentValues[at] = values[at];
+        spans.push_back(parameterSpan(s, i, values[at]));
         ++written;
     }
+    ReadBackResult check;
+    if (verify && (check = checkLoad(session.link(), s, session.host(), spans)).failed()) {
+        session.errors() << "Load to controller failed.\n";
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    // The fields as the controller holds them.
     print(written);
+    constexpr CheckFields byField{true, true, true};
+    if (const int status = reportLoadCheck(session, loadCheckLines(s, check, byField)); status != 0) {
+        if (store)
+            session.errors() << "Nothing was saved in the controller's memory.\n";
+        return status;
+    }
     // The store's own lines go to the error stream when the output is JSON.
-    return store ? storeInController(session, json ? session.errors() : out) : 0;
+    return store ? storeInController(session, json ? session.errors() : out, verify, byField) : 0;
 }
 
 }  // namespace kvx::kvxtool

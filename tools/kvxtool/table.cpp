@@ -1,4 +1,5 @@
-// kvxtool table ID [--load FILE]: lists the drawn table, or loads values into it.
+// kvxtool table ID [--load FILE] [--no-verify]: lists the drawn table, or loads
+// values into it and reads them back.
 #include "tools/kvxtool/command_support.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "setup/read_back.h"
 #include "setup/text_file.h"
 #include "setup/values.h"
 #include "tables/table_transfer.h"
@@ -59,11 +61,13 @@ std::string tableLine(int index, double seconds, double value, int decimals)
 
 int tableCommand(Session& session, const std::vector<std::string>& command, std::ostream& out)
 {
-    const bool loading = command.size() == 4 && command[2] == "--load";
-    if (command.size() != 2 && !loading)
-        throw UsageError("kvxtool: table needs a station and optionally --load FILE");
-    const char station = requireStation(command, 1);
-    const std::vector<double> values = loading ? readTableFile(command[3]) : std::vector<double>{};
+    std::vector<std::string> words = command;
+    const bool verify = !takeFlag(words, "--no-verify");
+    const bool loading = words.size() == 4 && words[2] == "--load";
+    if (words.size() != 2 && !loading)
+        throw UsageError("kvxtool: table needs a station and optionally --load FILE (and --no-verify)");
+    const char station = requireStation(words, 1);
+    const std::vector<double> values = loading ? readTableFile(words[3]) : std::vector<double>{};
     if (!connectAndRead(session, station, session.errors()))
         return static_cast<int>(ExitStatus::LinkFailed);
     ControllerSession& s = session.session();
@@ -95,7 +99,7 @@ int tableCommand(Session& session, const std::vector<std::string>& command, std:
         return 0;
     }
     if (values.size() > static_cast<std::size_t>(n)) {
-        session.errors() << command[3] << " holds " << values.size() << " values; the table of " << name
+        session.errors() << words[3] << " holds " << values.size() << " values; the table of " << name
                          << " holds " << n << ". Nothing was written.\n";
         return static_cast<int>(ExitStatus::Usage);
     }
@@ -103,7 +107,7 @@ int tableCommand(Session& session, const std::vector<std::string>& command, std:
     const double high = std::max(t.valueMin, t.valueMax);
     for (std::size_t i = 0; i < values.size(); ++i)
         if (values[i] < low || values[i] > high) {
-            session.errors() << command[3] << ": value " << i << " (" << values[i] << ") lies outside the table's range "
+            session.errors() << words[3] << ": value " << i << " (" << values[i] << ") lies outside the table's range "
                              << low << " to " << high << ". Nothing was written.\n";
             return static_cast<int>(ExitStatus::Usage);
         }
@@ -112,9 +116,18 @@ int tableCommand(Session& session, const std::vector<std::string>& command, std:
         session.errors() << "Load to controller failed.\n";
         return static_cast<int>(ExitStatus::LinkFailed);
     }
+    ReadBackResult check;
+    if (verify) {
+        check = checkLoad(session.link(), s, session.host(), tableLoadSpans(s, drawn));
+        takeTableReadBack(s, drawn, check);
+        if (check.failed()) {
+            session.errors() << "Load to controller failed.\n";
+            return static_cast<int>(ExitStatus::LinkFailed);
+        }
+    }
     out << "Loaded " << drawn.size() << " values into the table of " << name << " (" << n - int(drawn.size())
         << " end marks).\n";
-    return 0;
+    return reportLoadCheck(session, tableCheckLines(s, check));
 }
 
 }  // namespace kvx::kvxtool

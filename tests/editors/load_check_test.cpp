@@ -1,0 +1,175 @@
+// The Load check of the editors on the simulated demo line: a load the
+// controller did not take ends with one "Load check" box after the load's own
+// boxes, naming each value (or field) loaded and read back; the current values
+// take what was read back, so the pending ones show red; a read-back that
+// fails is a failed load; a store reads back once more.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editors/application_editor.h"
+#include "editors/control_word_editor.h"
+#include "editors/field_check.h"
+#include "editors/param_editor.h"
+#include "setup/read_back.h"
+#include "support/demo_session.h"
+#include "support/param_rows.h"
+
+namespace kvx::test {
+namespace {
+
+constexpr const char* comms = "KVX COMMUNICATIONS";
+constexpr const char* saveQuestion = "Load successful. Would you like to save to memory?";
+
+std::string checkText(const std::vector<std::string>& lines)
+{
+    std::string text = "The controller holds other values than were loaded:";
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    return text;
+}
+
+class LoadCheckTest : public ::testing::Test {
+protected:
+    void TearDown() override { shell.scriptedHost.verifyAllShown(); }
+
+    void useDemo(const DemoController& demo)
+    {
+        shell.use(demo);
+        shell.readValues();
+        controller = shell.bus.find(demo.station);
+    }
+    // A read of the controller's memory that fails every attempt, from the next one on.
+    void failReadsFromNowOn()
+    {
+        controller->setReadHook([](sim::SimController& c, std::uint32_t, std::size_t) { c.faults.corruptCheck = true; });
+    }
+
+    DemoShell shell;
+    ControllerSession& s = shell.controllerSession;
+    sim::SimController* controller = nullptr;
+};
+
+TEST_F(LoadCheckTest, LoadAllThatDidNotTakeListsTheValuesAfterItsQuestionAndShowsThemRed)
+{
+    useDemo(demoSek);
+    ParamEditor editor(shell, 1);
+    const int row = rowNamed(editor, "Proportional Gain");
+    type(editor, row, "3");
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Proportional Gain: loaded 3.00, read back 2.50"}), "Load check");
+    editor.loadAll();
+    EXPECT_EQ(shell.scriptedHost.shown.back().icon, Icon::Warning);
+    EXPECT_EQ(editor.currentText(row), "       2.50  ");
+    EXPECT_TRUE(editor.pendingRed(row));
+    EXPECT_FALSE(editor.editedNotLoaded());
+}
+
+TEST_F(LoadCheckTest, AStoreOnYesReadsBackOnceMoreAndOneBoxSaysWhatItFound)
+{
+    useDemo(demoSek);
+    shell.hostSettings.storeDelayMs = 0;
+    ParamEditor editor(shell, 1);
+    type(editor, rowNamed(editor, "Pressure Setpoint"), "300");
+    controller->faults.keepOld = true;
+    const std::size_t before = controller->requestsAnswered;
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::Yes);
+    shell.scriptedHost.expect("Load to memory successful.", "Load Successful");
+    shell.scriptedHost.expect(checkText({"Pressure Setpoint: loaded 300.0, read back 125.0"}), "Load check");
+    editor.loadAll();
+    // The writes, the load's two reads, the store and the store's two reads.
+    const std::size_t writes = loadAllSpans(s, s.pendingValues).size();
+    EXPECT_EQ(controller->requestsAnswered - before, writes + 2 + 1 + 2);
+    EXPECT_EQ(shell.scriptedHost.shown.size(), 3u);
+}
+
+TEST_F(LoadCheckTest, AReadBackThatFailsIsAFailedLoad)
+{
+    useDemo(demoSek);
+    ParamEditor editor(shell, 1);
+    type(editor, rowNamed(editor, "Proportional Gain"), "3");
+    failReadsFromNowOn();
+    shell.scriptedHost.expect("KVX B: LRC CHECKSUM ERROR", comms);
+    shell.scriptedHost.expect("Load to controller failed.", comms);
+    editor.loadAll();
+    EXPECT_TRUE(editor.editedNotLoaded());
+    EXPECT_FALSE(editor.loadedNotSaved());
+}
+
+TEST_F(LoadCheckTest, LoadParameterKeepsAClampedValuePendingAndRed)
+{
+    useDemo(demoSek);
+    ParamEditor editor(shell, 1);
+    const int row = rowNamed(editor, "Pressure Setpoint");
+    type(editor, row, "300");
+    controller->faults.clampLimit = 1000;
+    const std::size_t before = controller->requestsAnswered;
+    shell.scriptedHost.expect(checkText({"Pressure Setpoint: loaded 300.0, read back 100.0"}), "Load check");
+    editor.loadParameter();
+    EXPECT_EQ(editor.currentText(row), "     100.0   ");
+    EXPECT_EQ(editor.pendingText(row), "     300.0   ");
+    EXPECT_TRUE(editor.pendingRed(row));
+    EXPECT_EQ(controller->requestsAnswered - before, 2u) << "one write and its read, as without the check";
+}
+
+TEST_F(LoadCheckTest, TheStepTablesCellsAreNamedByTableStepAndColumn)
+{
+    useDemo(demoSej);
+    ParamEditor editor(shell, 1);
+    const int velocityStep2 = s.paramCount + 2 * 1 + 1;
+    s.pendingValues[static_cast<std::size_t>(velocityStep2)] = ValueCell::fromFloat(300.0f);
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Velocity Table Step 2 Velocity: loaded 300.0, read back 360.0"}), "Load check");
+    editor.loadAll();
+    EXPECT_FLOAT_EQ(s.currentValues[static_cast<std::size_t>(velocityStep2)].asFloat(), 360.0f);
+}
+
+TEST_F(LoadCheckTest, TheControlWordEditorNamesTheFieldsOfAWordThatDidNotTake)
+{
+    useDemo(demoSzz);
+    ControlWordEditor editor(shell);
+    shell.scriptedHost.shown.clear();
+    ASSERT_TRUE(editor.choose(2, 1));  // Mode: Force
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(
+        "The Pelorin has detected changes to Valve Code Settings.  It is recommended that you open the Valve Code "
+        "Screen and press the Load Button to ensure the valve is designated as custom if necessary.",
+        "Pelorin");
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Mode: loaded Force, read back Position"}), "Load check");
+    ASSERT_TRUE(editor.run(editorcmd::loadAllKey));
+    EXPECT_TRUE(editor.currentRed(2));
+}
+
+TEST_F(LoadCheckTest, TheApplicationDialogNamesItsSettings)
+{
+    useDemo(demoSek);
+    ApplicationEditor editor(shell);
+    shell.scriptedHost.shown.clear();
+    editor.choose(0, 2);  // Main Application: Direct Drive
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Main Application: loaded Direct Drive, read back Force Only"}),
+                              "Load check");
+    editor.loadAll();
+    EXPECT_EQ(s.currentValues[1].bits & 0x0300u, 0x0100u) << "what the controller holds";
+}
+
+TEST(FieldCheckTest, AWordWhoseChangeLiesInNoFieldIsListedByValue)
+{
+    DemoShell shell;
+    shell.use(demoSzz);
+    shell.readValues();
+    ControllerSession& s = shell.controllerSession;
+    ReadBackResult result;
+    WrittenSpan span = parameterSpan(s, 0, ValueCell::fromInt(0x8021));  // bit 15: no field of the SZZ
+    result.differences.push_back({span, valueToRaw(s, 0, s.currentValues[0])});
+    EXPECT_EQ(loadCheckLines(s, result, {.controlWords = true}),
+              std::vector<std::string>{"Application Word 0: loaded 8021, read back 21"});
+}
+
+}  // namespace
+}  // namespace kvx::test
