@@ -282,6 +282,15 @@ TEST_F(CommissionTest, JsonCarriesTheFactsOfTheText)
     EXPECT_EQ(valves["library"][0]["code"], 12);
     EXPECT_EQ(valves["current"]["code"], 12);
 
+    const auto diff = run({"--baud", "9600", "diff", "E", "G", "--json"});
+    EXPECT_EQ(diff.status, 1) << "a difference keeps its status";
+    const auto differences = nlohmann::json::parse(diff.out)["differences"];
+    ASSERT_EQ(differences.size(), 3u);
+    EXPECT_EQ(differences[0]["name"], "Overlap");
+    EXPECT_FLOAT_EQ(differences[0]["controller"]["value"].get<float>(), 1.5f);
+    EXPECT_EQ(differences[0]["other"]["text"], "1.8");
+    EXPECT_EQ(nlohmann::json::parse(diff.out)["other"]["station"], "G");
+
     const auto failed = run({"identify", "Z", "--json"});
     EXPECT_EQ(failed.status, 1) << "the exit statuses stay";
     EXPECT_EQ(failed.out, "");

@@ -81,7 +81,8 @@ const Command commandTable[] = {
      "                           nothing saved); --no-verify: no read-back\n",
      loadCommand},
     {"diff",
-     "  diff ID FILE|OTHER_ID    one line per parameter in which ID differs from a controller file\n"
+     "  diff ID FILE|OTHER_ID [--json]\n"
+     "                           one line per parameter in which ID differs from a controller file\n"
      "                           or another station with the same setup: name, ID's value, the\n"
      "                           other value (status 0: none differs, 1: some do)\n",
      diffCommand},

@@ -5,6 +5,8 @@
 #include "editors/controller_file.h"
 #include "editors/param_compare.h"
 #include "setup/read_back.h"
+#include "setup/setup_fields.h"
+#include "tools/kvxtool/json_output.h"
 
 namespace kvx::kvxtool {
 
@@ -49,26 +51,48 @@ std::optional<std::vector<ValueCell>> otherValues(Session& session, const std::s
     return values;
 }
 
+// One differing parameter: its number and text on each side.
+Json differenceJson(const ControllerSession& s, const CompareRow& row, std::span<const ValueCell> other)
+{
+    const auto i = static_cast<std::size_t>(row.index);
+    return {{"index", row.index},
+            {"name", row.name},
+            {"units", std::string(setupread::trimmed(s.params[i].units.view()))},
+            {"controller", {{"value", cellNumber(s, row.index, s.currentValues[i])}, {"text", row.controller}}},
+            {"other", {{"value", cellNumber(s, row.index, other[i])}, {"text", row.other}}}};
+}
+
 }  // namespace
 
 int diffCommand(Session& session, const std::vector<std::string>& command, std::ostream& out)
 {
-    requireCount(command, 3);
-    const char station = requireStation(command, 1);
+    std::vector<std::string> words = command;
+    const bool json = takeJsonFlag(words);
+    requireCount(words, 3);
+    const char station = requireStation(words, 1);
     if (!connectAndRead(session, station, session.errors()))
         return static_cast<int>(ExitStatus::LinkFailed);
     int status = 0;
-    const auto other = otherValues(session, command[2], status);
+    const auto other = otherValues(session, words[2], status);
     if (!other)
         return status;
     const ControllerSession& s = session.session();
+    Json differences = Json::array();
     int differing = 0;
     // Headings hold no value and each station keeps its own station id.
     for (const CompareRow& row : compareRows(s, *other, s.currentValues, {}))
         if (row.differs) {
-            out << row.name << ": " << row.controller << " | " << row.other << '\n';
             ++differing;
+            if (json)
+                differences.push_back(differenceJson(s, row, *other));
+            else
+                out << row.name << ": " << row.controller << " | " << row.other << '\n';
         }
+    const bool otherIsStation = words[2].size() == 1 && parseStation(words[2]);
+    if (json)
+        printJson(out, {{"identity", identityJson(s.device)},
+                        {"other", otherIsStation ? Json{{"station", words[2]}} : Json{{"file", words[2]}}},
+                        {"differences", differences}});
     return differing == 0 ? 0 : 1;
 }
 
