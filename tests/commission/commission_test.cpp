@@ -287,7 +287,8 @@ TEST_F(CommissionTest, JsonCarriesTheFactsOfTheText)
     const auto differences = nlohmann::json::parse(diff.out)["differences"];
     ASSERT_EQ(differences.size(), 3u);
     EXPECT_EQ(differences[0]["name"], "Overlap");
-    EXPECT_FLOAT_EQ(differences[0]["controller"]["value"].get<float>(), 1.5f);
+    EXPECT_EQ(differences[0]["controller"]["value"], 1.5);
+    EXPECT_EQ(differences[0]["other"]["value"], 1.8) << "the shortest decimal form of the float";
     EXPECT_EQ(differences[0]["other"]["text"], "1.8");
     EXPECT_EQ(nlohmann::json::parse(diff.out)["other"]["station"], "G");
 

@@ -1,6 +1,8 @@
 #include "tools/kvxtool/json_output.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "link/controller_types.h"
 #include "link/identify.h"
@@ -41,10 +43,27 @@ Json identityJson(const DeviceIdentity& identity)
     };
 }
 
+namespace {
+
+// A float as the double of its shortest decimal form: 1.8f prints as 1.8,
+// not as the 1.7999999523162842 its widened bits would give.
+double shortestDouble(float value)
+{
+    if (!std::isfinite(value))
+        return static_cast<double>(value);
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    double widened = 0.0;
+    std::from_chars(text, end, widened);
+    return widened;
+}
+
+}  // namespace
+
 Json cellNumber(const ControllerSession& session, int index, ValueCell cell)
 {
     if (holdsFloat(session, index))
-        return cell.asFloat();
+        return shortestDouble(cell.asFloat());
     switch (session.params[static_cast<std::size_t>(index)].kind) {
     case 'C': return static_cast<std::int8_t>(cell.byte(0));
     case 'D': return cell.bits;
