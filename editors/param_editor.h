@@ -105,8 +105,9 @@ public:
     bool refreshFromSession();
     // A controller file was read into the pending values.
     void fileOpened();
-    // The closing questions; the editor may close afterwards in every case.
-    void closing();
+    // The closing questions; the editor may close afterwards in every case
+    // but Cancel, which `cancellable` offers (another controller is coming).
+    bool closing(bool cancellable = false);
 
     bool editedNotLoaded() const { return flags_.editedNotLoaded; }
     bool loadedNotSaved() const { return flags_.loadedNotSaved; }

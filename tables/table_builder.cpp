@@ -899,21 +899,25 @@ void TableBuilder::saved()
     session().fileModified = false;
 }
 
-ClosingStep TableBuilder::closing()
+ClosingStep TableBuilder::closing(bool cancellable)
 {
     if (!modified_)
         return ClosingStep::None;
     const PollingHold hold(session());
-    Host& host = shell_.host();
-    if (online() && mayLoad()) {
-        if (host.ask("Would you like to download(write) the table to the controller before exiting?", "save table?",
-                     Buttons::YesNo, Icon::Question) == Answer::Yes)
-            load();
+    const bool toController = online() && mayLoad();
+    const Answer answer = shell_.host().ask(toController
+                                                ? "Would you like to download(write) the table to the controller "
+                                                  "before exiting?"
+                                                : "Would you like to save the table to a file before exiting?",
+                                            "save table?", cancellable ? Buttons::YesNoCancel : Buttons::YesNo,
+                                            Icon::Question);
+    if (answer == Answer::Cancel)
+        return ClosingStep::Cancel;
+    if (answer != Answer::Yes)
         return ClosingStep::None;
-    }
-    if (host.ask("Would you like to save the table to a file before exiting?", "save table?", Buttons::YesNo,
-                 Icon::Question) == Answer::Yes)
+    if (!toController)
         return ClosingStep::Save;
+    load();
     return ClosingStep::None;
 }
 

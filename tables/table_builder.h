@@ -91,8 +91,9 @@ struct AxisLabel {
     std::string text;
 };
 
-// What the window does after a close request: nothing more, or Save.
-enum class ClosingStep { None, Save };
+// What the window does after a close request: nothing more, Save, or stay
+// open (Cancel, offered when another controller is about to be connected).
+enum class ClosingStep { None, Save, Cancel };
 
 class TableBuilder {
 public:
@@ -218,7 +219,8 @@ public:
     void saved();
     // Closing: asks whether to write the modified table to the controller
     // (online) or to a file; Load runs here, Save is left to the window.
-    ClosingStep closing();
+    // `cancellable` adds Cancel to the question.
+    ClosingStep closing(bool cancellable = false);
 
 private:
     ControllerSession& session() const;

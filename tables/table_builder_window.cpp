@@ -25,6 +25,7 @@
 #include "tables/table_printout.h"
 #include "tables/table_setup_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/qt_host.h"
 #include "ui/screen_font.h"
 
 namespace kvx {
@@ -562,14 +563,29 @@ void TTableFrame::refreshTitle()
     sync();
 }
 
+bool TTableFrame::askClosing(bool cancellable)
+{
+    if (questionsAsked_)
+        return true;
+    const BoxesOver asking(this);
+    // Asked once, also when another close arrives while the question is up.
+    questionsAsked_ = true;
+    const ClosingStep step = model_.closing(cancellable);
+    if (step == ClosingStep::Save)
+        saveFile();
+    questionsAsked_ = step != ClosingStep::Cancel;
+    return questionsAsked_;
+}
+
 bool TTableFrame::mayClose()
 {
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        if (model_.closing() == ClosingStep::Save)
-            saveFile();
-    }
+    askClosing(false);
     return true;
+}
+
+bool TTableFrame::mayCloseForAnotherController()
+{
+    return askClosing(true);
 }
 
 void TTableFrame::closeEvent(QCloseEvent* event)

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -92,7 +93,7 @@ TEST_F(MainWindowTest, FirstStartWithoutConfiguration)
                 "KVXH");
     window().start();
     EXPECT_EQ(window().windowTitle().toStdString(), "ES-0000  TOV: A");
-    EXPECT_EQ(window().geometry(), QRect(5, 5, 625, 381));
+    EXPECT_EQ(window().windowHandle()->frameGeometry(), QRect(5, 5, 625, 381)) << "the frame, title bar included";
     EXPECT_EQ(settings.serial.baud, 19200u);
     EXPECT_EQ(window().menuState().resource, 1002);
     EXPECT_EQ(window().postedCommand(), 0) << "nothing is posted when the port failed";
