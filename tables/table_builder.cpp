@@ -65,6 +65,9 @@ TableBuilder::TableBuilder(ShellServices& shell)
 {
     // A scans per point of 0 would give the table no time axis.
     ControllerSession& s = session();
+    // Whatever file another editor knows, this curve comes from the
+    // controller or the stored table, not from it.
+    s.fileNameKnown = false;
     if (hasScansPerPoint() && scansPerPoint(s) == 0)
         setScansPerPoint(s, 1);
     recomputeAxes();
@@ -112,6 +115,12 @@ void TableBuilder::layout(int clientWidth, int clientHeight, int cw, int ch, boo
     layout_ = layoutTable(clientWidth, clientHeight, cw, ch, pointCount(), labelColumns);
     recomputeAxes();
     scroll_ = keepScroll ? std::clamp(scroll_, 0, layout_.scrollMaximum) : 0;
+    // The pen, and where the last click between the cursors ended, are pixels
+    // of points: in this layout their rows are others.
+    if (penIndex_ < len_)
+        penRow_ = axes_.rowOfValue(points_[static_cast<std::size_t>(penIndex_)].value);
+    if (anchor_ && anchor_->index < len_)
+        anchor_->row = axes_.rowOfValue(points_[static_cast<std::size_t>(anchor_->index)].value);
     fullRedraw_ = true;
 }
 
@@ -348,12 +357,13 @@ void TableBuilder::activateCursors()
 
 void TableBuilder::eraseCursors()
 {
+    // Activate Cursors goes up in any case, and the mode it set goes with it.
+    if (mode_ == DrawMode::Cursors)
+        mode_ = DrawMode::None;
     if (!cursorsActive_)
         return;
     cursorsActive_ = false;
     cursor1Dragged_ = cursor2Dragged_ = false;
-    if (mode_ == DrawMode::Cursors)
-        mode_ = DrawMode::None;
     resetAnchor();
     fullRedraw_ = true;
 }
@@ -781,6 +791,24 @@ std::array<AxisLabel, 2> TableBuilder::valueLabels() const
     const int decimals = std::clamp(table_.decimals, 0, maxDecimals);
     return {AxisLabel{{layout_.plot.left - 4, layout_.plot.top}, formatted("%5.*f", table_.valueMax, decimals)},
             AxisLabel{{layout_.plot.left - 4, layout_.plot.bottom}, formatted("%5.*f", table_.valueMin, decimals)}};
+}
+
+std::vector<AxisLabel> TableBuilder::valueTitleLetters() const
+{
+    const std::string name = table_.name.str();
+    const EdgeRect& area = layout_.valueTitle;
+    const int ch = layout_.ch;
+    if (name.empty() || area.height() <= 0)
+        return {};
+    const int n = static_cast<int>(name.size());
+    const int pitch = std::clamp(area.height() / n, std::max(ch * 2 / 3, 1), ch);
+    const int lines = std::min(n, area.height() / pitch);
+    // Centred in the area when it is shorter.
+    int y = area.top + (area.height() - lines * pitch) / 2 + pitch / 2;
+    std::vector<AxisLabel> letters;
+    for (int i = 0; i < lines; ++i, y += pitch)
+        letters.push_back({{(area.left + area.right) / 2, y}, name.substr(static_cast<std::size_t>(i), 1)});
+    return letters;
 }
 
 std::vector<ReadoutText> TableBuilder::readoutLabels() const

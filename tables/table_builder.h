@@ -184,6 +184,11 @@ public:
     std::vector<AxisLabel> timeLabels() const;
     // Value max and value min with "%5.*f", centred on the plot's top and bottom edges.
     std::array<AxisLabel, 2> valueLabels() const;
+    // The value axis title, one letter a line from the top of its area down
+    // (`at` is each letter's centre): a line is a character high, or less
+    // when the whole name needs it, down to two thirds of that; a name that
+    // does not fit even then is cut.
+    std::vector<AxisLabel> valueTitleLetters() const;
     // The two readout lines of the strip.
     std::vector<ReadoutText> readoutLabels() const;
     std::vector<ReadoutText> readoutValues() const;

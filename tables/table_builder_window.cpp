@@ -228,14 +228,12 @@ void TTableClient::paintFrame(QPainter& painter)
         painter.drawText(strip.left() + t.column * l.cw, strip.top() + 2 + l.ch + ascent, latin(t.text));
     }
 
-    // The value axis title, one character a line, centred when it is shorter than its area.
+    // The value axis title, one character a line.
     painter.setPen(colourFromBgr(colours.text));
-    const std::string name = model_.table().name.str();
     const EdgeRect& title = l.valueTitle;
-    const int lines = std::min<int>(static_cast<int>(name.size()), std::max(title.height() / l.ch, 0));
-    int y = title.top + std::max(0, (title.height() - lines * l.ch) / 2);
-    for (int i = 0; i < lines; ++i, y += l.ch)
-        painter.drawText(QRect(title.left, y, title.width(), l.ch), Qt::AlignCenter, latin(name.substr(i, 1)));
+    for (const AxisLabel& letter : model_.valueTitleLetters())
+        painter.drawText(QRect(title.left, letter.at.y - l.ch / 2, title.width(), l.ch), Qt::AlignCenter,
+                         latin(letter.text));
     const EdgeRect& band = l.timeTitle;
     painter.drawText(QRect(band.left, band.top, band.width(), band.height()), Qt::AlignCenter,
                      QStringLiteral("time (s)"));
