@@ -401,7 +401,8 @@ void TMainwin::screensChanged()
 
 void TMainwin::tick()
 {
-    // A transfer that owns the line (the program upload) lets no screen in between.
+    // A transfer that owns the line (the program upload, a continuous memory
+    // read) lets no screen in between.
     if (session_.lineHeld)
         return;
     registry_.tick(session_.pollingEnabled, [] { QCoreApplication::processEvents(); });

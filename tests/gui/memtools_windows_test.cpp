@@ -299,6 +299,17 @@ TEST_F(UploadDialogTest, CancelledFileDialogSendsNothing)
     EXPECT_TRUE(shell.controllerSession.pollingEnabled);
 }
 
+TEST_F(UploadDialogTest, AnEmptyProgramOpensTheDialogWhichClosesAtOnce)
+{
+    shell.scriptedHost.openFileAnswers.push_back((dir.write("empty.jmt", "")).string());
+    bool shown = false;
+    whileOpen([&](TProgramUpload&) { shown = true; });
+    runProgramUpload(shell, nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_TRUE(shell.bus.hostBytes().empty());
+}
+
 TEST_F(UploadDialogTest, CancelDuringTheXoffPauseEndsBeforeTheNextLine)
 {
     receiver->schedule.xoffEvery = 1;
@@ -401,6 +412,38 @@ TEST_F(MemtoolsMainWindowTest, TheTimerServesNoScreenWhileTheLineIsHeld)
     }
     EXPECT_TRUE(spinUntil([&] { return searcher.ticks > 0; }, 1000));
     window->registry().leave(Slot::Connect, searcher);
+    window->screensChanged();
+}
+
+// A continuous read has the line to itself: no other screen is polled in
+// between, so neither its frames nor its failures mix with the read's. Once
+// the read ends, the timer serves the screens again.
+TEST_F(MemtoolsMainWindowTest, TheTimerPollsNoScreenWhileAContinuousReadRuns)
+{
+    start("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n", "SEKB2044v205.ini");
+    class Polled : public Screen {
+    public:
+        bool polls() const override { return true; }
+        void tick() override { ++ticks; }
+        void close() override {}
+        int ticks = 0;
+    } status;
+    window->registry().enter(Slot::Status, status);
+    window->screensChanged();
+    window->dispatch(mainwin::cmdBlockRead);
+    auto* reader = dynamic_cast<TBlkrd*>(window->registry().at(Slot::BlockRead));
+    ASSERT_NE(reader, nullptr);
+    reader->lengthEdit().setText("16");
+    reader->command(TBlkrd::cmdReadContinuous);
+    spinUntil([] { return false; }, 100);
+    EXPECT_GT(reader->logic().readCount(), 0);
+    EXPECT_EQ(status.ticks, 0);
+
+    reader->logic().requestStop();
+    ASSERT_TRUE(spinUntil([&] { return !reader->logic().running(); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return status.ticks > 0; }, 1000));
+    EXPECT_EQ(host.beeps, 1);
+    window->registry().leave(Slot::Status, status);
     window->screensChanged();
 }
 
