@@ -49,6 +49,13 @@ std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial)
     return ok ? std::optional<QFont>(chosen) : std::nullopt;
 }
 
+std::optional<QFont> chooseFixedPitchFont(QWidget* owner, const QFont& initial)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, owner, QString(), QFontDialog::MonospacedFonts);
+    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+}
+
 bool choosePrinter(QWidget* owner, QPrinter& printer)
 {
     QPrintDialog dialog(&printer, owner);

@@ -27,6 +27,8 @@ std::optional<QString> chooseSaveFile(QWidget* owner, const QString& title, std:
                                       const QString& initial);
 std::optional<std::uint32_t> chooseColour(QWidget* owner, std::uint32_t bgr);
 std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial);
+// The font dialog offering fixed-pitch faces only (the printouts' columns).
+std::optional<QFont> chooseFixedPitchFont(QWidget* owner, const QFont& initial);
 // Lets the user pick a printer (or a PDF file); false when cancelled.
 bool choosePrinter(QWidget* owner, QPrinter& printer);
 
