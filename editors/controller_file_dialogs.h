@@ -41,7 +41,9 @@ bool fileSave(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
 // Save As (106): "Save KVX File" with the dated default name; a name without
 // a '.' gets the type's extension.
 bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser = qtFileChooser());
-// Delete (104): "Delete KVX File", then "Are You Sure?"; deletes only that file.
+// Delete (104): "Delete KVX File", then "Are You Sure?" with the path; deletes
+// only that file. When it was the session's file, no file is known any more
+// and the captions say so.
 bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser = qtFileChooser());
 
 }  // namespace kvx

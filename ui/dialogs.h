@@ -22,6 +22,9 @@ std::uint32_t bgrFromColour(const QColor& colour);
 // Nothing when the user cancels.
 std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial);
+// An existing file, chosen to be deleted: the dialog's button says "Delete".
+std::optional<QString> chooseFileToDelete(QWidget* owner, const QString& title, std::string_view filter,
+                                          const QString& initial);
 // Asks before replacing an existing file.
 std::optional<QString> chooseSaveFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial);
