@@ -58,6 +58,7 @@ TPasswordChange::TPasswordChange(ControllerSession& session, Host& host, std::fu
     : QDialog(parent), session_(session), host_(host), save_(std::move(save))
 {
     setWindowTitle("Change Level Passwords");
+    keepCaptionWhole(*this);
     setModal(true);
     auto* grid = new QGridLayout(this);
     new1_ = hiddenEdit(this, 101);

@@ -96,6 +96,13 @@ int captionWidth(const QString& caption)
     return metrics.horizontalAdvance(caption) + titleBarParts * metrics.height();
 }
 
+void keepCaptionWhole(QWidget& dialog)
+{
+    const QScreen* screen = dialog.screen();
+    const int wanted = captionWidth(dialog.windowTitle());
+    dialog.setMinimumWidth(screen ? std::min(wanted, screen->availableGeometry().width()) : wanted);
+}
+
 QMessageBox* makeMessageBox(std::string_view text, std::string_view caption, Buttons buttons, Icon icon,
                             QWidget* owner)
 {

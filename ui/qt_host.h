@@ -58,6 +58,8 @@ QMessageBox* makeMessageBox(std::string_view text, std::string_view caption, But
                             QWidget* owner);
 // The width a title bar needs to show `caption` whole.
 int captionWidth(const QString& caption);
+// Keeps a small dialog at least as wide as its caption (within the screen).
+void keepCaptionWhole(QWidget& dialog);
 
 // "ini Files(*.ini;*.set)|*.ini;*.set|" as a Qt file dialog filter:
 // "ini Files (*.ini *.set)", one filter per pair of fields.

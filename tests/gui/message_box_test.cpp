@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "access/password_dialog.h"
 #include "support/gui_support.h"
 #include "ui/qt_host.h"
 
@@ -107,6 +108,15 @@ TEST_F(MessageBoxTest, ABoxIsAtLeastAsWideAsItsCaption)
         EXPECT_GE(seen.width, std::min(captionWidth(caption), screenWidth)) << caption.toStdString();
         EXPECT_LE(seen.width, screenWidth) << caption.toStdString();
     }
+}
+
+// The small dialogs are as wide as their captions too.
+TEST_F(MessageBoxTest, ThePasswordDialogShowsItsCaptionWhole)
+{
+    TPassword dialog(&main);
+    dialog.show();
+    settle();
+    EXPECT_GE(dialog.width(), captionWidth(dialog.windowTitle()));
 }
 
 TEST_F(MessageBoxTest, AnEmptyCaptionStaysEmpty)
