@@ -88,11 +88,13 @@ BoxesOver::~BoxesOver()
 
 int captionWidth(const QString& caption)
 {
-    // Title bars show their text bold, beside the window's icon and its buttons.
+    // Title bars show their text bold and centred between the window's icon
+    // and its buttons, leaving as much room on the icon's side as the buttons
+    // take on theirs.
     QFont font = QApplication::font();
     font.setBold(true);
     const QFontMetrics metrics(font);
-    constexpr int titleBarParts = 6;  // icon, three buttons and the padding between them
+    constexpr int titleBarParts = 8;  // three buttons on either side, and the padding
     return metrics.horizontalAdvance(caption) + titleBarParts * metrics.height();
 }
 
@@ -118,6 +120,50 @@ QMessageBox* makeMessageBox(std::string_view text, std::string_view caption, But
     return box;
 }
 
+class QtHost::ActiveWindowWatch final : public QObject {
+public:
+    ActiveWindowWatch()
+    {
+        if (qApp)
+            qApp->installEventFilter(this);
+    }
+    ~ActiveWindowWatch() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+    // The last active window, or, when it has gone (a dialog that closed),
+    // the nearest shown window it stood over.
+    QWidget* lastShown() const
+    {
+        for (const QPointer<QWidget>& window : lastChain_)
+            if (QWidget* shown = shownWindow(window))
+                return shown;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+                // The window and those it stands over: a dialog is often gone
+                // (deleted) by the time its caller asks the next box.
+                lastChain_.clear();
+                for (QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+                    lastChain_.emplace_back(w);
+            }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> lastChain_;
+};
+
+QtHost::QtHost() : watch_(std::make_unique<ActiveWindowWatch>()) {}
+
+QtHost::~QtHost() = default;
+
 QWidget* QtHost::askingWindow() const
 {
     for (auto named = namedAskers().rbegin(); named != namedAskers().rend(); ++named)
@@ -125,6 +171,8 @@ QWidget* QtHost::askingWindow() const
             return shown;
     if (QWidget* active = shownWindow(QApplication::activeWindow()))
         return active;
+    if (QWidget* last = watch_->lastShown())
+        return last;
     return owner_;
 }
 

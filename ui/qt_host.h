@@ -10,6 +10,8 @@
 #pragma once
 
 #include <QPointer>
+
+#include <memory>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +23,11 @@ namespace kvx {
 
 class QtHost final : public Host {
 public:
+    QtHost();
+    ~QtHost() override;
+    QtHost(const QtHost&) = delete;
+    QtHost& operator=(const QtHost&) = delete;
+
     // Boxes that no window asks go over `owner` (the main window).
     void setOwner(QWidget* owner) { owner_ = owner; }
 
@@ -36,8 +43,13 @@ public:
     QWidget* askingWindow() const;
 
 private:
+    class ActiveWindowWatch;
+
     QPointer<QWidget> owner_;
     int waitCursors_ = 0;
+    // The window that was active last: between a dialog closing and the
+    // window under it getting the keyboard back, no window is active.
+    std::unique_ptr<ActiveWindowWatch> watch_;
 };
 
 // Names the window that asks the boxes shown while this lives (a screen

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -81,6 +82,21 @@ TEST_F(MessageBoxTest, ABoxGoesOverTheWindowThatAsksIt)
     main.hide();
     settle();
     EXPECT_EQ(ask("KVX COMMUNICATIONS").parent, &main) << "no window asks: the owner";
+}
+
+// A file dialog of the editor has just closed, and the window manager has not
+// given the keyboard back to the editor yet: the question that follows (Delete's
+// "Are You Sure?") still belongs to the editor.
+TEST_F(MessageBoxTest, ABoxRightAfterADialogBelongsToTheWindowUnderTheDialog)
+{
+    auto* dialog = new QDialog(&editor);
+    dialog->show();
+    dialog->activateWindow();
+    settle();
+    ASSERT_EQ(QApplication::activeWindow(), dialog);
+    delete dialog;  // as a file dialog goes when its choice is made
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(ask("DELETE A240315.TOV").parent, &editor);
 }
 
 TEST_F(MessageBoxTest, TheFocusGoesBackWhereItWas)

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -152,6 +153,23 @@ TEST_F(BoxTest, AnEditorsBoxTakesTheKeyboardAndLeavesTheEditorOnTop)
     EXPECT_TRUE(spinUntil([&] { return editor->isActiveWindow(); })) << "the keyboard goes back to the editor";
     spinUntil([] { return false; }, 200);
     EXPECT_EQ(topAtOverlap(), editor) << "the editor stays over the main window";
+}
+
+// Delete: the editor's file dialog has just gone when "Are You Sure?" is
+// asked, and no window has the keyboard yet; the question is the editor's.
+TEST_F(BoxTest, TheQuestionAfterAFileDialogBelongsToTheEditor)
+{
+    ASSERT_TRUE(activated(*editor));
+    {
+        auto* dialog = new QDialog(editor);
+        showFramed(*dialog, {350, 300, 300, 200});
+        ASSERT_TRUE(activated(*dialog));
+        delete dialog;
+    }
+    ask("DELETE /home/engineer/A240315.TOV");
+    EXPECT_EQ(boxParent, editor);
+    EXPECT_TRUE(boxHadKeyboard);
+    EXPECT_TRUE(spinUntil([&] { return editor->isActiveWindow(); }));
 }
 
 // File > Exit: the main window has the keyboard when an editor asks its
