@@ -15,21 +15,13 @@
 #include "discovery/connect_window.h"
 #include "editors/param_editor.h"
 #include "editors/param_editor_window.h"
-#include "link/link.h"
-#include "link/serial_port.h"
 #include "memtools/block_read_dialog.h"
 #include "memtools/block_write_dialog.h"
 #include "monitor/status_window.h"
 #include "monitor/voltmeter_window.h"
 #include "services/commands.h"
-#include "services/configuration.h"
-#include "setup/session.h"
-#include "shell/main_window.h"
-#include "sim/demo_bus.h"
-#include "sim/sim_serial_device.h"
 #include "support/gui_support.h"
-#include "support/scripted_host.h"
-#include "support/temp_dir.h"
+#include "support/main_window_world.h"
 #include "tables/table_builder.h"
 #include "tables/table_builder_window.h"
 
@@ -80,18 +72,14 @@ const Road roads[] = {
      Slot::Connect},
 };
 
-class ControllerRoadsTest : public ::testing::TestWithParam<Road> {
+class ControllerRoadsTest : public ::testing::TestWithParam<Road>, protected MainWindowWorld {
 protected:
     // Online with the demo TOV at station A, level 2, the table builder open
     // with its table read and smoothed once: modified, not loaded.
     void SetUp() override
     {
-        sim::populateDemoBus(bus);
-        settings.workingDirectory = dir.path();
-        dir.write("PELORIN.INI", "J;1021;A;TOV;A;123\nS;1;19200;250;0\nP;1;sim;none\n");
-        std::filesystem::copy_file(std::filesystem::path(KVX_DEMO_DIR) / "TOVA1021v123.ini",
-                                   dir / "TOVA1021v123.ini");
-        main = std::make_unique<TMainwin>(settings, session, port, link, host);
+        writeWorkingDirectory("J;1021;A;TOV;A;123\nS;1;19200;250;0\nP;1;sim;none\n", "TOVA1021v123.ini");
+        main = makeMainWindow();
         main->start();
         settle();  // the connect window the start posted
         auto* connect = dynamic_cast<TConnect*>(main->registry().at(Slot::Connect));
@@ -122,13 +110,6 @@ protected:
                     answer);
     }
 
-    TempDir dir;
-    sim::SimBus bus;
-    HostSettings settings;
-    ControllerSession session;
-    ScriptedHost host;
-    SerialPort port{settings.serial, sim::simOrPosixFactory(bus)};
-    Link link{port, settings.serial, session.identity, host};
     std::unique_ptr<TMainwin> main;
     QPointer<TTableFrame> table;
 };

@@ -36,6 +36,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/file_size_limit.h"
+#include "support/main_window_world.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -44,23 +45,18 @@ namespace {
 
 using namespace kvx::mainwin;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected MainWindowWorld {
 protected:
-    void SetUp() override
-    {
-        sim::populateDemoBus(bus);
-        settings.workingDirectory = dir.path();
-    }
     // PELORIN.INI of a user whose COM1 is the simulated line, last on station B.
     void writeSimConfiguration(const char* extra = "")
     {
-        dir.write("PELORIN.INI", std::string("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n") + extra);
-        std::filesystem::copy_file(std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", dir / "SEKB2044v205.ini");
+        writeWorkingDirectory(std::string("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n") + extra,
+                              "SEKB2044v205.ini");
     }
     TMainwin& window()
     {
         if (!window_)
-            window_ = std::make_unique<TMainwin>(settings, session, port, link, host);
+            window_ = makeMainWindow();
         return *window_;
     }
     std::vector<int> pressedButtons()
@@ -72,13 +68,6 @@ protected:
         return pressed;
     }
 
-    TempDir dir;
-    sim::SimBus bus;
-    HostSettings settings;
-    ControllerSession session;
-    ScriptedHost host;
-    SerialPort port{settings.serial, sim::simOrHostFactory(bus)};
-    Link link{port, settings.serial, session.identity, host};
     std::unique_ptr<TMainwin> window_;
 };
 

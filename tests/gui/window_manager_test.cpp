@@ -22,16 +22,8 @@
 #include <memory>
 #include <ostream>
 
-#include "link/link.h"
-#include "link/serial_port.h"
-#include "services/configuration.h"
-#include "setup/session.h"
-#include "shell/main_window.h"
-#include "sim/demo_bus.h"
-#include "sim/sim_serial_device.h"
-#include "support/scripted_host.h"
+#include "support/main_window_world.h"
 #include "support/sim_shell.h"
-#include "support/temp_dir.h"
 #include "ui/qt_host.h"
 #include "ui/screen_window.h"
 
@@ -213,28 +205,18 @@ TEST_F(WindowManagerTest, LayoutsPutNewlyOpenedWindowsBackInTheirFrames)
 // First start without a configuration: the frame, title bar included, is at 5, 5.
 TEST_F(WindowManagerTest, AtFirstStartTheMainWindowsFrameIsOnTheScreen)
 {
-    TempDir dir;
-    sim::SimBus bus;
-    sim::populateDemoBus(bus);
-    HostSettings settings;
-    settings.workingDirectory = dir.path();
-    dir.write("PELORIN.INI", "S;1;19200;250;0\nP;1;sim;none\n");
-    ControllerSession session;
-    ScriptedHost host;
-    SerialPort port{settings.serial, sim::simOrPosixFactory(bus)};
-    Link link{port, settings.serial, session.identity, host};
-    {
-        TMainwin window(settings, session, port, link, host);
-        window.show();
-        QApplication::processEvents();
-        window.start();
-        spinUntil([] { return false; }, 300);
-        const QRect frame = window.windowHandle()->frameGeometry();
-        EXPECT_EQ(frame.topLeft(), QPoint(5, 5));
-        EXPECT_EQ(frame.size(), QSize(625, 381));
-        window.registry().closeEditors();
-        QApplication::processEvents();
-    }
+    MainWindowWorld world;
+    world.dir.write("PELORIN.INI", "S;1;19200;250;0\nP;1;sim;none\n");
+    const auto window = world.makeMainWindow();
+    window->show();
+    QApplication::processEvents();
+    window->start();
+    spinUntil([] { return false; }, 300);
+    const QRect frame = window->windowHandle()->frameGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint(5, 5));
+    EXPECT_EQ(frame.size(), QSize(625, 381));
+    window->registry().closeEditors();
+    QApplication::processEvents();
 }
 
 }  // namespace
