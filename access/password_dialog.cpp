@@ -12,6 +12,7 @@
 #include "link/host.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
+#include "ui/qt_host.h"
 
 namespace kvx {
 
@@ -30,6 +31,7 @@ void wipe(std::string& text)
 TPassword::TPassword(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("User Password");
+    keepCaptionWhole(*this);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Password", this));

@@ -24,6 +24,7 @@
 #include "setup/connection.h"
 #include "setup/password_hash.h"
 #include "setup/session.h"
+#include "ui/qt_host.h"
 #include "ui/screen_font.h"
 
 namespace kvx {
@@ -57,6 +58,7 @@ TPasswordChange::TPasswordChange(ControllerSession& session, Host& host, std::fu
     : QDialog(parent), session_(session), host_(host), save_(std::move(save))
 {
     setWindowTitle("Change Level Passwords");
+    keepCaptionWhole(*this);
     setModal(true);
     auto* grid = new QGridLayout(this);
     new1_ = hiddenEdit(this, 101);
@@ -302,18 +304,27 @@ void TSecurityFrame::saveChanges()
     modified_ = false;
 }
 
+bool TSecurityFrame::askClosing(bool cancellable)
+{
+    if (!modified_)
+        return true;
+    const Answer answer = [this, cancellable] {
+        const BoxesOver asking(this);
+        const PollingHold hold(shell_.session());
+        return shell_.host().ask("Would you like to save your security changes before exiting?", "load changes",
+                                 cancellable ? Buttons::YesNoCancel : Buttons::YesNo, Icon::Question);
+    }();
+    if (answer == Answer::Cancel)
+        return false;
+    if (answer == Answer::Yes)
+        saveChanges();
+    modified_ = false;
+    return true;
+}
+
 void TSecurityFrame::closeEvent(QCloseEvent* event)
 {
-    if (modified_) {
-        const Answer answer = [this] {
-            const PollingHold hold(shell_.session());
-            return shell_.host().ask("Would you like to save your security changes before exiting?", "load changes",
-                                     Buttons::YesNo, Icon::Question);
-        }();
-        if (answer == Answer::Yes)
-            saveChanges();
-        modified_ = false;
-    }
+    askClosing(false);
     event->accept();
     window_.leave();
     if (QWidget* owner = parentWidget()) {

@@ -62,6 +62,7 @@ public:
 
     void dispatch(int command) override;
     void close() override { QWidget::close(); }
+    bool mayCloseForAnotherController() override { return askClosing(true); }
 
     const std::vector<int>& screens() const { return screens_; }
     // Row k's combo boxes: open level (column "Read Only") and edit level ("Read/Write").
@@ -88,6 +89,9 @@ private:
     // Puts the headings above the columns of combo boxes as they are laid out.
     void alignHeadings();
     bool rewriteSetup();
+    // The question about unsaved changes, over this window; Yes saves them.
+    // False when it was cancelled (offered with `cancellable`).
+    bool askClosing(bool cancellable);
 
     ShellServices& shell_;
     ScreenWindow window_;

@@ -241,6 +241,9 @@ void TActiveList::closeEvent(QCloseEvent* event)
 
 void openActiveList(ShellServices& services, QWidget* parent, bool atStart)
 {
+    // A station connected from the list is another controller: the editors go first.
+    if (!services.registry().closeEditorsForAnotherController())
+        return;
     if (auto* open = dynamic_cast<TActiveList*>(services.registry().at(Slot::ActiveList))) {
         open->raise();
         open->activateWindow();

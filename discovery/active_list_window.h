@@ -54,7 +54,9 @@ private:
 
 // Command 108: opens the active list (or raises the open one). `atStart`: the
 // main window opened it at start because auto search is set, so a lone
-// station found is connected by itself. Every opening starts a search.
+// station found is connected by itself. Every opening starts a search. The
+// open editors and the table builder are asked to close first, as for
+// Connect; nothing opens when one stays open.
 void openActiveList(ShellServices& services, QWidget* parent, bool atStart);
 
 }  // namespace kvx

@@ -197,16 +197,19 @@ void TConnect::closeEvent(QCloseEvent* event)
     shell_.refreshTitle();
 }
 
-void openConnectWindow(ShellServices& shell, QWidget* parent, DeviceListOpener deviceList)
+bool openConnectWindow(ShellServices& shell, QWidget* parent, DeviceListOpener deviceList)
 {
+    if (!shell.registry().closeEditorsForAnotherController())
+        return false;
     if (auto* open = dynamic_cast<TConnect*>(shell.registry().at(Slot::Connect))) {
         open->raise();
         open->activateWindow();
-        return;
+        return true;
     }
     auto* window = new TConnect(shell, parent, std::move(deviceList));
     window->show();
     window->activateWindow();
+    return true;
 }
 
 }  // namespace kvx

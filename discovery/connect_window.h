@@ -62,8 +62,11 @@ private:
     TextPageView* view_ = nullptr;
 };
 
-// Opens the connect window over `parent`, or brings the open one forward.
+// The road to another controller from every screen's Connect: the open
+// editors and the table builder are asked to close first (their closing
+// questions, with Cancel); then the connect window opens over `parent`, or the
+// open one comes forward. False, with nothing opened, when one stayed open.
 // `deviceList` replaces the device list dialog (for tests).
-void openConnectWindow(ShellServices& shell, QWidget* parent, DeviceListOpener deviceList = {});
+bool openConnectWindow(ShellServices& shell, QWidget* parent, DeviceListOpener deviceList = {});
 
 }  // namespace kvx

@@ -45,6 +45,8 @@ bool DeviceList::pick(int line)
         return false;
     }
 
+    if (!services_.registry().closeEditorsForAnotherController())
+        return false;
     services_.registry().closeEditors();
     host.beep();
     session.identity.online = false;

@@ -26,7 +26,8 @@ public:
     // OK or a double click on `line`: makes that entry's type the session's,
     // goes offline and loads the newest offline setup of it. False (nothing
     // changed) when the line is no entry, or when the working directory holds
-    // no offline setup of that type (the user is told so).
+    // no offline setup of that type (the user is told so), or when an open
+    // editor was asked to close and stayed open (Cancel).
     bool pick(int line);
 
 private:

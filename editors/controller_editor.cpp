@@ -70,10 +70,11 @@ void ControllerEditor::saveToMemory()
     saveValuesInController(shell_, flags_, {}, checkFields());
 }
 
-void ControllerEditor::closing()
+bool ControllerEditor::closing(bool cancellable)
 {
     commit();
-    runClosingQuestion(shell_, flags_, mayWrite(), mayWrite(), [this] { loadAll(); }, [this] { saveToMemory(); });
+    return runClosingQuestion(shell_, flags_, mayWrite(), mayWrite(), [this] { loadAll(); },
+                              [this] { saveToMemory(); }, cancellable);
 }
 
 ControllerEditor::CommandKind ControllerEditor::dialogKindOf(int command, bool withDefaults)

@@ -40,7 +40,8 @@ public:
     virtual bool refreshFromSession() { ++revision_; return true; }
     virtual std::string caption() const = 0;
     // The closing question, asked only online; Yes runs Load or Save to Memory.
-    void closing();
+    // `cancellable` offers Cancel too (false when it was chosen).
+    bool closing(bool cancellable = false);
 
     const EditorFlags& flags() const { return flags_; }
     // Raised by every change of what the editor shows.

@@ -502,7 +502,9 @@ bool confirmReplacing(const std::filesystem::path& path, Host& host, std::string
 bool deleteControllerFile(const std::filesystem::path& path, Host& host)
 {
     host.beep();
-    if (host.ask("Are You Sure?", message("DELETE %s", path.c_str()), Buttons::OkCancel, Icon::None) != Answer::Ok)
+    // The caption names the file too, but a title bar may cut a long path.
+    if (host.ask("Are You Sure?\n" + path.string(), message("DELETE %s", path.c_str()), Buttons::OkCancel,
+                 Icon::None) != Answer::Ok)
         return false;
     return ::unlink(path.c_str()) == 0;
 }

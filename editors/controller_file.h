@@ -103,8 +103,9 @@ bool saveControllerFile(ControllerSession& session, const std::filesystem::path&
 // file or on Yes.
 bool confirmReplacing(const std::filesystem::path& path, Host& host, std::string_view caption = "Save KVX File");
 
-// Delete: beeps and asks "Are You Sure?" captioned "DELETE <path>" (OK,
-// Cancel); deletes that one file on OK. True when the file was deleted.
+// Delete: beeps and asks "Are You Sure?" with the path, captioned
+// "DELETE <path>" (OK, Cancel); deletes that one file on OK. True when the
+// file was deleted.
 bool deleteControllerFile(const std::filesystem::path& path, Host& host);
 
 }  // namespace kvx

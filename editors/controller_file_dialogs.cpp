@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 
 #include "editors/controller_file.h"
 #include "services/configuration.h"
@@ -34,11 +35,11 @@ public:
         return fromQt(chooseSaveFile(owner, QString::fromStdString(title), filter, QString::fromStdString(initial)));
     }
     // A file that must exist: the open form of the dialog, which neither
-    // offers to create a file nor asks before "replacing" it.
+    // offers to create a file nor asks before "replacing" it, with a Delete button.
     std::optional<std::string> deleteFile(QWidget* owner, const std::string& title, const std::string& filter,
                                           const std::string& initial) override
     {
-        return fromQt(chooseOpenFile(owner, QString::fromStdString(title), filter, QString::fromStdString(initial)));
+        return fromQt(chooseFileToDelete(owner, QString::fromStdString(title), filter, QString::fromStdString(initial)));
     }
 };
 
@@ -72,6 +73,13 @@ std::chrono::year_month_day today()
     return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
                                        std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                                        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ignored;
+    return std::filesystem::absolute(a, ignored).lexically_normal() ==
+           std::filesystem::absolute(b, ignored).lexically_normal();
 }
 
 void refreshParameterEditors(ShellServices& shell)
@@ -159,6 +167,11 @@ bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
         return false;
     lastPath = *chosen;
     const bool deleted = withoutPolling(session, [&] { return deleteControllerFile(*chosen, shell.host()); });
+    // The captions named the file that is gone.
+    if (deleted && session.fileNameKnown && sameFile(session.fileName, *chosen)) {
+        session.fileNameKnown = false;
+        shell.refreshTitle();
+    }
     return deleted;
 }
 

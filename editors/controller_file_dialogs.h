@@ -45,7 +45,9 @@ bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, Fil
 // Open; the chosen path becomes `lastPath`. Nothing when cancelled.
 std::optional<std::string> chooseCompareFile(ShellServices& shell, QWidget* owner, std::string& lastPath,
                                              FileChooser& chooser = qtFileChooser());
-// Delete (104): "Delete KVX File", then "Are You Sure?"; deletes only that file.
+// Delete (104): "Delete KVX File", then "Are You Sure?" with the path; deletes
+// only that file. When it was the session's file, no file is known any more
+// and the captions say so.
 bool fileDelete(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser = qtFileChooser());
 
 }  // namespace kvx

@@ -206,20 +206,25 @@ bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::strin
     return true;
 }
 
-void runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
-                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory)
+bool runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
+                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory,
+                        bool cancellable)
 {
     if (!online(shell))
-        return;
-    if (flags.editedNotLoaded && mayLoad) {
-        if (askWithoutPolling(shell, "Would you like to load the parameter changes to the controller before exiting?",
-                              "load changes", Buttons::YesNo, Icon::Question) == Answer::Yes)
-            loadAll();
-    } else if (flags.loadedNotSaved && maySave) {
-        if (askWithoutPolling(shell, "Would you like to save your changes to memory before exiting?", "load changes",
-                              Buttons::YesNo, Icon::Question) == Answer::Yes)
-            saveToMemory();
-    }
+        return true;
+    const bool load = flags.editedNotLoaded && mayLoad;
+    if (!load && !(flags.loadedNotSaved && maySave))
+        return true;
+    const Answer answer = askWithoutPolling(
+        shell,
+        load ? "Would you like to load the parameter changes to the controller before exiting?"
+             : "Would you like to save your changes to memory before exiting?",
+        "load changes", cancellable ? Buttons::YesNoCancel : Buttons::YesNo, Icon::Question);
+    if (answer == Answer::Cancel)
+        return false;
+    if (answer == Answer::Yes)
+        load ? loadAll() : saveToMemory();
+    return true;
 }
 
 void stampStationId(ControllerSession& session)

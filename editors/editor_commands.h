@@ -122,9 +122,12 @@ bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::strin
 // The closing question, asked only online: "load the parameter changes?" when
 // edited-not-loaded and Load All is available (Yes runs `loadAll`), else "save
 // your changes to memory?" when loaded-not-saved and Save to Memory is
-// available (Yes runs `saveToMemory`).
-void runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
-                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory);
+// available (Yes runs `saveToMemory`). With `cancellable` (another controller
+// is about to be connected) the question has Cancel too; false when it was
+// answered Cancel: the editor stays open.
+bool runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool mayLoad, bool maySave,
+                        const std::function<void()>& loadAll, const std::function<void()>& saveToMemory,
+                        bool cancellable = false);
 
 // Opening an editor, and a new controller: reads every value when online (all
 // current values 0 otherwise), takes them as the pending values when the

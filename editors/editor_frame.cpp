@@ -24,6 +24,7 @@
 #include "link/host.h"
 #include "services/shell_services.h"
 #include "ui/command_frame.h"
+#include "ui/qt_host.h"
 
 namespace kvx {
 
@@ -415,14 +416,27 @@ void EditorFrame::refreshTitle()
     afterChange();
 }
 
+bool EditorFrame::askClosing(bool cancellable)
+{
+    if (questionsAsked_)
+        return true;
+    const BoxesOver asking(this);
+    takeScreen();
+    // Asked once, also when another close arrives while the question is up.
+    questionsAsked_ = true;
+    questionsAsked_ = controllerEditor().closing(cancellable);
+    return questionsAsked_;
+}
+
 bool EditorFrame::mayClose()
 {
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        takeScreen();
-        controllerEditor().closing();
-    }
+    askClosing(false);
     return true;
+}
+
+bool EditorFrame::mayCloseForAnotherController()
+{
+    return askClosing(true);
 }
 
 void EditorFrame::closeEvent(QCloseEvent* event)

@@ -152,6 +152,7 @@ public:
     void dispatch(int command) override;
 
     bool mayClose() override;
+    bool mayCloseForAnotherController() override;
     void close() override { QWidget::close(); }
     void refreshTitle() override;
     ScreenRect geometry() const override { return window_.geometry(); }
@@ -189,6 +190,8 @@ protected:
 
 private:
     void runLogic(int command, bool storesInController);
+    // The closing question once, over this window; false when it was cancelled.
+    bool askClosing(bool cancellable);
 
     FileChooser* chooser_;
     std::string lastPath_;

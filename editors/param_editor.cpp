@@ -468,11 +468,11 @@ void ParamEditor::valuesTaken()
     refreshTexts();
 }
 
-void ParamEditor::closing()
+bool ParamEditor::closing(bool cancellable)
 {
     commit();
-    runClosingQuestion(shell_, flags_, enabled(paramcmd::loadAll), enabled(paramcmd::saveInController),
-                       [this] { loadAll(); }, [this] { saveInController(); });
+    return runClosingQuestion(shell_, flags_, enabled(paramcmd::loadAll), enabled(paramcmd::saveInController),
+                              [this] { loadAll(); }, [this] { saveInController(); }, cancellable);
 }
 
 }  // namespace kvx

@@ -108,8 +108,9 @@ public:
     void fileOpened();
     // Compare took values into the pending values: they wait to be loaded.
     void valuesTaken();
-    // The closing questions; the editor may close afterwards in every case.
-    void closing();
+    // The closing questions; the editor may close afterwards in every case
+    // but Cancel, which `cancellable` offers (another controller is coming).
+    bool closing(bool cancellable = false);
 
     bool editedNotLoaded() const { return flags_.editedNotLoaded; }
     bool loadedNotSaved() const { return flags_.loadedNotSaved; }

@@ -26,6 +26,7 @@
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/desktop_programs.h"
+#include "ui/qt_host.h"
 #include "ui/screen_font.h"
 
 namespace kvx {
@@ -433,13 +434,26 @@ void TParamFrame::refreshTitle()
     afterChange();
 }
 
+bool TParamFrame::askClosing(bool cancellable)
+{
+    if (questionsAsked_)
+        return true;
+    const BoxesOver asking(this);
+    // Asked once, also when another close arrives while the question is up.
+    questionsAsked_ = true;
+    questionsAsked_ = editor_.closing(cancellable);
+    return questionsAsked_;
+}
+
 bool TParamFrame::mayClose()
 {
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        editor_.closing();
-    }
+    askClosing(false);
     return true;
+}
+
+bool TParamFrame::mayCloseForAnotherController()
+{
+    return askClosing(true);
 }
 
 void TParamFrame::closeEvent(QCloseEvent* event)

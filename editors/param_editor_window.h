@@ -79,6 +79,7 @@ public:
 
     // Screen
     bool mayClose() override;
+    bool mayCloseForAnotherController() override;
     void close() override { QWidget::close(); }
     void refreshTitle() override;
     void minimize() override { showMinimized(); }
@@ -91,6 +92,8 @@ protected:
 private:
     void updateCommands();
     void afterChange();
+    // The closing questions once, over this window; false when cancelled.
+    bool askClosing(bool cancellable);
 
     ShellServices& shell_;
     ParamEditor editor_;

@@ -145,14 +145,24 @@ void TParamPrintDialog::browse()
 void TParamPrintDialog::choosePrinterFont()
 {
     HostSettings& settings = shell_.settings();
-    if (const auto chosen = chooseFont(this, printerFont(settings.printerFont.name, settings.printerFont.size)))
-        setPrinterFont(*chosen);
+    // The dialog opens on the face the printouts use: the configured one, or
+    // the fixed-pitch face standing in for it on this machine.
+    const QFont shown = printerFont(settings.printerFont.name, settings.printerFont.size);
+    const auto chosen = chooseFixedPitchFont(this, shown);
+    if (!chosen)
+        return;
+    QFont taken = *chosen;
+    // A face left as it was shown keeps the configured name, which another
+    // machine may have installed.
+    if (plainFamily(chosen->family()) == plainFamily(shown.family()))
+        taken.setFamily(QString::fromStdString(settings.printerFont.name));
+    setPrinterFont(taken);
 }
 
 void TParamPrintDialog::setPrinterFont(const QFont& font)
 {
     HostSettings& settings = shell_.settings();
-    settings.printerFont.name = font.family().toStdString().substr(0, FontSetting::nameCapacity);
+    settings.printerFont.name = plainFamily(font.family()).toStdString().substr(0, FontSetting::nameCapacity);
     settings.printerFont.size = font.pointSize();
     std::string error;
     // Nothing is written (and nothing said) while no controller is known.

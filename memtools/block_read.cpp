@@ -202,6 +202,7 @@ void BlockReader::startContinuous()
 {
     running_ = true;
     stop_ = false;
+    timerHold_.emplace(shell_.session());
 }
 
 BlockReader::Turn BlockReader::turn()
@@ -212,6 +213,7 @@ BlockReader::Turn BlockReader::turn()
         shell_.host().beep();
         stop_ = false;
         running_ = false;
+        timerHold_.reset();
         return Turn::Finished;
     }
     if (!shell_.session().pollingEnabled)

@@ -4,8 +4,9 @@
 // changed since they were last drawn are drawn again.
 //
 // The continuous read is driven from outside, one read per turn of the
-// program's event loop (turn()), so that every window keeps painting; a stop
-// request (a click, a key, a close) ends it at the next turn with a beep.
+// program's event loop (turn()), so that every window keeps painting; the main
+// timer serves no other screen meanwhile. A stop request (a click, a key, a
+// close) ends it at the next turn with a beep.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "memtools/messages.h"
 #include "services/text_page.h"
+#include "setup/session.h"
 
 namespace kvx {
 
@@ -107,6 +109,8 @@ private:
     long bytesDrawn_ = 0;
     bool running_ = false;
     bool stop_ = false;
+    // While the continuous read runs, the main timer polls no other screen.
+    std::optional<TimerHold> timerHold_;
 };
 
 }  // namespace kvx

@@ -160,6 +160,9 @@ void TBlkrd::testCommunications()
 
 void TBlkrd::connectController()
 {
+    // The editors ask their questions while this controller is still online.
+    if (!shell_.registry().closeEditorsForAnotherController())
+        return;
     shell_.session().identity.online = false;
     shell_.refreshTitle();
     if (!shell_.registry().isOpen(Slot::Connect))

@@ -35,13 +35,13 @@ ProgramUpload::ProgramUpload(SerialPort& port, Host& host) : port_(port), host_(
 bool ProgramUpload::load(const std::filesystem::path& file)
 {
     std::string content;
-    if (readTextFile(file, fileLimit, content))
-        loadText(content);
-    if (text_.empty()) {
+    if (!readTextFile(file, fileLimit, content)) {
         outcome_ = Outcome::Failed;
         host_.ask(lengthZeroText, lengthZeroCaption, Buttons::Ok, Icon::None);
         return false;
     }
+    // An empty program is no error: the upload meets its end at once.
+    loadText(content);
     return true;
 }
 

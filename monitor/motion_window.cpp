@@ -163,9 +163,11 @@ MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared
     canvas_->setFont(screenFont(settings.screenFont.name, settings.screenFont.size, parent));
     const QFontMetrics metrics(canvas_->font());
     cell_ = {std::max(metrics.horizontalAdvance('M'), 1), std::max(metrics.height(), 1)};
-    canvas_->setFixedSize(naturalClientSize());
+    // The page fills the client (its etched frame runs round the whole of it)
+    // and scrolls when the client is smaller than its natural size.
+    canvas_->setMinimumSize(naturalClientSize());
     scroller_->setWidget(canvas_);
-    scroller_->setWidgetResizable(false);
+    scroller_->setWidgetResizable(true);
     setCentralWidget(scroller_);
     refreshView();
 

@@ -12,6 +12,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <cstring>
 
 #include "discovery/connect_window.h"
 #include "services/configuration.h"
@@ -59,6 +60,11 @@ protected:
             const int top = panel.row * cell.height() + margin + cell.height() / 2;
             const int bottom = (panel.row + panel.channels + 1) * cell.height() + margin + cell.height() / 2;
             drawEtchedFrame(painter, QRect(left, top, panelWidth * cell.width(), bottom - top));
+            // The header breaks the frame's line, the blanks between its words included.
+            const int headerLength = static_cast<int>(std::strlen(panel.header));
+            painter.fillRect(QRect((panel.column + 3) * cell.width() + margin, panel.row * cell.height() + margin,
+                                   headerLength * cell.width(), cell.height()),
+                             qtColour(PageColour::LightGrey));
         }
 
         const TextPage& page = logic.page();

@@ -85,6 +85,23 @@ void WindowRegistry::closeEditors()
     closeLiveWindows();
 }
 
+bool WindowRegistry::closeEditorsForAnotherController()
+{
+    for (Slot slot : {Slot::Parameter1, Slot::Parameter2, Slot::ControlWord, Slot::FaultMask, Slot::Application,
+                      Slot::ValveCode, Slot::VelocityTable, Slot::PressureTable, Slot::TableBuilder, Slot::Security}) {
+        Screen* screen = at(slot);
+        if (!screen)
+            continue;
+        if (!screen->mayCloseForAnotherController())
+            return false;
+        screen->close();
+        // A screen in the middle of a transfer does not go.
+        if (isOpen(slot))
+            return false;
+    }
+    return true;
+}
+
 void WindowRegistry::refreshTitles()
 {
     for (Screen* screen : slots_)

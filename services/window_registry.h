@@ -35,6 +35,10 @@ public:
     virtual bool polls() const { return false; }
     // Asked before the main window closes the screen; false keeps it open.
     virtual bool mayClose() { return true; }
+    // Asked before another controller is connected: a screen holding edits
+    // asks its closing question with Cancel besides; false (Cancel) keeps it
+    // open, and with it the present controller.
+    virtual bool mayCloseForAnotherController() { return mayClose(); }
     // Closes the window; it leaves its slot as it goes.
     virtual void close() = 0;
     virtual void refreshTitle() {}
@@ -68,6 +72,10 @@ public:
     void closeLiveWindows();
     // Closes the editors (fault mask, control word, security), then the live windows.
     void closeEditors();
+    // The one road to another controller, whichever screen takes it: every
+    // open editor and the table builder is asked to close, with Cancel.
+    // False, with the rest left open, as soon as one stays open.
+    bool closeEditorsForAnotherController();
     void refreshTitles();
     void minimizePlots();
     // Before a controller file is written: an open table builder's curve

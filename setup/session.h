@@ -301,24 +301,34 @@ private:
     bool was_;
 };
 
-// Gives the line to one transfer while it lives (the program upload, whose
-// bytes must reach the controller with nothing in between): polls are held
-// off as by PollingHold, and the main timer serves no screen at all, not even
-// those that run whatever pollingEnabled says (searches, the data log).
-class LineHold {
+// While it lives the main timer serves no screen at all, not even those that
+// run whatever pollingEnabled says (searches, the data log): a transfer has
+// the line (the continuous memory read). Boxes may still hold polls off.
+class TimerHold {
 public:
-    explicit LineHold(ControllerSession& session) : session_(session), polls_(session), was_(session.lineHeld)
+    explicit TimerHold(ControllerSession& session) : session_(session), was_(session.lineHeld)
     {
         session_.lineHeld = true;
     }
-    ~LineHold() { session_.lineHeld = was_; }
-    LineHold(const LineHold&) = delete;
-    LineHold& operator=(const LineHold&) = delete;
+    ~TimerHold() { session_.lineHeld = was_; }
+    TimerHold(const TimerHold&) = delete;
+    TimerHold& operator=(const TimerHold&) = delete;
 
 private:
     ControllerSession& session_;
-    PollingHold polls_;
     bool was_;
+};
+
+// Gives the line to one transfer while it lives (the program upload, whose
+// bytes must reach the controller with nothing in between): polls are held
+// off as by PollingHold, and the timer as by TimerHold.
+class LineHold {
+public:
+    explicit LineHold(ControllerSession& session) : polls_(session), timer_(session) {}
+
+private:
+    PollingHold polls_;
+    TimerHold timer_;
 };
 
 // Sets type letter and type code from an identity word and puts the setup part

@@ -133,7 +133,8 @@ MenuPopup filePopup()
 
 MenuPopup setupPopup(const Variant& variant)
 {
-    MenuPopup popup{"&Setup", {itemFor(cmdCommunications), itemFor(cmdPassword), itemFor(cmdScreenSecurity)}};
+    // Alt+S is the Screens popup's.
+    MenuPopup popup{"Se&tup", {itemFor(cmdCommunications), itemFor(cmdPassword), itemFor(cmdScreenSecurity)}};
     if (variant.lvdt != LvdtRule::Absent)
         popup.items.push_back(itemFor(cmdLvdtSetup));
     popup.items.push_back({});

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -197,14 +198,15 @@ void TMainwin::placeWindow()
     const auto& stored = settings_.placement;
     if (stored && stored->showState == maximised) {
         showMaximized();
-    } else if (stored) {
-        // Kept within the desktop: a hand-edited or stale line must not make
-        // the window huge or put it where no screen shows it.
-        const ScreenRect place = clampToArea({stored->left, stored->top, stored->width, stored->height},
-                                             availableDesktopArea(*this));
-        setGeometry(place.left, place.top, place.width, place.height);
     } else {
-        setGeometry(defaultLeft, defaultTop, defaultWidth, defaultHeight);
+        // The placement is the frame's, title bar included, which is known
+        // once the window shows. A stored one is kept within the desktop: a
+        // hand-edited or stale line must not make the window huge or put it
+        // where no screen shows it.
+        show();
+        placeFrame(*this, stored ? clampToArea({stored->left, stored->top, stored->width, stored->height},
+                                               availableDesktopArea(*this))
+                                 : ScreenRect{defaultLeft, defaultTop, defaultWidth, defaultHeight});
     }
     placed_ = true;
     settings_.placement = placement();
@@ -316,6 +318,9 @@ void TMainwin::dispatch(int command)
     switch (command) {
     case cmdExit: close(); break;
     case cmdConnect:
+        // The editors are asked first (Cancel keeps this controller); then the live windows go too.
+        if (!registry_.closeEditorsForAnotherController())
+            break;
         registry_.closeEditors();
         openConnectWindow(*this, this);
         break;
@@ -396,7 +401,8 @@ void TMainwin::screensChanged()
 
 void TMainwin::tick()
 {
-    // A transfer that owns the line (the program upload) lets no screen in between.
+    // A transfer that owns the line (the program upload, a continuous memory
+    // read) lets no screen in between.
     if (session_.lineHeld)
         return;
     registry_.tick(session_.pollingEnabled, [] { QCoreApplication::processEvents(); });
@@ -404,7 +410,9 @@ void TMainwin::tick()
 
 std::optional<WindowPlacement> TMainwin::placement() const
 {
-    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    // The frame, as it is placed at start.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect normal = (isMaximized() || isMinimized() ? normalGeometry() : geometry()).marginsAdded(frame);
     return WindowPlacement{normal.x(), normal.y(), normal.width(), normal.height(),
                            isMaximized() ? maximised : 1u};
 }

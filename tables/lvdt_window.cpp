@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QSlider>
 
@@ -77,9 +78,9 @@ TLVDT::TLVDT(ShellServices& shell, QWidget* parent, unsigned settleMs)
         if (!syncing_ && !slider_->isSliderDown())
             command(lvdtcmd::slider);
     });
+    // The numeric pad's keys come as key presses (a shortcut bound to them is
+    // never matched): see keyPressEvent.
     const std::pair<QKeySequence, int> keys[] = {
-        {QKeySequence(QKeyCombination(Qt::KeypadModifier, Qt::Key_Plus)), lvdtcmd::plus},
-        {QKeySequence(QKeyCombination(Qt::KeypadModifier, Qt::Key_Minus)), lvdtcmd::minus},
         {QKeySequence(Qt::ALT | Qt::Key_N), lvdtcmd::start},
         {QKeySequence(Qt::ALT | Qt::Key_R), lvdtcmd::restart}};
     for (const auto& [sequence, id] : keys) {
@@ -127,6 +128,17 @@ void TLVDT::command(int id)
     }
     syncControls();
     update();
+}
+
+void TLVDT::keyPressEvent(QKeyEvent* event)
+{
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (keypad && event->key() == Qt::Key_Plus)
+        command(lvdtcmd::plus);
+    else if (keypad && event->key() == Qt::Key_Minus)
+        command(lvdtcmd::minus);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TLVDT::tick()

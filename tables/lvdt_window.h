@@ -13,6 +13,7 @@
 #include "ui/live_window.h"
 #include "ui/screen_window.h"
 
+class QKeyEvent;
 class QPushButton;
 class QSlider;
 
@@ -43,6 +44,8 @@ public:
     void refreshTitle() override;
 
 protected:
+    // The numeric pad's "+" and "-" step the offset, as the buttons do.
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

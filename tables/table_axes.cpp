@@ -23,6 +23,7 @@ TableLayout layoutTable(int clientWidth, int clientHeight, int cw, int ch, int p
     const int m = TableLayout::margin;
     const int stripHeight = l.ch * 5 / 2;
     const int bandHeight = l.ch * 3 / 2;
+    constexpr int titleGap = 2;
     l.readout = {m, clientHeight - m - stripHeight, clientWidth - m, clientHeight - m};
     const int bandBottom = l.readout.top - 20;
     const int left = m + std::max(6, labelColumns) * l.cw;
@@ -31,7 +32,9 @@ TableLayout layoutTable(int clientWidth, int clientHeight, int cw, int ch, int p
     // A window too small for its margins still has a plot of one pixel.
     l.plot.right = std::max(l.plot.right, l.plot.left + 1);
     l.plot.bottom = std::max(l.plot.bottom, l.plot.top + 1);
-    l.valueTitle = {l.plot.left - 10 - bandHeight, m + l.ch, l.plot.left - 10, l.timeTitle.top - l.ch};
+    // Between the value labels, which stand centred on the plot's top and bottom edges.
+    l.valueTitle = {l.plot.left - 10 - bandHeight, l.plot.top + l.ch / 2 + titleGap, l.plot.left - 10,
+                    l.plot.bottom - l.ch / 2 - titleGap};
     const int w = l.plot.width();
     if (w < pointCount) {
         l.scrollBar = true;

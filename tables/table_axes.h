@@ -39,7 +39,7 @@ struct TableLayout {
     EdgeRect readout;     // the white strip with the cursor readouts
     EdgeRect timeTitle;   // the band under the time labels holding "time (s)"
     EdgeRect plot;        // W = plot.width(), H = plot.height()
-    EdgeRect valueTitle;  // the value axis title, one character per line
+    EdgeRect valueTitle;  // the value axis title, one character per line, between the value labels
     // The scroll bar stands above the plot only while the plot is narrower
     // than the table (W < N); it ranges over 0..N - W with a page of W.
     bool scrollBar = false;

@@ -67,6 +67,9 @@ TableBuilder::TableBuilder(ShellServices& shell)
 {
     // A scans per point of 0 would give the table no time axis.
     ControllerSession& s = session();
+    // Whatever file another editor knows, this curve comes from the
+    // controller or the stored table, not from it.
+    s.fileNameKnown = false;
     if (hasScansPerPoint() && scansPerPoint(s) == 0)
         setScansPerPoint(s, 1);
     recomputeAxes();
@@ -114,6 +117,12 @@ void TableBuilder::layout(int clientWidth, int clientHeight, int cw, int ch, boo
     layout_ = layoutTable(clientWidth, clientHeight, cw, ch, pointCount(), labelColumns);
     recomputeAxes();
     scroll_ = keepScroll ? std::clamp(scroll_, 0, layout_.scrollMaximum) : 0;
+    // The pen, and where the last click between the cursors ended, are pixels
+    // of points: in this layout their rows are others.
+    if (penIndex_ < len_)
+        penRow_ = axes_.rowOfValue(points_[static_cast<std::size_t>(penIndex_)].value);
+    if (anchor_ && anchor_->index < len_)
+        anchor_->row = axes_.rowOfValue(points_[static_cast<std::size_t>(anchor_->index)].value);
     fullRedraw_ = true;
 }
 
@@ -359,12 +368,13 @@ void TableBuilder::activateCursors()
 
 void TableBuilder::eraseCursors()
 {
+    // Activate Cursors goes up in any case, and the mode it set goes with it.
+    if (mode_ == DrawMode::Cursors)
+        mode_ = DrawMode::None;
     if (!cursorsActive_)
         return;
     cursorsActive_ = false;
     cursor1Dragged_ = cursor2Dragged_ = false;
-    if (mode_ == DrawMode::Cursors)
-        mode_ = DrawMode::None;
     resetAnchor();
     fullRedraw_ = true;
 }
@@ -794,6 +804,24 @@ std::array<AxisLabel, 2> TableBuilder::valueLabels() const
             AxisLabel{{layout_.plot.left - 4, layout_.plot.bottom}, formatted("%5.*f", table_.valueMin, decimals)}};
 }
 
+std::vector<AxisLabel> TableBuilder::valueTitleLetters() const
+{
+    const std::string name = table_.name.str();
+    const EdgeRect& area = layout_.valueTitle;
+    const int ch = layout_.ch;
+    if (name.empty() || area.height() <= 0)
+        return {};
+    const int n = static_cast<int>(name.size());
+    const int pitch = std::clamp(area.height() / n, std::max(ch * 2 / 3, 1), ch);
+    const int lines = std::min(n, area.height() / pitch);
+    // Centred in the area when it is shorter.
+    int y = area.top + (area.height() - lines * pitch) / 2 + pitch / 2;
+    std::vector<AxisLabel> letters;
+    for (int i = 0; i < lines; ++i, y += pitch)
+        letters.push_back({{(area.left + area.right) / 2, y}, name.substr(static_cast<std::size_t>(i), 1)});
+    return letters;
+}
+
 std::vector<ReadoutText> TableBuilder::readoutLabels() const
 {
     using C = ReadoutText::Colour;
@@ -910,21 +938,25 @@ void TableBuilder::saved()
     session().fileModified = false;
 }
 
-ClosingStep TableBuilder::closing()
+ClosingStep TableBuilder::closing(bool cancellable)
 {
     if (!modified_)
         return ClosingStep::None;
     const PollingHold hold(session());
-    Host& host = shell_.host();
-    if (online() && mayLoad()) {
-        if (host.ask("Would you like to download(write) the table to the controller before exiting?", "save table?",
-                     Buttons::YesNo, Icon::Question) == Answer::Yes)
-            load();
+    const bool toController = online() && mayLoad();
+    const Answer answer = shell_.host().ask(toController
+                                                ? "Would you like to download(write) the table to the controller "
+                                                  "before exiting?"
+                                                : "Would you like to save the table to a file before exiting?",
+                                            "save table?", cancellable ? Buttons::YesNoCancel : Buttons::YesNo,
+                                            Icon::Question);
+    if (answer == Answer::Cancel)
+        return ClosingStep::Cancel;
+    if (answer != Answer::Yes)
         return ClosingStep::None;
-    }
-    if (host.ask("Would you like to save the table to a file before exiting?", "save table?", Buttons::YesNo,
-                 Icon::Question) == Answer::Yes)
+    if (!toController)
         return ClosingStep::Save;
+    load();
     return ClosingStep::None;
 }
 

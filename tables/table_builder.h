@@ -91,8 +91,9 @@ struct AxisLabel {
     std::string text;
 };
 
-// What the window does after a close request: nothing more, or Save.
-enum class ClosingStep { None, Save };
+// What the window does after a close request: nothing more, Save, or stay
+// open (Cancel, offered when another controller is about to be connected).
+enum class ClosingStep { None, Save, Cancel };
 
 class TableBuilder {
 public:
@@ -183,6 +184,11 @@ public:
     std::vector<AxisLabel> timeLabels() const;
     // Value max and value min with "%5.*f", centred on the plot's top and bottom edges.
     std::array<AxisLabel, 2> valueLabels() const;
+    // The value axis title, one letter a line from the top of its area down
+    // (`at` is each letter's centre): a line is a character high, or less
+    // when the whole name needs it, down to two thirds of that; a name that
+    // does not fit even then is cut.
+    std::vector<AxisLabel> valueTitleLetters() const;
     // The two readout lines of the strip.
     std::vector<ReadoutText> readoutLabels() const;
     std::vector<ReadoutText> readoutValues() const;
@@ -218,7 +224,8 @@ public:
     void saved();
     // Closing: asks whether to write the modified table to the controller
     // (online) or to a file; Load runs here, Save is left to the window.
-    ClosingStep closing();
+    // `cancellable` adds Cancel to the question.
+    ClosingStep closing(bool cancellable = false);
 
 private:
     ControllerSession& session() const;

@@ -25,6 +25,7 @@
 #include "tables/table_printout.h"
 #include "tables/table_setup_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/qt_host.h"
 #include "ui/screen_font.h"
 
 namespace kvx {
@@ -227,14 +228,12 @@ void TTableClient::paintFrame(QPainter& painter)
         painter.drawText(strip.left() + t.column * l.cw, strip.top() + 2 + l.ch + ascent, latin(t.text));
     }
 
-    // The value axis title, one character a line, centred when it is shorter than its area.
+    // The value axis title, one character a line.
     painter.setPen(colourFromBgr(colours.text));
-    const std::string name = model_.table().name.str();
     const EdgeRect& title = l.valueTitle;
-    const int lines = std::min<int>(static_cast<int>(name.size()), std::max(title.height() / l.ch, 0));
-    int y = title.top + std::max(0, (title.height() - lines * l.ch) / 2);
-    for (int i = 0; i < lines; ++i, y += l.ch)
-        painter.drawText(QRect(title.left, y, title.width(), l.ch), Qt::AlignCenter, latin(name.substr(i, 1)));
+    for (const AxisLabel& letter : model_.valueTitleLetters())
+        painter.drawText(QRect(title.left, letter.at.y - l.ch / 2, title.width(), l.ch), Qt::AlignCenter,
+                         latin(letter.text));
     const EdgeRect& band = l.timeTitle;
     painter.drawText(QRect(band.left, band.top, band.width(), band.height()), Qt::AlignCenter,
                      QStringLiteral("time (s)"));
@@ -562,14 +561,29 @@ void TTableFrame::refreshTitle()
     sync();
 }
 
+bool TTableFrame::askClosing(bool cancellable)
+{
+    if (questionsAsked_)
+        return true;
+    const BoxesOver asking(this);
+    // Asked once, also when another close arrives while the question is up.
+    questionsAsked_ = true;
+    const ClosingStep step = model_.closing(cancellable);
+    if (step == ClosingStep::Save)
+        saveFile();
+    questionsAsked_ = step != ClosingStep::Cancel;
+    return questionsAsked_;
+}
+
 bool TTableFrame::mayClose()
 {
-    if (!questionsAsked_) {
-        questionsAsked_ = true;
-        if (model_.closing() == ClosingStep::Save)
-            saveFile();
-    }
+    askClosing(false);
     return true;
+}
+
+bool TTableFrame::mayCloseForAnotherController()
+{
+    return askClosing(true);
 }
 
 void TTableFrame::closeEvent(QCloseEvent* event)

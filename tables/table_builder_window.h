@@ -98,6 +98,7 @@ public:
     bool drawing() const override { return model_.smoothHeld(); }
     void drawStep() override;
     bool mayClose() override;
+    bool mayCloseForAnotherController() override;
     void close() override { QWidget::close(); }
     void refreshTitle() override;
     void minimize() override { showMinimized(); }
@@ -122,6 +123,8 @@ private:
     void openFile();
     bool saveFile();
     void applyScansText();
+    // The closing question once, over this window; false when cancelled.
+    bool askClosing(bool cancellable);
 
     ShellServices& shell_;
     TableBuilder model_;

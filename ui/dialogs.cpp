@@ -29,6 +29,18 @@ std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title, std:
     return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
 }
 
+std::optional<QString> chooseFileToDelete(QWidget* owner, const QString& title, std::string_view filter,
+                                          const QString& initial)
+{
+    QFileDialog dialog(owner, title, initial, qtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Delete"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
 std::optional<QString> chooseSaveFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial)
 {
@@ -46,6 +58,13 @@ std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial)
 {
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, initial, owner);
+    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+}
+
+std::optional<QFont> chooseFixedPitchFont(QWidget* owner, const QFont& initial)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, owner, QString(), QFontDialog::MonospacedFonts);
     return ok ? std::optional<QFont>(chosen) : std::nullopt;
 }
 

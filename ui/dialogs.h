@@ -22,11 +22,16 @@ std::uint32_t bgrFromColour(const QColor& colour);
 // Nothing when the user cancels.
 std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial);
+// An existing file, chosen to be deleted: the dialog's button says "Delete".
+std::optional<QString> chooseFileToDelete(QWidget* owner, const QString& title, std::string_view filter,
+                                          const QString& initial);
 // Asks before replacing an existing file.
 std::optional<QString> chooseSaveFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial);
 std::optional<std::uint32_t> chooseColour(QWidget* owner, std::uint32_t bgr);
 std::optional<QFont> chooseFont(QWidget* owner, const QFont& initial);
+// The font dialog offering fixed-pitch faces only (the printouts' columns).
+std::optional<QFont> chooseFixedPitchFont(QWidget* owner, const QFont& initial);
 // Lets the user pick a printer (or a PDF file); false when cancelled.
 bool choosePrinter(QWidget* owner, QPrinter& printer);
 

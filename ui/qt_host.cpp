@@ -2,8 +2,17 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace kvx {
 
@@ -49,18 +58,151 @@ Answer answerOf(int button)
     }
 }
 
+// The windows named by the BoxesOver that live, the innermost last.
+std::vector<QPointer<QWidget>>& namedAskers()
+{
+    static std::vector<QPointer<QWidget>> askers;
+    return askers;
+}
+
+QWidget* shownWindow(QWidget* window)
+{
+    return window && window->isVisible() ? window->window() : nullptr;
+}
+
 }  // namespace
+
+BoxesOver::BoxesOver(QWidget* window)
+{
+    namedAskers().emplace_back(window);
+    if (QWidget* shown = shownWindow(window)) {
+        shown->raise();
+        shown->activateWindow();
+    }
+}
+
+BoxesOver::~BoxesOver()
+{
+    namedAskers().pop_back();
+}
+
+int captionWidth(const QString& caption)
+{
+    // Title bars show their text bold and centred between the window's icon
+    // and its buttons, leaving as much room on the icon's side as the buttons
+    // take on theirs.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int titleBarParts = 8;  // three buttons on either side, and the padding
+    return metrics.horizontalAdvance(caption) + titleBarParts * metrics.height();
+}
+
+void keepCaptionWhole(QWidget& dialog)
+{
+    const QScreen* screen = dialog.screen();
+    const int wanted = captionWidth(dialog.windowTitle());
+    dialog.setMinimumWidth(screen ? std::min(wanted, screen->availableGeometry().width()) : wanted);
+}
+
+QMessageBox* makeMessageBox(std::string_view text, std::string_view caption, Buttons buttons, Icon icon,
+                            QWidget* owner)
+{
+    // An empty title is replaced by the program's name on the way to the window
+    // manager; a blank one stays blank.
+    const QString title = caption.empty() ? QStringLiteral(" ") : qt(caption);
+    auto* box = new QMessageBox(qtIcon(icon), title, qt(text), qtButtons(buttons), owner);
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() : captionWidth(title);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(std::min(captionWidth(title), room), 0, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
+
+class QtHost::ActiveWindowWatch final : public QObject {
+public:
+    ActiveWindowWatch()
+    {
+        if (qApp)
+            qApp->installEventFilter(this);
+    }
+    ~ActiveWindowWatch() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+    // The last active window, or, when it has gone (a dialog that closed),
+    // the nearest shown window it stood over.
+    QWidget* lastShown() const
+    {
+        for (const QPointer<QWidget>& window : lastChain_)
+            if (QWidget* shown = shownWindow(window))
+                return shown;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+                // The window and those it stands over: a dialog is often gone
+                // (deleted) by the time its caller asks the next box.
+                lastChain_.clear();
+                for (QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+                    lastChain_.emplace_back(w);
+            }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> lastChain_;
+};
+
+QtHost::QtHost() : watch_(std::make_unique<ActiveWindowWatch>()) {}
+
+QtHost::~QtHost() = default;
+
+QWidget* QtHost::askingWindow() const
+{
+    for (auto named = namedAskers().rbegin(); named != namedAskers().rend(); ++named)
+        if (QWidget* shown = shownWindow(named->data()))
+            return shown;
+    if (QWidget* active = shownWindow(QApplication::activeWindow()))
+        return active;
+    if (QWidget* last = watch_->lastShown())
+        return last;
+    return owner_;
+}
 
 Answer QtHost::ask(std::string_view text, std::string_view caption, Buttons buttons, Icon icon, Modality modality)
 {
-    // The box takes the keyboard focus; give it back to whoever had it.
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    QMessageBox box(qtIcon(icon), qt(caption), qt(text), qtButtons(buttons), owner_);
-    box.setWindowModality(modality == Modality::Task ? Qt::ApplicationModal : Qt::WindowModal);
-    const int pressed = box.exec();
-    if (focus)
+    const QPointer<QWidget> asker = askingWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const QPointer<QMessageBox> box = makeMessageBox(text, caption, buttons, icon, asker);
+    box->setWindowModality(modality == Modality::Task ? Qt::ApplicationModal : Qt::WindowModal);
+    if (asker)
+        asker->raise();
+    // The box takes the keyboard even when the window manager would leave it
+    // with the window that had it.
+    QTimer::singleShot(0, box, [box] {
+        if (box) {
+            box->raise();
+            box->activateWindow();
+        }
+    });
+    // A window that goes while the box is up takes the box with it: that is Cancel.
+    const int pressed = box->exec();
+    const Answer answer = box ? answerOf(pressed) : Answer::Cancel;
+    delete box.data();
+    if (asker) {
+        asker->raise();
+        asker->activateWindow();
+    }
+    if (focus && focus->window() == asker)
         focus->setFocus();
-    return answerOf(pressed);
+    return answer;
 }
 
 void QtHost::beep()

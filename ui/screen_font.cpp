@@ -53,6 +53,11 @@ int verticalDpi(const QWidget* forDpi)
     return 96;
 }
 
+QString plainFamily(const QString& family)
+{
+    return withoutFoundry(family);
+}
+
 bool fontFamilyInstalled(const QString& family)
 {
     const QString wanted = withoutFoundry(family.trimmed());
@@ -80,9 +85,18 @@ QFont plotFont(const QWidget* forDpi)
 QFont printerFont(const std::string& name, int sizePoints)
 {
     constexpr int defaultPoints = 10;
-    QFont font(QString::fromStdString(name));
+    const QString configured = QString::fromStdString(name);
+    const QStringList faces = {configured, QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"),
+                               QStringLiteral("DejaVu Sans Mono")};
+    const auto found = std::find_if(faces.begin(), faces.end(), [](const QString& face) {
+        return fontFamilyInstalled(face) && QFontDatabase::isFixedPitch(withoutFoundry(face.trimmed()));
+    });
+    QFont font = found != faces.end() ? QFont(withoutFoundry(found->trimmed()))
+                                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
     font.setPointSize(sizePoints > 0 ? sizePoints : defaultPoints);
     return font;
 }

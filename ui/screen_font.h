@@ -24,6 +24,9 @@ int screenFontPixelHeight(int sizePoints, int dpiY);
 // (96 without a screen).
 int verticalDpi(const QWidget* forDpi);
 
+// A family as the font dialogs give it, without its "[foundry]" suffix.
+QString plainFamily(const QString& family);
+
 // True when `family` is one of the installed font families (QFontDatabase::families,
 // compared without case and without a "[foundry]" suffix).
 bool fontFamilyInstalled(const QString& family);
@@ -36,8 +39,12 @@ QFont screenFont(const std::string& name, int sizePoints, const QWidget* forDpi)
 // else the system's fixed-pitch font.
 QFont plotFont(const QWidget* forDpi);
 
-// The printouts' font: the configured printer font `name`, fixed pitch, at
-// `sizePoints` (10 points when the setting is not positive).
+// The printouts' font at `sizePoints` (10 points when the setting is not
+// positive): the configured printer font `name` when it is installed and of
+// fixed pitch, else its stand-in: the first installed of "Liberation Mono",
+// "Nimbus Mono PS" and "DejaVu Sans Mono" (faces of Courier New's widths),
+// else the system's fixed-pitch font. The printouts line their columns up
+// with blanks, which a proportional face would not keep.
 QFont printerFont(const std::string& name, int sizePoints);
 
 }  // namespace kvx

@@ -1,5 +1,7 @@
 #include "ui/screen_window.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -8,6 +10,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -51,17 +54,12 @@ void ScreenWindow::addEscapeToClose()
 
 ScreenRect ScreenWindow::geometry() const
 {
-    const QRect frame = window_.frameGeometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
+    return frameRect(window_);
 }
 
 void ScreenWindow::setGeometry(const ScreenRect& wanted)
 {
-    const ScreenRect frame = clampToArea(wanted, availableDesktopArea(window_));
-    // move() places the frame; resize() sizes the client inside it.
-    const QSize decoration = window_.frameGeometry().size() - window_.size();
-    window_.move(frame.left, frame.top);
-    window_.resize(std::max(frame.width - decoration.width(), 1), std::max(frame.height - decoration.height(), 1));
+    placeFrame(window_, clampToArea(wanted, availableDesktopArea(window_)));
 }
 
 void ScreenWindow::closeAfterTick()
@@ -94,6 +92,44 @@ bool ScreenWindow::closeGoesAhead()
         live_->stop();
     leave();
     return true;
+}
+
+namespace {
+
+// How long a newly shown window may take to be framed and exposed.
+constexpr qint64 framingWaitMs = 1000;
+
+void awaitFraming(QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    if (!handle || !window.isVisible())
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!handle->isExposed() && waited.elapsed() < framingWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+}  // namespace
+
+ScreenRect frameRect(const QWidget& window)
+{
+    // The window's own record of its frame, not the widget's: that one may
+    // still hold what it read before the window manager framed the window.
+    const QRect frame = window.windowHandle() ? window.windowHandle()->frameGeometry() : window.frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+void placeFrame(QWidget& window, const ScreenRect& frame)
+{
+    awaitFraming(window);
+    const QWindow* handle = window.windowHandle();
+    const QMargins margins = handle ? handle->frameMargins() : QMargins();
+    // The client inside the frame, placed as such (not through the widget's
+    // own notion of its frame, which may be older than the window manager's).
+    window.setGeometry(frame.left + margins.left(), frame.top + margins.top(),
+                       std::max(frame.width - margins.left() - margins.right(), 1),
+                       std::max(frame.height - margins.top() - margins.bottom(), 1));
 }
 
 QPoint clientOrigin(const QWidget* owner)

@@ -65,6 +65,14 @@ private:
     bool forced_ = false;
 };
 
+// The frame of a window on the desktop: its title bar and borders included,
+// as the window manager draws them.
+ScreenRect frameRect(const QWidget& window);
+// Puts the frame of `window` at `frame`. A window that has just been shown is
+// framed by the window manager a moment later; until then its frame is not
+// known, so this waits (a short while at most) for its first exposure.
+void placeFrame(QWidget& window, const ScreenRect& frame);
+
 // Where the client area of `owner` begins on the desktop (below the menu bar
 // and toolbar of a main window): screens open at offsets from it.
 QPoint clientOrigin(const QWidget* owner);

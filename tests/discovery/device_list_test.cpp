@@ -22,9 +22,16 @@
 namespace kvx::test {
 namespace {
 
-// An open editor that records being closed.
+// An open editor that records being closed and, closing, leaves its slot.
 struct Editor final : Screen {
-    void close() override { closed = true; }
+    Editor(WindowRegistry& registry, Slot slot) : registry(registry), slot(slot) { registry.enter(slot, *this); }
+    void close() override
+    {
+        closed = true;
+        registry.leave(slot, *this);
+    }
+    WindowRegistry& registry;
+    Slot slot;
     bool closed = false;
 };
 
@@ -76,8 +83,7 @@ TEST_F(DeviceListTest, WithoutTypeNamesItShowsNoneAndPickingChangesNothing)
 
 TEST_F(DeviceListTest, PickingATypeGoesOfflineWithItsNewestSetup)
 {
-    Editor faultMask;
-    shell.registry().enter(Slot::FaultMask, faultMask);
+    Editor faultMask(shell.registry(), Slot::FaultMask);
     DeviceList list(shell);
     ASSERT_TRUE(list.pick(1));
 
@@ -101,8 +107,7 @@ TEST_F(DeviceListTest, PickingATypeGoesOfflineWithItsNewestSetup)
 // written with the old type's values nor looked for at the next start.
 TEST_F(DeviceListTest, PickingATypeWithoutOfflineSetupSaysSoAndChangesNothing)
 {
-    Editor faultMask;
-    shell.registry().enter(Slot::FaultMask, faultMask);
+    Editor faultMask(shell.registry(), Slot::FaultMask);
     DeviceList list(shell);
     const int paramsBefore = shell.session().paramCount;
     shell.scriptedHost.expect("There is no offline setup for TOVA2044 (TOVA2044v<version>.ini or .set) in "

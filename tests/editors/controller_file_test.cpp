@@ -614,11 +614,11 @@ TEST_F(ControllerFileTest, DeleteAsksAndDeletesOnlyThatFileOnOk)
     const auto target = dir.write("A240315.TOV", "  42 B 1\n");
     dir.write("A240316.TOV", "  42 B 1\n");
 
-    host.expect("Are You Sure?", "DELETE " + target.string(), Answer::Cancel);
+    host.expect("Are You Sure?\n" + target.string(), "DELETE " + target.string(), Answer::Cancel);
     EXPECT_FALSE(deleteControllerFile(target, host));
     EXPECT_TRUE(std::filesystem::exists(target));
 
-    host.expect("Are You Sure?", "DELETE " + target.string(), Answer::Ok);
+    host.expect("Are You Sure?\n" + target.string(), "DELETE " + target.string(), Answer::Ok);
     EXPECT_TRUE(deleteControllerFile(target, host));
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(std::filesystem::exists(dir / "A240316.TOV"));

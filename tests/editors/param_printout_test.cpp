@@ -201,7 +201,7 @@ TEST_F(PrintoutTest, Type1FaultsAndControlWordFields)
 {
     load("TOVA1021v123.ini", 1);
     set(13, 'A');                  // station id
-    set(14, 0xFFF90009);           // control word: bit 0, bit 3 (command source 2); bit 1 clear is choice 1
+    set(14, 0xFFF90019);           // control word: bit 0, bit 3 (command source 2), bit 4; bit 1 clear is choice 1
     set(15, 0x000A | 0xFFFF0000);  // fault mask: faults 1 and 3 (and 0, non-maskable, clear)
     setFloat(1, -12.345f);
     set(11, -45);                  // C: a signed byte

@@ -3,7 +3,9 @@
 // hover text, adjust mode's controls, and the close that waits for a tick.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -92,6 +94,43 @@ TEST_F(DemoWindowTest, TheCalibrationWindowFollowsTheControllersCalibration)
     settle();
     EXPECT_FALSE(window);
     EXPECT_EQ(controller->codesReceived.size(), 2u);
+}
+
+// In adjust mode the numeric pad's "+" and "-" step the offset as the buttons
+// do (the other "+" key does not), and clicks made while a step waits for the
+// valve to settle each count.
+TEST_F(DemoWindowTest, TheNumericPadStepsTheLvdtOffsetAndEveryClickCounts)
+{
+    connect('A', 19200, "TOVA1021v123.ini", {'A', 'A', typeCodeTov, 1021, 123, true});
+    auto* window = new TLVDT(shell, nullptr, 5);
+    window->show();
+    settle();
+    const auto key = [window](int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : window, &press);
+    };
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(window->logic().offsetShown(), 0) << "not in adjust mode";
+    shell.scriptedHost.expect(std::string(lvdtStartQuestion), " ", Answer::Yes);
+    window->command(lvdtcmd::start);
+    window->activateWindow();
+    settle();
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    key(Qt::Key_Minus, Qt::KeypadModifier);
+    key(Qt::Key_Plus, Qt::NoModifier);
+    EXPECT_EQ(window->logic().offsetShown(), 1);
+
+    shell.scriptedHost.duringEvents = [window] {
+        for (int i = 0; i < 4; ++i)
+            window->plusButton()->click();
+    };
+    window->plusButton()->click();
+    EXPECT_EQ(window->logic().offsetShown(), 6);
+    EXPECT_EQ(window->slider()->value(), 56);
+    static_cast<QWidget*>(window)->close();
+    shell.windows.tick(true, {});
+    settle();
 }
 
 TEST_F(DemoWindowTest, TheLvdtWindowShowsItsAdjustControlsOnlyInAdjustMode)

@@ -2,6 +2,10 @@
 // the manual sections it opens.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +31,24 @@ TEST(DialogsTest, FiltersBecomeQtFilters)
 {
     EXPECT_EQ(qtFileFilter("ini Files(*.ini;*.set)|*.ini;*.set|"), "ini Files (*.ini *.set)");
     EXPECT_EQ(qtFileFilter("Layout Files|*.lay|SEK Files|*.SEK|"), "Layout Files (*.lay);;SEK Files (*.SEK)");
+}
+
+// The dialog that picks a controller file to delete says so on its button.
+TEST(DialogsTest, TheDeleteDialogsButtonSaysDelete)
+{
+    QString title;
+    QString button;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        button = dialog->labelText(QFileDialog::Accept);
+        dialog->reject();
+    });
+    EXPECT_FALSE(chooseFileToDelete(nullptr, "Delete KVX File", "SEK Files|*.SEK|", QString()));
+    EXPECT_EQ(title, "Delete KVX File");
+    EXPECT_EQ(button, "Delete");
 }
 
 // Every section the program opens by name is in the manual.

@@ -90,6 +90,29 @@ TEST_F(EditorWindowsTest, ControlWordWindowShowsTheFieldsAndRefusesReserved)
     frame->close();
 }
 
+// Open of a file the reader refuses leaves the editor as it was: no file is
+// known, so the next Save asks for a name rather than writing this
+// controller's values over the refused file.
+TEST_F(EditorWindowsTest, ARefusedFileLeavesTheEditorAsItWas)
+{
+    shell.use(demoTov, false);
+    auto* frame = new TConwordFrame(shell, nullptr, &chooser);
+    frame->show();
+    const std::string title = frame->windowTitle().toStdString();
+    const auto refused = dir.write("other.TOV", "  42 X 1\n1\n");
+    chooser.answers.push_back(refused.string());
+    shell.scriptedHost.expect("Type does not match (X,A)", "ReadFile");
+    frame->dispatch(editorcmd::open);
+    EXPECT_FALSE(s.fileNameKnown);
+    EXPECT_FALSE(frame->logic().flags().editedNotLoaded);
+    EXPECT_EQ(frame->windowTitle().toStdString(), title);
+
+    frame->dispatch(editorcmd::save);  // Save As: the dialog is cancelled
+    EXPECT_EQ(chooser.asked.back().title, "Save KVX File");
+    EXPECT_EQ(dir.read("other.TOV"), "  42 X 1\n1\n");
+    frame->close();
+}
+
 TEST_F(EditorWindowsTest, ControlWordWindowSaysWhenTheSetupHasNoControlWord)
 {
     shell.use(demoTov, false);

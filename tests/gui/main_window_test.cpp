@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -35,6 +36,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/file_size_limit.h"
+#include "support/main_window_world.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -43,23 +45,18 @@ namespace {
 
 using namespace kvx::mainwin;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected MainWindowWorld {
 protected:
-    void SetUp() override
-    {
-        sim::populateDemoBus(bus);
-        settings.workingDirectory = dir.path();
-    }
     // PELORIN.INI of a user whose COM1 is the simulated line, last on station B.
     void writeSimConfiguration(const char* extra = "")
     {
-        dir.write("PELORIN.INI", std::string("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n") + extra);
-        std::filesystem::copy_file(std::filesystem::path(KVX_DEMO_DIR) / "SEKB2044v205.ini", dir / "SEKB2044v205.ini");
+        writeWorkingDirectory(std::string("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n") + extra,
+                              "SEKB2044v205.ini");
     }
     TMainwin& window()
     {
         if (!window_)
-            window_ = std::make_unique<TMainwin>(settings, session, port, link, host);
+            window_ = makeMainWindow();
         return *window_;
     }
     std::vector<int> pressedButtons()
@@ -71,13 +68,6 @@ protected:
         return pressed;
     }
 
-    TempDir dir;
-    sim::SimBus bus;
-    HostSettings settings;
-    ControllerSession session;
-    ScriptedHost host;
-    SerialPort port{settings.serial, sim::simOrHostFactory(bus)};
-    Link link{port, settings.serial, session.identity, host};
     std::unique_ptr<TMainwin> window_;
 };
 
@@ -92,7 +82,7 @@ TEST_F(MainWindowTest, FirstStartWithoutConfiguration)
                 "KVXH");
     window().start();
     EXPECT_EQ(window().windowTitle().toStdString(), "ES-0000  TOV: A");
-    EXPECT_EQ(window().geometry(), QRect(5, 5, 625, 381));
+    EXPECT_EQ(window().windowHandle()->frameGeometry(), QRect(5, 5, 625, 381)) << "the frame, title bar included";
     EXPECT_EQ(settings.serial.baud, 19200u);
     EXPECT_EQ(window().menuState().resource, 1002);
     EXPECT_EQ(window().postedCommand(), 0) << "nothing is posted when the port failed";

@@ -28,6 +28,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "support/gui_support.h"
+#include "support/main_window_world.h"
 #include "support/online_controller.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
@@ -299,6 +300,17 @@ TEST_F(UploadDialogTest, CancelledFileDialogSendsNothing)
     EXPECT_TRUE(shell.controllerSession.pollingEnabled);
 }
 
+TEST_F(UploadDialogTest, AnEmptyProgramOpensTheDialogWhichClosesAtOnce)
+{
+    shell.scriptedHost.openFileAnswers.push_back((dir.write("empty.jmt", "")).string());
+    bool shown = false;
+    whileOpen([&](TProgramUpload&) { shown = true; });
+    runProgramUpload(shell, nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_TRUE(shell.bus.hostBytes().empty());
+}
+
 TEST_F(UploadDialogTest, CancelDuringTheXoffPauseEndsBeforeTheNextLine)
 {
     receiver->schedule.xoffEvery = 1;
@@ -316,18 +328,12 @@ TEST_F(UploadDialogTest, CancelDuringTheXoffPauseEndsBeforeTheNextLine)
 
 // The main window over the demo line: Block Read, Block Write and the upload
 // by their commands and levels, and its logo painting during a continuous read.
-class MemtoolsMainWindowTest : public ::testing::Test {
+class MemtoolsMainWindowTest : public ::testing::Test, protected MainWindowWorld {
 protected:
-    void SetUp() override
-    {
-        sim::populateDemoBus(bus);
-        settings.workingDirectory = dir.path();
-    }
     void start(const std::string& configuration, const char* setup)
     {
-        dir.write("PELORIN.INI", configuration);
-        std::filesystem::copy_file(std::filesystem::path(KVX_DEMO_DIR) / setup, dir / setup);
-        window = std::make_unique<TMainwin>(settings, session, port, link, host);
+        writeWorkingDirectory(configuration, setup);
+        window = makeMainWindow();
         window->start();
         settle();
         window->registry().closeEditors();  // the connect window the start posted
@@ -339,14 +345,15 @@ protected:
         host.verifyAllShown();
     }
 
-    TempDir dir;
-    sim::SimBus bus;
-    HostSettings settings;
-    ControllerSession session;
-    ScriptedHost host;
-    SerialPort port{settings.serial, sim::simOrHostFactory(bus)};
-    Link link{port, settings.serial, session.identity, host};
     std::unique_ptr<TMainwin> window;
+};
+
+// A screen the main timer serves, counting its ticks.
+struct CountedScreen final : Screen {
+    bool polls() const override { return true; }
+    void tick() override { ++ticks; }
+    void close() override {}
+    int ticks = 0;
 };
 
 TEST_F(MemtoolsMainWindowTest, TheMainWindowKeepsPaintingDuringAContinuousRead)
@@ -385,13 +392,7 @@ TEST_F(MemtoolsMainWindowTest, TheMainWindowKeepsPaintingDuringAContinuousRead)
 TEST_F(MemtoolsMainWindowTest, TheTimerServesNoScreenWhileTheLineIsHeld)
 {
     start("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n", "SEKB2044v205.ini");
-    class Searcher : public Screen {
-    public:
-        bool polls() const override { return true; }
-        void tick() override { ++ticks; }
-        void close() override {}
-        int ticks = 0;
-    } searcher;
+    CountedScreen searcher;
     window->registry().enter(Slot::Connect, searcher);
     window->screensChanged();
     {
@@ -401,6 +402,32 @@ TEST_F(MemtoolsMainWindowTest, TheTimerServesNoScreenWhileTheLineIsHeld)
     }
     EXPECT_TRUE(spinUntil([&] { return searcher.ticks > 0; }, 1000));
     window->registry().leave(Slot::Connect, searcher);
+    window->screensChanged();
+}
+
+// A continuous read has the line to itself: no other screen is polled in
+// between, so neither its frames nor its failures mix with the read's. Once
+// the read ends, the timer serves the screens again.
+TEST_F(MemtoolsMainWindowTest, TheTimerPollsNoScreenWhileAContinuousReadRuns)
+{
+    start("J;2044;B;SEK;B;205\nS;1;19200;250;0\nP;1;sim;none\n", "SEKB2044v205.ini");
+    CountedScreen status;
+    window->registry().enter(Slot::Status, status);
+    window->screensChanged();
+    window->dispatch(mainwin::cmdBlockRead);
+    auto* reader = dynamic_cast<TBlkrd*>(window->registry().at(Slot::BlockRead));
+    ASSERT_NE(reader, nullptr);
+    reader->lengthEdit().setText("16");
+    reader->command(TBlkrd::cmdReadContinuous);
+    spinUntil([] { return false; }, 100);
+    EXPECT_GT(reader->logic().readCount(), 0);
+    EXPECT_EQ(status.ticks, 0);
+
+    reader->logic().requestStop();
+    ASSERT_TRUE(spinUntil([&] { return !reader->logic().running(); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return status.ticks > 0; }, 1000));
+    EXPECT_EQ(host.beeps, 1);
+    window->registry().leave(Slot::Status, status);
     window->screensChanged();
 }
 

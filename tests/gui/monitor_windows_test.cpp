@@ -123,8 +123,13 @@ TEST_F(MonitorWindowsTest, ShowsLiveValuesInItsFrameAndOpensOnce)
 
     const QSize cell = frame->cellSize();
     const MonitorPage& page = frame->page();
+    const QSize natural(cell.width() * (page.naturalColumns() + 2) + 15, page.naturalRows() * cell.height() + 50);
+    EXPECT_EQ(frame->canvas()->minimumSize(), natural);
+    // The page, and its etched frame, fill the client; the client scrolls when smaller.
+    settle();
+    EXPECT_EQ(frame->canvas()->size(), frame->canvas()->size().expandedTo(natural));
     EXPECT_EQ(frame->canvas()->size(),
-              QSize(cell.width() * (page.naturalColumns() + 2) + 15, page.naturalRows() * cell.height() + 50));
+              natural.expandedTo(frame->centralWidget()->size())) << "the frame stops short of the client's edges";
 
     for (int i = 0; i < 3; ++i)
         shell.windows.tick(true, {});

@@ -130,20 +130,27 @@ TEST_F(ParamEditorWindowTest, SavesAsAndOpensControllerFilesThroughTheChooser)
     EXPECT_TRUE(frame->logic().editedNotLoaded());
     EXPECT_TRUE(session.pollingEnabled);
 
-    // Delete asks before it deletes, and deletes only the chosen file.
+    // Delete asks, naming the file, before it deletes, and deletes only the
+    // chosen file; the caption no longer names the file that is gone.
     const auto other = dir.write("other.SEK", "x");
     chooser.answers.push_back(base + ".SEK");
-    shell.scriptedHost.expect("Are You Sure?", "DELETE " + base + ".SEK", Answer::Cancel);
+    shell.scriptedHost.expect("Are You Sure?\n" + base + ".SEK", "DELETE " + base + ".SEK", Answer::Cancel);
     frame->dispatch(paramcmd::remove);
     EXPECT_TRUE(std::filesystem::exists(base + ".SEK"));
     chooser.answers.push_back(base + ".SEK");
-    shell.scriptedHost.expect("Are You Sure?", "DELETE " + base + ".SEK", Answer::Ok);
+    shell.scriptedHost.expect("Are You Sure?\n" + base + ".SEK", "DELETE " + base + ".SEK", Answer::Ok);
     frame->dispatch(paramcmd::remove);
     EXPECT_FALSE(std::filesystem::exists(base + ".SEK"));
     EXPECT_TRUE(std::filesystem::exists(other));
     EXPECT_EQ(chooser.asked.back().title, "Delete KVX File");
+    EXPECT_FALSE(session.fileNameKnown);
+    EXPECT_GT(shell.titleRefreshes, 0);
+    frame->refreshTitle();  // as the main window's refresh does
+    EXPECT_EQ(frame->windowTitle().toStdString().find("first.SEK"), std::string::npos)
+        << frame->windowTitle().toStdString();
 
     // Save to a place that cannot be written says so and keeps the modified flag.
+    session.fileNameKnown = true;
     session.fileName = (dir.path() / "missing" / "x.SEK").string();
     session.fileModified = true;
     shell.scriptedHost.expect("Cannot write file " + session.fileName + ": No such file or directory", "WriteFile");

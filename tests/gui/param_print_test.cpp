@@ -2,12 +2,16 @@
 // text (pdftotext) must hold the printout's lines.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +36,7 @@
 #include "support/scripted_host.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
+#include "ui/screen_font.h"
 
 namespace kvx::test {
 namespace {
@@ -187,6 +192,33 @@ TEST_F(ParamPrintTest, LongPrintoutBreaksIntoPages)
     const std::string all = words(*text);
     EXPECT_NE(all.find("Line 0 Line 1"), std::string::npos);
     EXPECT_NE(all.find("Line 198 Line 199"), std::string::npos);
+}
+
+// Font... opens on the face the printouts use (the configured one or its
+// fixed-pitch stand-in), offers fixed-pitch faces only, and OK without a change
+// keeps the configured name. Whatever face is configured, the printout's
+// columns get a fixed pitch.
+TEST_F(ParamPrintTest, PrinterFontOkWithoutAChangeKeepsTheConfiguredFace)
+{
+    shell.hostSettings.printerFont = {"Courier New", 10};
+    TParamPrintDialog dialog(shell, nullptr);
+    QString preset;
+    bool fixedPitchOnly = false;
+    QTimer::singleShot(0, [&] {
+        auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!fonts)
+            return;
+        preset = fonts->currentFont().family();
+        fixedPitchOnly = fonts->testOption(QFontDialog::MonospacedFonts);
+        fonts->accept();
+    });
+    dialog.choosePrinterFont();
+    EXPECT_EQ(plainFamily(preset), printerFont("Courier New", 10).family());
+    EXPECT_TRUE(fixedPitchOnly);
+    EXPECT_EQ(shell.hostSettings.printerFont.name, "Courier New");
+    EXPECT_EQ(shell.hostSettings.printerFont.size, 10);
+    for (const char* face : {"Courier New", "Sans Serif", "DejaVu Sans", ""})
+        EXPECT_TRUE(QFontInfo(printerFont(face, 10)).fixedPitch()) << face;
 }
 
 // The printer font is written to PELORIN.INI at once; a write that fails is told with its reason.

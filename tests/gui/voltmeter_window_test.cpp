@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColor>
+#include <QImage>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -72,6 +74,22 @@ TEST_F(VoltmeterWindowTest, OpensOnceWithItsMenuCaptionAndSize)
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::Key_S)})
         fireShortcut(*first, key);
     EXPECT_EQ(shell.forwarded, (std::vector<int>{52000, 52682}));
+}
+
+// A panel's header sits on its frame's top line, which it breaks: the blank
+// between "ANALOG" and "INPUTS" shows the page's grey, not the frame.
+TEST_F(VoltmeterWindowTest, APanelsHeaderBreaksItsFrameLine)
+{
+    openVoltmeter(shell, nullptr);
+    const QImage page = window()->canvas()->grab().toImage();
+    const QSize cell = window()->cellSize();
+    const VoltmeterPanelLayout& analog = window()->logic().layout().panels.front();
+    ASSERT_EQ(std::string(analog.header), "ANALOG INPUTS");
+    const int frameLine = analog.row * cell.height() + 4 + cell.height() / 2;
+    const int blank = (analog.column + 3 + 6) * cell.width() + 4;
+    for (int x = blank; x < blank + cell.width(); ++x)
+        for (int y : {frameLine, frameLine + 1})
+            EXPECT_EQ(page.pixelColor(x, y), QColor(192, 192, 192)) << x << "," << y;
 }
 
 TEST_F(VoltmeterWindowTest, StationOfTypeOneGrowsThePanels)

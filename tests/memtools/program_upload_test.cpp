@@ -213,16 +213,25 @@ INSTANTIATE_TEST_SUITE_P(
                       GaugeCase{"long_lines", lines(3, 70), {25, 50, 100}}),  // 210 bytes: E = 4
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ProgramUploadTest, FilesWithNothingToSendSayLengthIsZero)
+// Only a file that cannot be opened says "Length is zero"; an empty one (or
+// one ending at once with Ctrl+Z) is read, meets its end at the first step
+// and sends nothing.
+TEST_F(ProgramUploadTest, OnlyAFileThatCannotBeOpenedSaysLengthIsZero)
 {
     TempDir dir;
     dir.write("empty.ram", "");
     dir.write("ctrlz.ram", "\x1A:rest");
-    for (const auto& file : {dir / "empty.ram", dir / "ctrlz.ram", dir / "missing.ram", dir.path()}) {
+    for (const auto& file : {dir / "missing.ram", dir.path()}) {
         ProgramUpload upload(shell.serialPort, shell.scriptedHost);
         shell.scriptedHost.expect("Length is zero", "Read");
         EXPECT_FALSE(upload.load(file)) << file;
         EXPECT_FALSE(upload.step());
+    }
+    for (const auto& file : {dir / "empty.ram", dir / "ctrlz.ram"}) {
+        ProgramUpload upload(shell.serialPort, shell.scriptedHost);
+        EXPECT_TRUE(upload.load(file)) << file;
+        EXPECT_FALSE(upload.step()) << file;
+        EXPECT_EQ(upload.outcome(), ProgramUpload::Outcome::Done) << file;
     }
     EXPECT_TRUE(shell.bus.hostBytes().empty());
 }

@@ -103,5 +103,27 @@ TEST(WindowRegistryTest, ClosingLiveWindowsAsksEachAndEditorsCloseFirst)
     EXPECT_TRUE(registry.isOpen(Slot::Parameter1));
 }
 
+// Before another controller: the editors and the table builder are asked and
+// closed one by one; the first that stays open (Cancel) ends the road, and the
+// live windows are not this road's to close.
+TEST(WindowRegistryTest, AnotherControllerWaitsForEveryEditorToClose)
+{
+    WindowRegistry registry;
+    std::vector<std::string> log;
+    FakeScreen status(registry, Slot::Status, "status", log);
+    FakeScreen parameter(registry, Slot::Parameter1, "parameter", log);
+    FakeScreen table(registry, Slot::TableBuilder, "table", log);
+    FakeScreen mask(registry, Slot::FaultMask, "mask", log);
+    table.agrees = false;
+    EXPECT_FALSE(registry.closeEditorsForAnotherController());
+    EXPECT_EQ(log, (std::vector<std::string>{"close parameter", "close mask"}));
+    EXPECT_TRUE(registry.isOpen(Slot::TableBuilder));
+
+    table.agrees = true;
+    EXPECT_TRUE(registry.closeEditorsForAnotherController());
+    EXPECT_EQ(log.back(), "close table");
+    EXPECT_TRUE(registry.isOpen(Slot::Status));
+}
+
 }  // namespace
 }  // namespace kvx::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +129,21 @@ TEST(MainMenuTest, EveryMenuHasTheCommonCommandsAndTheWindowPopup)
         EXPECT_EQ(window->items[3].text, "&Line");
     }
     EXPECT_TRUE(menuResource(1005).empty());
+}
+
+// Alt and a letter opens one popup of the menu bar, on every menu.
+TEST(MainMenuTest, EveryPopupOfTheMenuBarHasAMnemonicOfItsOwn)
+{
+    for (const int resource : menuResources) {
+        std::set<char> letters;
+        for (const MenuPopup& popup : menuResource(resource)) {
+            const auto marker = popup.title.find('&');
+            ASSERT_NE(marker, std::string_view::npos) << popup.title;
+            ASSERT_LT(marker + 1, popup.title.size()) << popup.title;
+            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(popup.title[marker + 1])));
+            EXPECT_TRUE(letters.insert(letter).second) << "menu " << resource << ": Alt+" << letter << " twice";
+        }
+    }
 }
 
 TEST(MainMenuTest, ProgramUploadIsNamedByItsMenu)

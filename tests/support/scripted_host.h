@@ -33,7 +33,12 @@ public:
                Modality modality) override;
     void beep() override { ++beeps; }
     void waitCursor(bool on) override { waitCursorOn = on; }
-    void processEvents() override { ++eventPumps; }
+    void processEvents() override
+    {
+        ++eventPumps;
+        if (duringEvents)
+            std::exchange(duringEvents, {})();
+    }
     std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view filter,
                                               std::string_view directory) override;
 
@@ -43,6 +48,8 @@ public:
     std::function<void(const Box&)> onShow;
     int beeps = 0;
     int eventPumps = 0;
+    // Runs once at the next event pump: what the user does while the program waits.
+    std::function<void()> duringEvents;
     bool waitCursorOn = false;
     std::deque<std::optional<std::string>> openFileAnswers;
     // The title and filter of every open-file dialog shown.

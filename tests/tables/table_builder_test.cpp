@@ -114,6 +114,35 @@ TEST_F(TableBuilderTest, AFreehandRunReachesThePointersRowOneColumnBeforeIt)
     EXPECT_EQ(values(), (std::vector<float>{50, 60, 50, 45, 40}));
 }
 
+// The value axis title has its own area between the value labels: at the
+// window's opening size a name of 16 letters shows whole; in a short window
+// its lines close up before any letter is lost.
+TEST_F(TableBuilderTest, TheValueAxisTitleShowsWholeBetweenTheValueLabels)
+{
+    shell.controllerSession.table.name = "Position Profile";
+    struct Case {
+        int height;
+        std::size_t letters;
+    };
+    for (const Case c : {Case{390, 16}, Case{330, 16}, Case{226, 8}}) {
+        builder().layout(600, c.height, 8, 16);
+        const TableLayout& l = builder().geometry();
+        const auto letters = builder().valueTitleLetters();
+        ASSERT_EQ(letters.size(), c.letters) << c.height;
+        std::string shown;
+        for (const AxisLabel& letter : letters)
+            shown += letter.text;
+        EXPECT_EQ(shown, std::string("Position Profile").substr(0, c.letters));
+        for (const AxisLabel& label : builder().valueLabels()) {
+            const bool besideLabel = l.valueTitle.top < label.at.y + l.ch / 2 && label.at.y - l.ch / 2 < l.valueTitle.bottom;
+            EXPECT_FALSE(besideLabel) << "the title runs over the label " << label.text << " at height " << c.height;
+        }
+        const int pitch = letters.size() > 1 ? letters[1].at.y - letters[0].at.y : l.ch;
+        EXPECT_GE(letters.front().at.y - pitch / 2, l.valueTitle.top);
+        EXPECT_LE(letters.back().at.y + pitch / 2, l.valueTitle.bottom);
+    }
+}
+
 TEST_F(TableBuilderTest, AFullTableHoldsThePointerAtThePen)
 {
     builder().setMode(DrawMode::Freehand);
@@ -169,6 +198,22 @@ TEST_F(TableBuilderTest, PointToPointDrawsStraightRunsAndMarksTheirEnds)
     EXPECT_TRUE(builder().grabbed());
     EXPECT_EQ(builder().heldIndex(), 7);  // the first point after the click's time, plus one
     EXPECT_EQ(builder().length(), 10);
+}
+
+// After a resize the next run starts from the last point as this layout draws
+// it: a run drawn along 50 goes on along 50.
+TEST_F(TableBuilderTest, AfterAResizeTheNextRunStartsAtTheLastPoint)
+{
+    builder().setMode(DrawMode::PointToPoint);
+    builder().press({plotLeft, row(50)});
+    builder().press({plotLeft + 10, row(50)});
+    ASSERT_EQ(builder().length(), 10);
+    builder().layout(clientWidth, clientHeight + 100, 8, 16);  // 201 rows: half a unit each
+    builder().press({plotLeft + 20, builder().axes().rowOfValue(50)});
+    ASSERT_EQ(builder().length(), 20);
+    for (float value : values())
+        EXPECT_FLOAT_EQ(value, 50);
+    EXPECT_EQ(builder().pen(), builder().pixelOf(19));
 }
 
 TEST_F(TableBuilderTest, WalkingPastTheEndOfTheCurveGoesOnDrawing)
@@ -527,6 +572,34 @@ TEST_F(TableBuilderTest, CursorReadoutsSayOffOutsideThePlot)
     EXPECT_EQ(texts[0].column, 47);
     EXPECT_EQ(texts[1].column, 61);
     EXPECT_EQ(texts[1].text, " 4.4");
+}
+
+// Erase Cursors puts Activate Cursors up, also when there were no cursors to
+// erase (no curve yet): the window is not left in the cursor mode.
+TEST_F(TableBuilderTest, EraseCursorsEndsTheCursorModeWithOrWithoutCursors)
+{
+    builder().activateCursors();
+    ASSERT_EQ(builder().mode(), DrawMode::Cursors);
+    ASSERT_FALSE(builder().cursorsActive());
+    builder().eraseCursors();
+    EXPECT_EQ(builder().mode(), DrawMode::None);
+
+    readCurve({5, 6, 7});
+    builder().activateCursors();
+    ASSERT_TRUE(builder().cursorsActive());
+    builder().eraseCursors();
+    EXPECT_FALSE(builder().cursorsActive());
+    EXPECT_EQ(builder().mode(), DrawMode::None);
+}
+
+// A file another editor opened is not this curve's: the title names the controller.
+TEST_F(TableBuilderTest, AFileNameFromAnotherEditorIsNotInTheTitle)
+{
+    shell.controllerSession.fileName = "/work/press.TOV";
+    shell.controllerSession.fileNameKnown = true;
+    readCurve({5, 6, 7});
+    EXPECT_EQ(builder().caption().find("press.TOV"), std::string::npos) << builder().caption();
+    EXPECT_EQ(builder().caption().rfind("Table for", 0), 0u) << builder().caption();
 }
 
 TEST_F(TableBuilderTest, RemoveLineAsksFirst)

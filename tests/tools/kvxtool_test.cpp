@@ -335,6 +335,31 @@ TEST(KvxtoolCheckSetupTest, ReportsWhatTheReaderMadeOfAFile)
     EXPECT_NE(out.str().find("faults: 4"), std::string::npos) << out.str();
 }
 
+// A field of three or four choices takes two bits: one that starts on its
+// second bit shares it. The sample projects have none.
+TEST(KvxtoolCheckSetupTest, WarnsOfControlWordFieldsThatShareBits)
+{
+    TempDir dir;
+    std::filesystem::copy(std::filesystem::path(KVX_DEMO_DIR) / "TOVA1021v123.ini", dir.path());
+    {
+        std::ofstream setup(dir / "TOVA1021v123.ini", std::ios::app);
+        setup << "C;5;Source;Analog;Serial;Table\nC;6;Polarity;Normal;Inverted\nC;17;Other word;Off;On\n";
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(runKvxtool({"check-setup", (dir / "TOVA1021v123.ini").string()}, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("warning: control-word fields 5 (Source, bits 5-6) and 6 (Polarity, bit 6) share bit 6 "
+                             "of word 0\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("warning"), out.str().rfind("warning")) << "only that pair";
+    for (const char* sample : {"TOVA1021v123.ini", "SEKB2044v205.ini", "SZZA3107v140.ini", "BIRC4210v310.ini",
+                               "SEJA1530v107.ini", "HOYA1740v112.ini"}) {
+        std::ostringstream sampleOut, sampleErr;
+        runKvxtool({"check-setup", std::string(KVX_DEMO_DIR) + "/" + sample}, sampleOut, sampleErr);
+        EXPECT_EQ(sampleOut.str().find("warning"), std::string::npos) << sample << "\n" << sampleOut.str();
+    }
+}
+
 TEST_F(KvxtoolTest, FieldsListsTheControlWordTheFaultsAndTheApplication)
 {
     const auto r = run({"fields", "B"});

@@ -1,8 +1,12 @@
 #include "tools/kvxtool/check_setup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "editors/control_word_fields.h"
 #include "link/controller_types.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
@@ -127,6 +131,44 @@ void printCounts(std::ostream& out, const ControllerSession& s, const SetupReadR
     out << "passwords: " << passwords << "\n";
 }
 
+std::string bitsText(int first, int last)
+{
+    return first == last ? "bit " + std::to_string(first)
+                         : "bits " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+// Two control-word fields whose bits overlap in one word: a choice made in one
+// changes the other.
+void printOverlappingFields(std::ostream& out, const ControllerSession& s)
+{
+    constexpr int wordBits = 16;
+    struct Span {
+        int index;
+        int first;
+        int last;
+    };
+    std::vector<Span> spans;
+    for (const int index : definedFieldIndices(s)) {
+        const int first = index % wordBits;
+        const int bits = fieldBitCount(s.controlWordFields[static_cast<std::size_t>(index)].choiceCount);
+        spans.push_back({index, first, std::min(first + bits, wordBits) - 1});
+    }
+    for (std::size_t a = 0; a < spans.size(); ++a)
+        for (std::size_t b = a + 1; b < spans.size(); ++b) {
+            const Span& x = spans[a];
+            const Span& y = spans[b];
+            const int from = std::max(x.first, y.first);
+            const int to = std::min(x.last, y.last);
+            if (x.index / wordBits != y.index / wordBits || from > to)
+                continue;
+            const auto name = [&s](int index) { return s.controlWordFields[static_cast<std::size_t>(index)].name.str(); };
+            out << "warning: control-word fields " << x.index << " (" << name(x.index) << ", "
+                << bitsText(x.first, x.last) << ") and " << y.index << " (" << name(y.index) << ", "
+                << bitsText(y.first, y.last) << ") share " << bitsText(from, to) << " of word " << x.index / wordBits
+                << "\n";
+        }
+}
+
 void printNotes(std::ostream& out, const SetupReadReport& report)
 {
     for (const auto& note : report.notes) {
@@ -162,6 +204,8 @@ int runCheckSetup(const std::vector<std::string>& args, std::ostream& out, std::
     if (read)
         printCounts(out, session, report);
     printNotes(out, report);
+    if (read)
+        printOverlappingFields(out, session);
     return read ? exitRead : exitFailed;
 }
 

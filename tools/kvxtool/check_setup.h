@@ -1,6 +1,7 @@
 // kvxtool check-setup: reads a setup file with the program's own reader and
-// reports what the program makes of it: counts of what was read and every
-// line that was ignored or cut, with its line number and why.
+// reports what the program makes of it: counts of what was read, every line
+// that was ignored or cut, with its line number and why, and a warning for
+// control-word fields whose bits overlap.
 #pragma once
 
 #include <ostream>
