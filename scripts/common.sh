@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libqt6svg6 libsodium-dev nlohmann-json3-dev fonts-dejavu-core
   poppler-utils desktop-file-utils
   lintian appstream bash-completion
-  ser2net
+  ser2net xvfb openbox
 )
 
 install_missing_packages() {

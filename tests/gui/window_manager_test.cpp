@@ -6,6 +6,8 @@
 // message otherwise.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -74,10 +76,19 @@ class WindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        // Run under tests/support/with_window_manager.sh, a missing window
+        // manager is a failure, not a reason to skip.
+        const bool required = std::getenv("KVX_REQUIRE_WINDOW_MANAGER") != nullptr;
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            if (required)
+                FAIL() << "no X server on DISPLAY";
             GTEST_SKIP() << "needs DISPLAY naming an X server with a window manager (e.g. Xvfb :47 and openbox)";
-        if (!windowManagerRuns())
+        }
+        if (!windowManagerRuns()) {
+            if (required)
+                FAIL() << "the X server on DISPLAY has no window manager";
             GTEST_SKIP() << "the X server on DISPLAY has no window manager (start one, e.g. openbox)";
+        }
     }
     // Shows `window` with its frame at `frame` and waits until the window manager has framed it.
     static void showFramed(QWidget& window, const QRect& frame)
