@@ -248,6 +248,13 @@ std::optional<std::int32_t> planVersionNumber(std::string_view text)
 
 PlanRead parsePlan(std::string_view text, const std::filesystem::path& folder, std::string_view name)
 {
+    // A file name would end at a NUL byte, and another file than the one the
+    // plan shows be loaded.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        return {std::nullopt, std::string(name) + " line " + std::to_string(line) +
+                                  ": a NUL byte (the plan must be text, saved as CSV)"};
+    }
     std::vector<Record> records;
     int badLine = 0;
     if (!splitRecords(text, records, badLine))

@@ -166,7 +166,7 @@ bool TCommissionLine::portOpen()
 void TCommissionLine::makeLine()
 {
     session_ = std::make_unique<ControllerSession>();
-    link_ = std::make_unique<Link>(shell_.port(), shell_.settings().serial, session_->identity, shell_.host());
+    link_ = std::make_unique<Link>(shell_.link(), session_->identity);
 }
 
 void TCommissionLine::start()

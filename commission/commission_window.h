@@ -3,8 +3,9 @@
 // run and watches the table fill in row by row: station, identity found,
 // result, detail. Cancel ends the run between two stations; the report is
 // saved as CSV. While it runs the main window's polls are held off; the run
-// talks through a session of its own over the main window's port, so the
-// program's session keeps the controller it had.
+// talks through a session of its own over the main window's link, so the
+// program's session keeps the controller it had, while its traffic shows in
+// the wire trace and the Line window as the program's does.
 #pragma once
 
 #include <QDialog>
@@ -78,7 +79,7 @@ private:
     ShellServices& shell_;
     FileChooser& chooser_;
     std::optional<CommissionPlan> plan_;
-    // The run's own session and link over the main window's port.
+    // The run's own session, and a link to it beside the main window's.
     std::unique_ptr<ControllerSession> session_;
     std::unique_ptr<Link> link_;
     std::unique_ptr<CommissionRunner> runner_;

@@ -16,7 +16,13 @@ constexpr std::uint8_t soh = 0x01;
 }
 
 Link::Link(SerialPort& port, SerialSettings& settings, SessionIdentity& session, Host& host)
-    : port_(port), settings_(settings), session_(session), host_(host)
+    : port_(port), settings_(settings), session_(session), host_(host), health_(ownHealth_)
+{
+}
+
+Link::Link(Link& sibling, SessionIdentity& session)
+    : port_(sibling.port_), settings_(sibling.settings_), session_(session), host_(sibling.host_),
+      wireTrace_(sibling.wireTrace_), health_(sibling.health_)
 {
 }
 

@@ -39,6 +39,12 @@ struct AnswerBuffer {
 class Link {
 public:
     Link(SerialPort& port, SerialSettings& settings, SessionIdentity& session, Host& host);
+    // A link that addresses another session over `sibling`'s port, settings
+    // and host, reporting to its wire trace and counting in its line health,
+    // so that a run beside the program's session shows in both.
+    Link(Link& sibling, SessionIdentity& session);
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
     // Sends the request in `request` (bytes 0..length-2; the check byte is
     // added here) and collects an answer of `answerLength` bytes (at most 256)
@@ -81,7 +87,8 @@ private:
     Host& host_;
     std::array<std::uint8_t, 256> frame_{};
     WireTrace* wireTrace_ = nullptr;
-    LineHealth health_;
+    LineHealth ownHealth_;
+    LineHealth& health_;
     // The answer's bytes as they came off the line, for the wire trace: at
     // most a start byte and every data byte doubled.
     std::array<std::uint8_t, 2 * 256> received_{};

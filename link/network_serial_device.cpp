@@ -176,9 +176,19 @@ bool NetworkSerialDevice::startComPort()
     constexpr ComPortCommand control[] = {ComPortCommand::SetControl};
     if (!awaitAnswers(control, deadline))
         return false;
+    // A server that never takes up the option is no RFC 2217 server (a raw
+    // TCP port, say): the line would get the negotiation as data and keep
+    // whatever settings it has. It is given the connect time-out to answer.
+    if (codec_.comPort() == Rfc2217Codec::ComPortState::Asked &&
+        !awaitAnswers({}, PollClock::now() + timing_.connect))
+        return false;
+    const std::string rawInstead =
+        "; to use the settings it has, name it " + std::string(rawTcpScheme) + address_->hostAndPort() + ".";
     if (codec_.comPort() == Rfc2217Codec::ComPortState::Refused)
-        return fail(serverName() + " does not take serial settings (RFC 2217); to use the settings it has, name it " +
-                    std::string(rawTcpScheme) + address_->hostAndPort() + ".");
+        return fail(serverName() + " does not take serial settings (RFC 2217)" + rawInstead);
+    if (codec_.comPort() == Rfc2217Codec::ComPortState::Asked)
+        return fail(serverName() + " did not answer the request for serial settings (RFC 2217) within " +
+                    durationText(timing_.optionAnswer + timing_.connect) + rawInstead);
     return true;
 }
 

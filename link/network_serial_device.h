@@ -40,7 +40,8 @@ public:
     NetworkSerialDevice& operator=(const NetworkSerialDevice&) = delete;
 
     // Connects (TCP_NODELAY); for RFC 2217 negotiates the COM port option, and
-    // fails when the server refuses it. DTR is raised as on a local port.
+    // fails when the server refuses it or does not answer within the connect
+    // time-out. DTR is raised as on a local port.
     bool open(const std::string& path) override;
     void close() override;
     // RFC 2217: sends baud rate, 8 data bits, the parity and 1 stop bit, and

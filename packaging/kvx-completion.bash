@@ -3,8 +3,8 @@
 # The options, the commands and each command's arguments are read from the
 # program's own --help every time, so a command added to kvxtool completes
 # without a change here: its usage line's placeholders say what to offer (ID or
-# OTHER_ID a station, FILE a file, DIR a folder, a|b one of the choices, FILE|ID
-# what either asks for) and the
+# OTHER_ID a station, FILE or PLAN a file, DIR a folder, a|b one of the choices,
+# FILE|ID what either asks for) and the
 # extensions its description names in parentheses, "(.ram, .jmt)", choose the
 # files. Installed as completions/kvxtool and completions/kvxsim.
 
@@ -86,7 +86,7 @@ _kvx_value()
             compopt -o filenames 2>/dev/null
             _kvx_offer -d -- "$cur"
             ;;
-        FILE | PATH | FILE.*) _kvx_files "$cur" "$@" ;;
+        FILE | PATH | FILE.* | PLAN) _kvx_files "$cur" "$@" ;;
         NAME) _kvx_offer -W "TOV SEK LUF HOY SEJ WEM YAT SEF SZZ BIR QOR" -- "${cur^^}" ;;
         MODE) _kvx_offer -W "xon xoff: stuck: silent: off" -- "$cur" ;;
         [A-Z]*'|'[A-Z]*)

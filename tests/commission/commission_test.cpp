@@ -193,6 +193,7 @@ TEST_F(CommissionTest, APlanThatCannotBeUsedSendsNothing)
         {"station,file\nB,\n", "plan.csv line 2: station B: no file is named"},
         {"# nothing\n", "plan.csv: no header line"},
         {"station,file\n", "plan.csv: no station is listed"},
+        {std::string("station,file\nB,b.SEK\0.old\n", 26), "plan.csv line 2: a NUL byte"},
     };
     for (const Case& c : cases) {
         const auto r = commission(c.plan);

@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 #include "commission/commission_window.h"
 #include "editors/controller_file.h"
+#include "link/wire_trace.h"
 #include "setup/connection.h"
 #include "setup/values.h"
 #include "sim/demo_bus.h"
@@ -98,6 +101,25 @@ TEST_F(CommissionWindowTest, CancelEndsTheRunBeforeTheNextStation)
     EXPECT_EQ(cell(2, TCommissionLine::detailColumn), "cancelled");
     EXPECT_EQ(window.status().text(), "1 of 3 stations ok. Cancelled.");
     EXPECT_FALSE(shell.session().lineHeld);
+}
+
+// The run talks through a link of its own, yet the wire trace and the Line
+// window's counters see its traffic as they see the program's.
+TEST_F(CommissionWindowTest, TheRunShowsInTheWireTraceAndTheLineHealth)
+{
+    std::vector<char> traced;
+    WireTraceWriter trace([&](std::string_view line) { traced.push_back(line.at(27)); });
+    shell.link().setWireTrace(&trace);
+    shell.link().health().reset();
+    ASSERT_TRUE(window.openPlan((dir / "plan.csv").string()));
+    window.start();
+    window.runToEnd();
+    shell.link().setWireTrace(nullptr);
+    EXPECT_NE(std::count(traced.begin(), traced.end(), 'B'), 0);
+    EXPECT_NE(std::count(traced.begin(), traced.end(), 'F'), 0);
+    ASSERT_NE(shell.link().health().station('B'), nullptr);
+    EXPECT_GT(shell.link().health().station('B')->answers, 20u);
+    EXPECT_GT(shell.link().health().station('F')->timeouts, 0u);
 }
 
 TEST_F(CommissionWindowTest, APlanFromTheLineListsTheStationsThatAnswer)

@@ -192,13 +192,26 @@ struct MisbehavingPeer {
 };
 
 const MisbehavingPeer misbehavingPeers[] = {
-    {"never answers an option: tolerated once the short wait has passed",
-     [](PeerConnection& c) { c.read(300ms); },
+    {"takes the COM port option but never answers a command: tolerated once the short wait has passed",
+     [](PeerConnection& c) {
+         c.readCount(clientOpening.size());
+         c.send({IAC, DO, COMPORT});
+         c.read(300ms);
+     },
      [](NetworkSerialDevice& device, bool opened) {
          ASSERT_TRUE(opened) << device.errorText();
          const auto start = Clock::now();
          EXPECT_TRUE(device.applyLine(line9600)) << device.errorText();
          EXPECT_GE(Clock::now() - start, shortWaits.optionAnswer);
+     }},
+    {"never answers the COM port option (a raw TCP port): the open fails and names raw TCP instead",
+     [](PeerConnection& c) { c.read(1500ms, 3000ms); },
+     [](NetworkSerialDevice& device, bool opened) {
+         EXPECT_FALSE(opened);
+         EXPECT_TRUE(mentions(device.errorText(), "did not answer the request for serial settings (RFC 2217) within "
+                                                  "1100 ms"))
+             << device.errorText();
+         EXPECT_TRUE(mentions(device.errorText(), "name it tcp://127.0.0.1:")) << device.errorText();
      }},
     {"refuses the COM port option: the open fails and names raw TCP instead",
      [](PeerConnection& c) {

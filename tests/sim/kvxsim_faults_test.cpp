@@ -170,6 +170,20 @@ TEST(KvxsimFaultsTest, PulledAdapterEndsTheRequestsThatFollow)
     EXPECT_EQ(err.str(), "KVX B: SERIAL PORT DISCONNECTED\n");
 }
 
+// ping's first read finds the generation; then the adapter is gone and no
+// read can go out: each is lost all the same.
+TEST(KvxsimFaultsTest, PingOfAPulledAdapterLosesEveryRead)
+{
+    KvxsimProcess kvxsim({"--unplug-after", "1"});
+    ASSERT_FALSE(kvxsim.path().empty());
+    std::ostringstream out, err;
+    EXPECT_EQ(runKvxtool({"--port", kvxsim.path(), "--timeout", "60", "ping", "B", "-c", "2", "-i", "0"}, out, err),
+              1);
+    EXPECT_EQ(out.str(), "PING B: 2 identification reads (newer generation)\n"
+                         "B: seq=1 KVX B: SERIAL PORT DISCONNECTED\nB: seq=2 KVX B: SERIAL PORT DISCONNECTED\n"
+                         "--- B ping statistics ---\n2 sent, 0 answered, 100% lost\n");
+}
+
 // kvxsim serves the controller that takes a program: kvxtool uploads over the
 // pseudo-terminal, and a receiver that stops answering ends the upload.
 TEST(KvxsimFaultsTest, ProgramUploadOverThePseudoTerminal)

@@ -1,6 +1,7 @@
 // kvxtool ping ID [-c N] [-i MS]: identification reads of one station, as
 // ping sends echo requests: a line per request with its answer time, then a
-// summary. The times and counts are the link's own line health.
+// summary. The answer times are the ones the link measures for its line health.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -69,12 +70,13 @@ IdentityForm formOf(Link& link, char station)
     return IdentityForm::Newer;
 }
 
-void printSummary(std::ostream& out, char station, const StationHealth& health, const std::vector<double>& times)
+// `sent` counts every read asked for, also one that could not go out (a port
+// that went away and could not be opened again): it is lost like any other.
+void printSummary(std::ostream& out, char station, std::uint32_t sent, const std::vector<double>& times)
 {
-    const auto lost = health.requests - health.answers;
+    const auto answered = static_cast<std::uint32_t>(times.size());
     out << "--- " << station << " ping statistics ---\n"
-        << health.requests << " sent, " << health.answers << " answered, " << lost * 100 / health.requests
-        << "% lost\n";
+        << sent << " sent, " << answered << " answered, " << (sent - answered) * 100ull / sent << "% lost\n";
     if (times.empty())
         return;
     double sum = 0, squares = 0;
@@ -84,8 +86,9 @@ void printSummary(std::ostream& out, char station, const StationHealth& health, 
     }
     const double mean = sum / static_cast<double>(times.size());
     const double mdev = std::sqrt(std::max(0.0, squares / static_cast<double>(times.size()) - mean * mean));
-    out << "min/avg/max/mdev = " << milliseconds(msOf(health.minAnswerTime)) << "/" << milliseconds(mean) << "/"
-        << milliseconds(msOf(health.maxAnswerTime)) << "/" << milliseconds(mdev) << " ms\n";
+    const auto [least, most] = std::minmax_element(times.begin(), times.end());
+    out << "min/avg/max/mdev = " << milliseconds(*least) << "/" << milliseconds(mean) << "/" << milliseconds(*most)
+        << "/" << milliseconds(mdev) << " ms\n";
 }
 
 }  // namespace
@@ -117,9 +120,8 @@ int pingCommand(Session& session, const std::vector<std::string>& command, std::
         if (sequence < ping.count)
             std::this_thread::sleep_until(start + std::chrono::milliseconds(ping.intervalMs));
     }
-    const StationHealth& health = *link.health().station(ping.station);
-    printSummary(out, ping.station, health, times);
-    return health.answers == health.requests ? 0 : static_cast<int>(ExitStatus::LinkFailed);
+    printSummary(out, ping.station, ping.count, times);
+    return times.size() == ping.count ? 0 : static_cast<int>(ExitStatus::LinkFailed);
 }
 
 }  // namespace kvx::kvxtool
