@@ -1,0 +1,77 @@
+#include "plots/trace_series.h"
+
+#include <utility>
+
+#include "plots/plot_files.h"
+#include "plots/sample_ring.h"
+#include "plots/plot_trace.h"
+
+namespace kvx {
+
+void TraceSeries::add(double t, double v)
+{
+    time.push_back(t);
+    value.push_back(v);
+}
+
+TraceSeries TraceSeries::within(double from, double to) const
+{
+    TraceSeries out;
+    for (std::size_t i = 0; i < time.size(); ++i)
+        if (time[i] >= from && time[i] <= to)
+            out.add(time[i], value[i]);
+    return out;
+}
+
+TraceSeries ringSeries(const SampleRing& ring, int trace, int first, int last)
+{
+    TraceSeries out;
+    const int count = ring.count(trace);
+    if (count == 0)
+        return out;
+    const int oldest = ring.oldest(trace);
+    int from = 0;
+    int to = count - 1;
+    if (first >= 0 && last >= 0) {
+        from = ring.distance(oldest, first);
+        to = ring.distance(oldest, last);
+        if (from > to)
+            std::swap(from, to);
+        if (to >= count)
+            to = count - 1;
+    }
+    out.time.reserve(static_cast<std::size_t>(to - from + 1));
+    out.value.reserve(static_cast<std::size_t>(to - from + 1));
+    for (int i = from; i <= to; ++i) {
+        const int index = ring.next(oldest, i);
+        out.add(ring.time(index), ring.value(index, trace));
+    }
+    return out;
+}
+
+TraceSeries recordingSeries(const PlotRecording& recording, int trace)
+{
+    TraceSeries out;
+    if (trace < 0 || trace >= static_cast<int>(recording.traces.size()))
+        return out;
+    for (int s = 0; s < recording.sampleCount(); ++s)
+        out.add(recording.time(s), recording.value(s, trace));
+    return out;
+}
+
+std::string_view labelUnit(std::string_view label)
+{
+    label = trimBlanks(label);
+    if (label.ends_with(':'))
+        label.remove_suffix(1);
+    label = trimBlanks(label);
+    if (label.ends_with(')')) {
+        if (const std::size_t open = label.rfind('('); open != std::string_view::npos)
+            return trimBlanks(label.substr(open + 1, label.size() - open - 2));
+    }
+    if (const std::size_t comma = label.find_last_of(",;"); comma != std::string_view::npos)
+        return trimBlanks(label.substr(comma + 1));
+    return {};
+}
+
+}  // namespace kvx
