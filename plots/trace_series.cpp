@@ -59,19 +59,43 @@ TraceSeries recordingSeries(const PlotRecording& recording, int trace)
     return out;
 }
 
-std::string_view labelUnit(std::string_view label)
+namespace {
+
+// The label without its blanks and closing ":".
+std::string_view bareLabel(std::string_view label)
 {
     label = trimBlanks(label);
     if (label.ends_with(':'))
         label.remove_suffix(1);
-    label = trimBlanks(label);
-    if (label.ends_with(')')) {
-        if (const std::size_t open = label.rfind('('); open != std::string_view::npos)
-            return trimBlanks(label.substr(open + 1, label.size() - open - 2));
-    }
-    if (const std::size_t comma = label.find_last_of(",;"); comma != std::string_view::npos)
-        return trimBlanks(label.substr(comma + 1));
-    return {};
+    return trimBlanks(label);
+}
+
+// Where the unit's part of a bare label starts (its "(" or ","), or npos.
+std::size_t unitStart(std::string_view bare)
+{
+    if (bare.ends_with(')'))
+        return bare.rfind('(');
+    return bare.find_last_of(",;");
+}
+
+}  // namespace
+
+std::string_view labelUnit(std::string_view label)
+{
+    const std::string_view bare = bareLabel(label);
+    const std::size_t start = unitStart(bare);
+    if (start == std::string_view::npos)
+        return {};
+    std::string_view unit = bare.substr(start + 1);
+    if (bare[start] == '(')
+        unit.remove_suffix(1);
+    return trimBlanks(unit);
+}
+
+std::string_view labelName(std::string_view label)
+{
+    const std::string_view bare = bareLabel(label);
+    return trimBlanks(bare.substr(0, unitStart(bare)));
 }
 
 }  // namespace kvx

@@ -32,5 +32,7 @@ TraceSeries recordingSeries(const PlotRecording& recording, int trace);
 // The unit a trace label names: the text in its last parentheses ("Position
 // (mm):"), else after its last "," or ";" ("Force, kN:"); empty when it names none.
 std::string_view labelUnit(std::string_view label);
+// The label without its unit, its blanks and its closing ":" ("Position").
+std::string_view labelName(std::string_view label);
 
 }  // namespace kvx

@@ -226,6 +226,9 @@ TEST(TraceSeriesTest, UnitFromTheLabel)
     };
     for (const auto& [label, unit] : cases)
         EXPECT_EQ(labelUnit(label), unit) << label;
+    EXPECT_EQ(labelName("Position (mm):"), "Position");
+    EXPECT_EQ(labelName(" Force, kN:"), "Force");
+    EXPECT_EQ(labelName("Valve Out:"), "Valve Out");
 }
 
 TraceSeries sine(double frequency, double amplitude, double offset, double period, double duration, double jitter)
