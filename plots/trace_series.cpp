@@ -52,7 +52,8 @@ TraceSeries ringSeries(const SampleRing& ring, int trace, int first, int last)
 TraceSeries recordingSeries(const PlotRecording& recording, int trace)
 {
     TraceSeries out;
-    if (trace < 0 || trace >= static_cast<int>(recording.traces.size()))
+    if (trace < 0 || trace >= static_cast<int>(recording.traces.size()) ||
+        !recording.traces[static_cast<std::size_t>(trace)].recorded)
         return out;
     for (int s = 0; s < recording.sampleCount(); ++s)
         out.add(recording.time(s), recording.value(s, trace));

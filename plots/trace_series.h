@@ -26,7 +26,8 @@ struct TraceSeries {
 // included, in recording order, whichever comes first); all of its samples
 // when either is negative. Column `trace` of the ring holds the trace.
 TraceSeries ringSeries(const SampleRing& ring, int trace, int first = -1, int last = -1);
-// Trace `trace` (0-based) of a loaded recording.
+// Trace `trace` (0-based) of a loaded recording; nothing for a trace the file
+// recorded no samples of.
 TraceSeries recordingSeries(const PlotRecording& recording, int trace);
 
 // The unit a trace label names: the text in its last parentheses ("Position

@@ -130,8 +130,13 @@ TEST_F(PlotMetricsTest, RefusalsAndBadArguments)
     const auto xy = dir.write("XY.XYV", "XYPlot\nX:, 0, 0, 1, 2, 512, 255, 9, 0 \nY:, 0, 1, 1, 2, 514, 255, 9, 0 \n"
                                         "0,1,2 \n1,2,3 \n")
                         .string();
+    // Its second trace was added after the last sample: it recorded nothing.
+    const auto late = dir.write("LATE.MPV", "MultiPlot, 2, 3 \nA:, 0, 0, 1, 2, 512, 255, 9, 0, 0 \n"
+                                            "B:, 0, 1, 1, 2, 514, 255, 9, 0, -1 \n0,1,0\n1,2,0\n2,3,0\n")
+                          .string();
     const Case cases[] = {
         {{bad}, 1, bad + " is not a valid MultiPlot file."},
+        {{late, "--trace", "B"}, 1, "The span holds too few samples to measure a step."},
         {{xy}, 1, "kvxtool: plot-metrics measures multi-plot (.MPV) and single plot (.SPV) recordings; " + xy +
                       " is an X-Y plot"},
         {{file, "--to", "1.9"}, 1, "The trace makes no step in the span."},

@@ -5,13 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 #include "plots/plot_files.h"
 #include "plots/plot_trace.h"
 #include "plots/step_response.h"
 #include "plots/trace_series.h"
 #include "setup/text_file.h"
+#include "tools/kvxtool/json_output.h"
 
 namespace kvx::kvxtool {
 
@@ -96,17 +96,17 @@ int traceIndex(const PlotRecording& recording, const std::string& wanted, const 
                      (count == 1 ? " trace)" : " traces)"));
 }
 
-void printJson(const StepFigures& f, std::ostream& out)
+Json figuresJson(const StepFigures& f)
 {
-    nlohmann::ordered_json figures = {
+    Json figures = {
         {"initial", f.initial},       {"final", f.final},
         {"step", f.step},             {"rise_time", f.riseTime},
         {"overshoot_pct", f.overshootPct}, {"peak_time", f.peakTime},
-        {"settling_time", f.settlingTime ? nlohmann::ordered_json(*f.settlingTime) : nlohmann::ordered_json()},
+        {"settling_time", f.settlingTime ? Json(*f.settlingTime) : Json()},
     };
     if (f.steadyStateError)
         figures["steady_state_error"] = *f.steadyStateError;
-    out << figures.dump() << '\n';
+    return figures;
 }
 
 void printTable(const StepFigures& f, const PlotFileTrace& trace, const TraceSeries& span, std::ostream& out)
@@ -144,7 +144,7 @@ int plotMetricsCommand(const Options&, const std::vector<std::string>& args, std
         return refused;
     }
     if (parsed.json)
-        printJson(*measured.figures, out);
+        printJson(out, figuresJson(*measured.figures));
     else
         printTable(*measured.figures, recording.traces[static_cast<std::size_t>(trace)], span, out);
     return 0;
