@@ -3,8 +3,10 @@
 // for the same six reads (their wire bytes times the bit time), as a ratio
 // (target at least 0.9 at 19200 and 57600 baud); the GUI time of one tick's
 // drawing (its segments onto the layers, the touched rectangle composed and
-// painted), as a share of 1 ms; and a full repaint of 16000 samples x 6
-// traces, as a share of 15 ms. Prints the figures; asserts nothing.
+// painted), as a share of 1 ms; a full repaint of 16000 samples x 6
+// traces, as a share of 15 ms; the step-response figures and the spectrum of
+// a full ring of 16000 samples, as shares of 5 ms. Prints the figures;
+// asserts nothing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include "bench/bench_shell.h"
 #include "plots/multi_plot.h"
 #include "plots/multi_plot_window.h"
+#include "plots/spectrum.h"
+#include "plots/step_response.h"
 
 namespace {
 
@@ -184,5 +188,57 @@ void fullRepaint(benchmark::State& state)
     state.counters["ring"] = capacity;
 }
 BENCHMARK(fullRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A full ring of one trace: a lightly damped step after a wait, with a little noise.
+kvx::SampleRing fullRing()
+{
+    constexpr int samples = 16000;
+    kvx::SampleRing ring(1, 1);
+    ring.allocate(samples + 1);
+    for (int s = 0; s < samples; ++s) {
+        const double t = s * 0.01;
+        const double after = std::max(0.0, t - 20.0);
+        const double value = t < 20.0 ? 0.0 : 1.0 - std::exp(-0.6 * after) * std::cos(3.0 * after);
+        ring.setTime(static_cast<float>(t));
+        ring.setValue(0, static_cast<float>(10.0 * value + 0.01 * std::sin(s * 1.7)));
+        ring.advance(1);
+    }
+    return ring;
+}
+
+// What the Step Response command does on a full ring: the samples taken from the ring, the figures measured.
+void stepFiguresFullRing(benchmark::State& state)
+{
+    const kvx::SampleRing ring = fullRing();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const kvx::StepMeasurement m = kvx::measureStep(kvx::ringSeries(ring, 0));
+        benchmark::DoNotOptimize(m.figures);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double each = seconds / static_cast<double>(state.iterations());
+    state.counters["samples"] = ring.count(0);
+    state.counters["ms"] = each * 1e3;
+    state.counters["share_of_5ms"] = each / 5e-3;
+}
+BENCHMARK(stepFiguresFullRing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The Spectrum command on a full ring: even grid, window and transform.
+void spectrumFullRing(benchmark::State& state)
+{
+    const kvx::SampleRing ring = fullRing();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto spectrum = kvx::amplitudeSpectrum(kvx::ringSeries(ring, 0));
+        benchmark::DoNotOptimize(spectrum);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double each = seconds / static_cast<double>(state.iterations());
+    state.counters["ms"] = each * 1e3;
+    state.counters["share_of_5ms"] = each / 5e-3;
+}
+BENCHMARK(spectrumFullRing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
