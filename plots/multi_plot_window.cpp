@@ -105,7 +105,7 @@ void TPlot::paintEvent(QPaintEvent* event)
         drawRange(painter, QRect(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1), labels->first,
                   labels->second);
     painter.drawText(qtRect(layout_.timeStrip), Qt::AlignHCenter | Qt::AlignVCenter,
-                     latin1(timeScaleText(model_.secondsPerDivision())));
+                     latin1(timeScaleText(model_.shownSecondsPerDivision())));
     drawCursors(painter);
     drawLegend(painter);
 }

@@ -76,7 +76,7 @@ void THistogramView::rebuild()
         window_.closeForMemory();
         return;
     }
-    const int spacing = static_cast<int>(std::lround(model_.chart().pixelsPerSecond() * model_.secondsPerDivision()));
+    const int spacing = static_cast<int>(std::lround(model_.chart().pixelsPerSecond() * model_.shownSecondsPerDivision()));
     resetLayers(model_.gridOn() ? spacing : 0);
     if (model_.chart().traceCount() > 0)
         drawTrace(model_.chart().curve(0), model_.trace());
@@ -113,7 +113,7 @@ void THistogramView::paintEvent(QPaintEvent* event)
     const auto [top, bottom] = model_.rangeLabels();
     drawRange(painter, QRect(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1), top, bottom);
     painter.drawText(layout_.plot.left, layout_.plot.bottom() + 2 + ascent,
-                     latin1(singleTimeScaleText(model_.secondsPerDivision())));
+                     latin1(singleTimeScaleText(model_.shownSecondsPerDivision())));
 }
 
 void THistogramView::rightClickBeside()

@@ -86,7 +86,8 @@ void TXYPlot::drawLabels(QPainter& painter)
     const PlotTrace& y = model_.axis(XyPlot::yAxis);
     const PlotTrace& x = model_.axis(XyPlot::xAxis);
     if (model_.axisSet(XyPlot::yAxis)) {
-        drawRange(painter, column, formatNumber("%6.0f", y.max()), formatNumber("%6.0f", y.min()));
+        const auto [yMin, yMax] = model_.shownRange(XyPlot::yAxis);
+        drawRange(painter, column, formatNumber("%6.0f", yMax), formatNumber("%6.0f", yMin));
         // The Y label downwards, a character a line, in the middle of the column.
         const std::string label = axisLabel(y.item.label.view());
         const int top = column.center().y() - static_cast<int>(label.size()) * cell_.height / 2;
@@ -96,8 +97,9 @@ void TXYPlot::drawLabels(QPainter& painter)
     }
     if (model_.axisSet(XyPlot::xAxis)) {
         const QRect under(layout_.plot.left, layout_.plot.bottom() + 1, layout_.plot.width + 1, cell_.height);
-        painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, latin1(formatNumber("%-6.0f", x.min())));
-        painter.drawText(under, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", x.max())));
+        const auto [xMin, xMax] = model_.shownRange(XyPlot::xAxis);
+        painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, latin1(formatNumber("%-6.0f", xMin)));
+        painter.drawText(under, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", xMax)));
         painter.drawText(qtRect(layout_.xLabels), Qt::AlignCenter, latin1(axisLabel(x.item.label.view())));
     }
 }
