@@ -119,22 +119,27 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
     : PlotFrame(shell, source, parent, Slot::XyPlot, std::move(choosers),
                 {"Open XYV File", "XYPlot files|*.XYV|", "*.XYV", "XYPlot Files|*.XYV|", "XYPLOT.XYV"})
 {
+    std::vector<MenuItemSpec> graph = {{cmdPause, QStringLiteral("&Pause")},
+                                       {cmdRun, QStringLiteral("&Run")},
+                                       {cmdSetup, QStringLiteral("&Setup")}};
+    const auto tuningItems = PlotTuning::graphItems(false);
+    graph.insert(graph.end(), tuningItems.begin(), tuningItems.end());
+    std::vector<ButtonSpec> buttons = {plotButton(PlotButton::Open, cmdOpen),
+                                       plotButton(PlotButton::Save, cmdSave, separator),
+                                       plotButton(PlotButton::Pause, cmdPause),
+                                       plotButton(PlotButton::Run, cmdRun),
+                                       plotButton(PlotButton::Print, cmdPrint)};
+    auto tuningButtons = PlotTuning::buttons(false);
+    tuningButtons.back().gapAfter = separator;
+    buttons.insert(buttons.end(), tuningButtons.begin(), tuningButtons.end());
+    buttons.push_back({cmdTailUp, QStringLiteral(":/editor_increase.svg"), QStringLiteral("Increase"), false, 0});
+    buttons.push_back({cmdTailDown, QStringLiteral(":/editor_decrease.svg"), QStringLiteral("Decrease"), false, 0});
+    const auto tuningKeys = PlotTuning::keys(false);
     setUpPlotFrame(*this,
-                   {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit),
-                    {QStringLiteral("&Graph"),
-                     {{cmdPause, QStringLiteral("&Pause")},
-                      {cmdRun, QStringLiteral("&Run")},
-                      {cmdSetup, QStringLiteral("&Setup")}}},
+                   {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit), {QStringLiteral("&Graph"), graph},
                     {QStringLiteral("&Edit"),
                      {{cmdXAxis, QStringLiteral("&X-Axis")}, {cmdYAxis, QStringLiteral("&Y-Axis")}}}},
-                   {plotButton(PlotButton::Open, cmdOpen),
-                    plotButton(PlotButton::Save, cmdSave, separator),
-                    plotButton(PlotButton::Pause, cmdPause),
-                    plotButton(PlotButton::Run, cmdRun),
-                    plotButton(PlotButton::Print, cmdPrint, separator),
-                    {cmdTailUp, QStringLiteral(":/editor_increase.svg"), QStringLiteral("Increase"), false, 0},
-                    {cmdTailDown, QStringLiteral(":/editor_decrease.svg"), QStringLiteral("Decrease"), false, 0}},
-                   cmdExit, {});
+                   buttons, cmdExit, {tuningKeys.begin(), tuningKeys.end()});
     addTailEdit();
     showTail();
     client_ = new TXYPlot(*this, model_, this);
