@@ -157,6 +157,7 @@ private:
             row->addWidget(panel);
             setCentralWidget(box);
             panelWidth_ = panel->sizeHint().width();
+            panel->setFixedWidth(panelWidth_);
             resize(width() + panelWidth_, height());
             panel->show();
         } else if (QWidget* box = takeCentralWidget()) {
