@@ -123,14 +123,17 @@ void PlotTuning::showStepFigures()
     const PlotModel& model = model_();
     if (!model.paused() || !model_().strip())
         return;
-    if (!figures_) {
-        figures_ = new StepFiguresPanel(&window_);
-        figures_->changed = [this] { refresh(); };
-        figures_->closed = [this] { closeFigures(); };
-        if (place_)
-            place_(figures_);
+    if (figures_) {
+        refresh();
+        return;
     }
+    figures_ = new StepFiguresPanel(&window_);
+    figures_->changed = [this] { refresh(); };
+    figures_->closed = [this] { closeFigures(); };
+    // Filled first: the panel takes the width its figures need.
     refresh();
+    if (place_)
+        place_(figures_);
 }
 
 void PlotTuning::closeFigures()
@@ -161,11 +164,13 @@ void PlotTuning::refresh()
             commands.emplace_back(i, trimmedLabel(strip->chart().trace(i).item.label.view()));
     figures_->setCommandChoices(commands);
     if (measured < 0) {
-        figures_->show("", {std::nullopt, "No trace is selected."}, "");
+        figures_->show("", {std::nullopt, "No trace is selected."}, "", -1);
         return;
     }
-    const std::string label = strip->chart().trace(measured).item.label.str();
-    figures_->show(label, strip->stepResponse(figures_->command(), figures_->band()), std::string(labelUnit(label)));
+    const MonitorItem& item = strip->chart().trace(measured).item;
+    const std::string label = item.label.str();
+    figures_->show(label, strip->stepResponse(figures_->command(), figures_->band()), std::string(labelUnit(label)),
+                   formatDecimals(item.format.view()));
 }
 
 void PlotTuning::showSpectrum()

@@ -105,15 +105,17 @@ double StepFiguresPanel::band() const
     return bandBox_->value() / 100.0;
 }
 
-void StepFiguresPanel::show(const std::string& label, const StepMeasurement& measured, const std::string& unit)
+void StepFiguresPanel::show(const std::string& label, const StepMeasurement& measured, const std::string& unit,
+                            int decimals)
 {
     label_ = label;
     unit_ = unit;
+    decimals_ = decimals;
     shown_ = measured.figures;
     title_->setText(QStringLiteral("Step Response: ") + latin1(label));
     message_->setText(latin1(measured.refusal));
     message_->setVisible(!measured);
-    rows_ = measured ? stepFigureRows(*measured.figures, unit) : decltype(rows_){};
+    rows_ = measured ? stepFigureRows(*measured.figures, unit, decimals) : decltype(rows_){};
     // The labels stay while the cursors move; a row more or less makes them anew.
     if (names_.size() != rows_.size()) {
         for (QLabel* label : names_)
@@ -143,7 +145,7 @@ std::string StepFiguresPanel::text() const
 {
     if (!shown_)
         return {};
-    return trimmedLabel(label_) + '\n' + stepFiguresText(*shown_, unit_);
+    return trimmedLabel(label_) + '\n' + stepFiguresText(*shown_, unit_, decimals_);
 }
 
 void StepFiguresPanel::copy() const

@@ -31,8 +31,8 @@ public:
     std::optional<int> command() const;
     // The settling band as a fraction of the step.
     double band() const;
-    // The figures of `label`'s trace (or why there are none).
-    void show(const std::string& label, const StepMeasurement& measured, const std::string& unit);
+    // The figures of `label`'s trace (or why there are none), its values with `decimals` (-1: as they come).
+    void show(const std::string& label, const StepMeasurement& measured, const std::string& unit, int decimals);
 
     // What Copy puts on the clipboard: the label, then a line per figure.
     std::string text() const;
@@ -58,6 +58,7 @@ private:
     QPushButton* copyButton_;
     std::string label_;
     std::string unit_;
+    int decimals_ = -1;
     std::optional<StepFigures> shown_;
     std::vector<std::pair<std::string, std::string>> rows_;
     std::vector<QLabel*> names_;

@@ -126,10 +126,12 @@ StepMeasurement measureStep(const TraceSeries& trace, double band, const TraceSe
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> stepFigureRows(const StepFigures& f, std::string_view unit)
+std::vector<std::pair<std::string, std::string>> stepFigureRows(const StepFigures& f, std::string_view unit,
+                                                                int decimals)
 {
     CLocaleScope cLocale;
-    const auto value = [unit](double v) { return withUnit(formatted("%.6g", v), unit); };
+    const std::string format = decimals >= 0 ? "%." + std::to_string(std::min(decimals, 9)) + "f" : "%.6g";
+    const auto value = [&](double v) { return withUnit(formatted(format.c_str(), v), unit); };
     const auto seconds = [](double t) { return formatted("%.3f s", t); };
     std::vector<std::pair<std::string, std::string>> rows = {
         {"Initial value", value(f.initial)},
@@ -146,10 +148,27 @@ std::vector<std::pair<std::string, std::string>> stepFigureRows(const StepFigure
     return rows;
 }
 
-std::string stepFiguresText(const StepFigures& figures, std::string_view unit)
+int formatDecimals(std::string_view format)
+{
+    std::size_t at = format.find('%');
+    if (at == std::string_view::npos)
+        return -1;
+    ++at;
+    while (at < format.size() && std::string_view("-+ #0123456789").find(format[at]) != std::string_view::npos)
+        ++at;
+    int decimals = 6;
+    if (at < format.size() && format[at] == '.') {
+        decimals = 0;
+        while (++at < format.size() && format[at] >= '0' && format[at] <= '9')
+            decimals = std::min(decimals * 10 + (format[at] - '0'), 99);
+    }
+    return at < format.size() && format[at] == 'f' ? decimals : -1;
+}
+
+std::string stepFiguresText(const StepFigures& figures, std::string_view unit, int decimals)
 {
     std::string text;
-    for (const auto& [name, value] : stepFigureRows(figures, unit)) {
+    for (const auto& [name, value] : stepFigureRows(figures, unit, decimals)) {
         text += name;
         text.append(name.size() < 24 ? 24 - name.size() : 1, ' ');
         (text += value) += '\n';

@@ -44,9 +44,13 @@ StepMeasurement measureStep(const TraceSeries& trace, double band = defaultSettl
                             const TraceSeries* command = nullptr);
 
 // The figures for people, a name and a value with its unit per line; `unit`
-// is the trace's ("" for none).
-std::vector<std::pair<std::string, std::string>> stepFigureRows(const StepFigures& figures, std::string_view unit);
+// is the trace's ("" for none), `decimals` those its values are shown with
+// (-1: six significant digits).
+std::vector<std::pair<std::string, std::string>> stepFigureRows(const StepFigures& figures, std::string_view unit,
+                                                                int decimals = -1);
 // The rows as text, a line each: what Copy puts on the clipboard.
-std::string stepFiguresText(const StepFigures& figures, std::string_view unit);
+std::string stepFiguresText(const StepFigures& figures, std::string_view unit, int decimals = -1);
+// The decimals of a monitor item's fixed-point format ("%8.2f": 2), or -1 for any other.
+int formatDecimals(std::string_view format);
 
 }  // namespace kvx

@@ -132,8 +132,9 @@ TEST_F(PlotTuningWindowsTest, StepResponseShowsItsFiguresBesideThePlotAndCopiesT
     EXPECT_EQ(plot->client().width(), clientWidth) << "the plot keeps its size";
     EXPECT_GE(panel->geometry().left(), plot->client().geometry().right()) << "beside the plot and its legend";
     const std::string unit = std::string(labelUnit(plot->model().chart().trace(0).item.label.view()));
-    EXPECT_EQ(figure(*panel, "Final value"), formatNumber("%.6g", plot->model().stepResponse({}, 0.02).figures->final) +
-                                                 (unit.empty() ? "" : " " + unit));
+    EXPECT_EQ(plot->model().chart().trace(0).item.format, "%7.1f");
+    EXPECT_EQ(figure(*panel, "Final value"), "98.0" + (unit.empty() ? "" : " " + unit))
+        << "with the decimals of the trace's own format";
     EXPECT_NEAR(std::stod(figure(*panel, "Rise time (10-90 %)")), std::log(9.0), 0.1) << "ln 9 time constants";
     EXPECT_EQ(figure(*panel, "Steady-state error"), "(none)");
 

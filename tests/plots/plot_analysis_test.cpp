@@ -193,6 +193,11 @@ TEST(StepResponseTest, FiguresForPeople)
     f.settlingTime.reset();
     f.steadyStateError.reset();
     f.band = 0.05;
+    EXPECT_EQ(stepFigureRows(f, "mm", 2)[1].second, "12.50 mm") << "with the decimals of the trace's format";
+    const std::pair<const char*, int> formats[] = {{"%8.2f", 2}, {"%f", 6}, {"%-6.0f", 0}, {"%6u", -1}, {"%.3e", -1},
+                                                   {"", -1}};
+    for (const auto& [format, decimals] : formats)
+        EXPECT_EQ(formatDecimals(format), decimals) << format;
     const auto rows = stepFigureRows(f, "");
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0].second, "0");
