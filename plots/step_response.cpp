@@ -63,11 +63,15 @@ std::optional<double> settlingTime(const TraceSeries& s, double final, double to
     return crossingTime(s, lastOutside + 1, edge);
 }
 
+// A value that rounds to zero reads 0, not -0.
 std::string formatted(const char* format, double value)
 {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
-    return text;
+    std::string out(text);
+    if (out.starts_with('-') && out.find_first_of("123456789") == std::string::npos)
+        out.erase(0, 1);
+    return out;
 }
 
 std::string withUnit(std::string text, std::string_view unit)

@@ -190,6 +190,8 @@ TEST(StepResponseTest, FiguresForPeople)
               "Peak time               1.200 s\n"
               "Settling time (2 %)     2.750 s\n"
               "Steady-state error      0.05 mm\n");
+    f.steadyStateError = -0.001;
+    EXPECT_EQ(stepFigureRows(f, "mm", 2)[7].second, "0.00 mm") << "no minus before a zero";
     f.settlingTime.reset();
     f.steadyStateError.reset();
     f.band = 0.05;
