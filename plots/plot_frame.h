@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <filesystem>
-
 #include <utility>
 #include <vector>
 
