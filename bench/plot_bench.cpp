@@ -175,19 +175,24 @@ void fillFullRing(PlotWindow& plot)
     chart.reanchor();
 }
 
-// 10 s/div over 800 pixels keeps 160 s: 16000 samples at 100 a second.
-constexpr double fullRingScale = 10.0;
-constexpr int fullRingWidth = 830 + 60;
+// A window whose ring is full: 10 s/div over 800 pixels keeps 160 s, 16000
+// samples at 100 a second. False (the benchmark skipped) when it cannot open.
+bool openFullRing(PlotWindow& plot, benchmark::State& state)
+{
+    std::string error;
+    if (!plot.open(10.0, 830 + 60, error)) {
+        state.SkipWithError(error.empty() ? "the window is not ready" : error.c_str());
+        return false;
+    }
+    fillFullRing(plot);
+    return true;
+}
 
 void fullRepaint(benchmark::State& state)
 {
-    std::string error;
     PlotWindow plot;
-    if (!plot.open(fullRingScale, fullRingWidth, error)) {
-        state.SkipWithError(error.empty() ? "the window is not ready" : error.c_str());
+    if (!openFullRing(plot, state))
         return;
-    }
-    fillFullRing(plot);
     kvx::StripChart& chart = plot.window->model().chart();
     const int capacity = chart.ring().capacity();
     kvx::TPlot& client = plot.window->client();
@@ -205,13 +210,9 @@ BENCHMARK(fullRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // One step of the mouse wheel over the paused full ring, zooming in and out by turns.
 void zoomStep(benchmark::State& state)
 {
-    std::string error;
     PlotWindow plot;
-    if (!plot.open(fullRingScale, fullRingWidth, error)) {
-        state.SkipWithError(error.empty() ? "the window is not ready" : error.c_str());
+    if (!openFullRing(plot, state))
         return;
-    }
-    fillFullRing(plot);
     plot.window->dispatch(kvx::TMultiPlot::cmdPause);
     kvx::TPlot& client = plot.window->client();
     const QPoint middle(client.layout().plot.left + client.layout().plot.width / 2,
