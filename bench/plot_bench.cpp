@@ -3,12 +3,17 @@
 // for the same six reads (their wire bytes times the bit time), as a ratio
 // (target at least 0.9 at 19200 and 57600 baud); the GUI time of one tick's
 // drawing (its segments onto the layers, the touched rectangle composed and
-// painted), as a share of 1 ms; and a full repaint of 16000 samples x 6
-// traces, as a share of 15 ms. Prints the figures; asserts nothing.
+// painted), as a share of 1 ms; a full repaint of 16000 samples x 6
+// traces, as a share of 15 ms; a zoom step of the wheel on that paused
+// recording (the view changed, every layer and curve drawn anew, the client
+// painted), as a share of 15 ms; the step-response figures and the spectrum
+// of a full ring of 16000 samples, as shares of 5 ms. Prints the figures;
+// asserts nothing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +23,8 @@
 #include "bench/bench_shell.h"
 #include "plots/multi_plot.h"
 #include "plots/multi_plot_window.h"
+#include "plots/spectrum.h"
+#include "plots/step_response.h"
 
 namespace {
 
@@ -150,17 +157,10 @@ void tickSixTraces(benchmark::State& state)
 BENCHMARK(tickSixTraces)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // A full repaint: every layer and every curve of 16000 samples x 6 traces drawn anew, and the client painted.
-void fullRepaint(benchmark::State& state)
+// Fills a window's multi-plot with a full ring: 16000 samples x 6 traces.
+void fillFullRing(PlotWindow& plot)
 {
-    std::string error;
-    PlotWindow plot;
-    // 10 s/div over 800 pixels keeps 160 s: 16000 samples at 100 a second.
-    if (!plot.open(10.0, 830 + 60, error)) {
-        state.SkipWithError(error.empty() ? "the window is not ready" : error.c_str());
-        return;
-    }
-    kvx::MultiPlot& model = plot.window->model();
-    kvx::StripChart& chart = model.chart();
+    kvx::StripChart& chart = plot.window->model().chart();
     const int capacity = chart.ring().capacity();
     chart.reset(0.0);
     for (int s = 0; s < capacity; ++s) {
@@ -173,6 +173,28 @@ void fullRepaint(benchmark::State& state)
         chart.record(t, values);
     }
     chart.reanchor();
+}
+
+// A window whose ring is full: 10 s/div over 800 pixels keeps 160 s, 16000
+// samples at 100 a second. False (the benchmark skipped) when it cannot open.
+bool openFullRing(PlotWindow& plot, benchmark::State& state)
+{
+    std::string error;
+    if (!plot.open(10.0, 830 + 60, error)) {
+        state.SkipWithError(error.empty() ? "the window is not ready" : error.c_str());
+        return false;
+    }
+    fillFullRing(plot);
+    return true;
+}
+
+void fullRepaint(benchmark::State& state)
+{
+    PlotWindow plot;
+    if (!openFullRing(plot, state))
+        return;
+    kvx::StripChart& chart = plot.window->model().chart();
+    const int capacity = chart.ring().capacity();
     kvx::TPlot& client = plot.window->client();
     QImage screen(client.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -184,5 +206,91 @@ void fullRepaint(benchmark::State& state)
     state.counters["ring"] = capacity;
 }
 BENCHMARK(fullRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One step of the mouse wheel over the paused full ring, zooming in and out by turns.
+void zoomStep(benchmark::State& state)
+{
+    PlotWindow plot;
+    if (!openFullRing(plot, state))
+        return;
+    plot.window->dispatch(kvx::TMultiPlot::cmdPause);
+    kvx::TPlot& client = plot.window->client();
+    const QPoint middle(client.layout().plot.left + client.layout().plot.width / 2,
+                        client.layout().plot.top + client.layout().plot.height / 2);
+    QImage screen(client.size(), QImage::Format_ARGB32_Premultiplied);
+    int steps = 1;
+    double seconds = 0;
+    bool zoomed = true;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QWheelEvent wheel(middle, client.mapToGlobal(middle), {}, {0, steps * QWheelEvent::DefaultDeltasPerStep},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&client, &wheel);
+        client.render(&screen);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        zoomed = zoomed && (steps < 0 || plot.window->model().zoomed());
+        steps = -steps;
+    }
+    if (!zoomed) {
+        state.SkipWithError("the wheel did not zoom");
+        return;
+    }
+    const double each = seconds / static_cast<double>(state.iterations());
+    state.counters["ms_per_step"] = each * 1e3;
+    state.counters["share_of_15ms"] = each / 15e-3;
+}
+BENCHMARK(zoomStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A full ring of one trace: a lightly damped step after a wait, with a little noise.
+kvx::SampleRing fullRing()
+{
+    constexpr int samples = 16000;
+    kvx::SampleRing ring(1, 1);
+    ring.allocate(samples + 1);
+    for (int s = 0; s < samples; ++s) {
+        const double t = s * 0.01;
+        const double after = std::max(0.0, t - 20.0);
+        const double value = t < 20.0 ? 0.0 : 1.0 - std::exp(-0.6 * after) * std::cos(3.0 * after);
+        ring.setTime(static_cast<float>(t));
+        ring.setValue(0, static_cast<float>(10.0 * value + 0.01 * std::sin(s * 1.7)));
+        ring.advance(1);
+    }
+    return ring;
+}
+
+// What the Step Response command does on a full ring: the samples taken from the ring, the figures measured.
+void stepFiguresFullRing(benchmark::State& state)
+{
+    const kvx::SampleRing ring = fullRing();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const kvx::StepMeasurement m = kvx::measureStep(kvx::ringSeries(ring, 0));
+        benchmark::DoNotOptimize(m.figures);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double each = seconds / static_cast<double>(state.iterations());
+    state.counters["samples"] = ring.count(0);
+    state.counters["ms"] = each * 1e3;
+    state.counters["share_of_5ms"] = each / 5e-3;
+}
+BENCHMARK(stepFiguresFullRing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The Spectrum command on a full ring: even grid, window and transform.
+void spectrumFullRing(benchmark::State& state)
+{
+    const kvx::SampleRing ring = fullRing();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto spectrum = kvx::amplitudeSpectrum(kvx::ringSeries(ring, 0));
+        benchmark::DoNotOptimize(spectrum);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double each = seconds / static_cast<double>(state.iterations());
+    state.counters["ms"] = each * 1e3;
+    state.counters["share_of_5ms"] = each / 5e-3;
+}
+BENCHMARK(spectrumFullRing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -294,7 +294,7 @@ std::string MultiPlot::legendText(int trace) const
 PlotPrintout MultiPlot::printout() const
 {
     PlotPrintout out = printoutOf(printTitle(), chart_.width(), chart_.height());
-    out.timeText = timeScaleText(secondsPerDivision_);
+    out.timeText = timeScaleText(shownSecondsPerDivision());
     if (const auto labels = yLabels()) {
         out.topLabel = labels->first;
         out.bottomLabel = labels->second;

@@ -82,6 +82,8 @@ public:
     // trace (trace 0 when it is the only one); nothing otherwise.
     std::optional<std::pair<std::string, std::string>> yLabels() const;
 
+    int measuredTrace() const override { return selected_; }
+
 private:
     int cursorTrace() const override { return selected_; }
     bool placeCursorsOn(int trace) override { return chart_.placeCursorsByTime(trace); }

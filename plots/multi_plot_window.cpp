@@ -105,7 +105,7 @@ void TPlot::paintEvent(QPaintEvent* event)
         drawRange(painter, QRect(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1), labels->first,
                   labels->second);
     painter.drawText(qtRect(layout_.timeStrip), Qt::AlignHCenter | Qt::AlignVCenter,
-                     latin1(timeScaleText(model_.secondsPerDivision())));
+                     latin1(timeScaleText(model_.shownSecondsPerDivision())));
     drawCursors(painter);
     drawLegend(painter);
 }
@@ -171,33 +171,35 @@ TMultiPlot::TMultiPlot(ShellServices& shell, PlotSource& source, QWidget* parent
     : PlotFrame(shell, source, parent, Slot::MultiPlot, std::move(choosers),
                 {"Open MPV File", "MultiPlot files|*.MPV|", "*.MPV", "MultiPlot Files|*.MPV|", "MULTIPLT.MPV"})
 {
+    std::vector<MenuItemSpec> graph = {{cmdTrigger, QStringLiteral("&Trigger Setup")},
+                                       {cmdAddItem, QStringLiteral("&Add Item")},
+                                       {cmdDeleteItem, QStringLiteral("&Delete Item")},
+                                       {cmdPause, QStringLiteral("&Pause")},
+                                       {cmdRun, QStringLiteral("&Run")},
+                                       {cmdSetup, QStringLiteral("&Setup")}};
+    const auto tuningItems = PlotTuning::graphItems(true);
+    graph.insert(graph.end(), tuningItems.begin(), tuningItems.end());
+    std::vector<ButtonSpec> buttons = {
+        plotButton(PlotButton::Open, cmdOpen),
+        plotButton(PlotButton::Save, cmdSave, separator),
+        {cmdAddItem, QStringLiteral(":/bmp1030.svg"), QStringLiteral("Add Item"), false, 0},
+        {cmdDeleteItem, QStringLiteral(":/bmp1034.svg"), QStringLiteral("Delete Item"), false, separator},
+        plotButton(PlotButton::Pause, cmdPause),
+        plotButton(PlotButton::Run, cmdRun, separator),
+        {cmdTrigger, QStringLiteral(":/bmp1068.svg"), QStringLiteral("Trigger Setup"), false, separator},
+        {cmdSetup, QStringLiteral(":/bmp1065.svg"), QStringLiteral("Graph Setup"), false, 0},
+        plotButton(PlotButton::Print, cmdPrint, separator)};
+    const auto tuningButtons = PlotTuning::buttons(true);
+    buttons.insert(buttons.end(), tuningButtons.begin(), tuningButtons.end());
+    std::vector<PlotKey> keys = {{"Down", cmdNextTrace}, {"Up", cmdPreviousTrace}, {"Space", cmdPlaceCursors},
+                                 {"P", cmdPause},        {"Shift+P", cmdPause},    {"R", cmdRun},
+                                 {"Shift+R", cmdRun}};
+    const auto tuningKeys = PlotTuning::keys(true);
+    keys.insert(keys.end(), tuningKeys.begin(), tuningKeys.end());
     setUpPlotFrame(*this,
-                   {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit),
-                    {QStringLiteral("&Graph"),
-                     {{cmdTrigger, QStringLiteral("&Trigger Setup")},
-                      {cmdAddItem, QStringLiteral("&Add Item")},
-                      {cmdDeleteItem, QStringLiteral("&Delete Item")},
-                      {cmdPause, QStringLiteral("&Pause")},
-                      {cmdRun, QStringLiteral("&Run")},
-                      {cmdSetup, QStringLiteral("&Setup")}}},
+                   {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit), {QStringLiteral("&Graph"), graph},
                     {QStringLiteral("&Line"), {{cmdEditLine, QStringLiteral("&Edit Line")}}}},
-                   {plotButton(PlotButton::Open, cmdOpen),
-                    plotButton(PlotButton::Save, cmdSave, separator),
-                    {cmdAddItem, QStringLiteral(":/bmp1030.svg"), QStringLiteral("Add Item"), false, 0},
-                    {cmdDeleteItem, QStringLiteral(":/bmp1034.svg"), QStringLiteral("Delete Item"), false, separator},
-                    plotButton(PlotButton::Pause, cmdPause),
-                    plotButton(PlotButton::Run, cmdRun, separator),
-                    {cmdTrigger, QStringLiteral(":/bmp1068.svg"), QStringLiteral("Trigger Setup"), false, separator},
-                    {cmdSetup, QStringLiteral(":/bmp1065.svg"), QStringLiteral("Graph Setup"), false, 0},
-                    plotButton(PlotButton::Print, cmdPrint)},
-                   cmdExit,
-                   {{"Down", cmdNextTrace},
-                    {"Up", cmdPreviousTrace},
-                    {"Space", cmdPlaceCursors},
-                    {"P", cmdPause},
-                    {"Shift+P", cmdPause},
-                    {"R", cmdRun},
-                    {"Shift+R", cmdRun}});
+                   buttons, cmdExit, keys);
     client_ = new TPlot(*this, model_, this);
     // Wide enough for the legend's last readout in the plot font.
     finish(*client_, std::max(initialSize.width(), legendClientWidth(legend::multiPlotColumns, client_->cell())),

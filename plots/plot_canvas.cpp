@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "plots/plot_qt.h"
 #include "plots/plot_model.h"
@@ -105,37 +108,77 @@ void PlotCanvas::resizeEvent(QResizeEvent* event)
     rebuild();
 }
 
+void PlotCanvas::notifyCursors()
+{
+    update();
+    if (cursorsMoved)
+        cursorsMoved();
+}
+
 void PlotCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (plot_.busy())
         return;
     const QPoint at = event->position().toPoint();
     const bool inPlot = plotArea().contains(at.x(), at.y());
-    if (event->button() == Qt::RightButton) {
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ShiftModifier));
+    if (pan) {
+        if (inPlot && plot_.paused())
+            panFrom_ = at;
+    } else if (event->button() == Qt::RightButton) {
         if (!inPlot)
             rightClickBeside();
         else if (plot_.placeCursors())
-            update();
+            notifyCursors();
     } else if (event->button() == Qt::LeftButton) {
         if (!inPlot) {
             leftClickBeside(at);
         } else if (plot_.clickAt(plotPixel(at))) {
             cursorPicked();
-            update();
+            notifyCursors();
         }
     }
 }
 
-// While paused the picked cursor follows the pointer over the plot, a button held or not.
+// While paused the picked cursor follows the pointer over the plot, a button
+// held or not; while a pan is dragged the view follows instead.
 void PlotCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (plot_.busy())
         return;
     const QPoint at = event->position().toPoint();
+    if (panFrom_) {
+        const QPoint moved = at - *panFrom_;
+        panFrom_ = at;
+        if (plot_.panBy(moved.x(), moved.y()))
+            rebuild();
+        return;
+    }
     const bool inPlot = plotArea().contains(at.x(), at.y());
     pointerMoved(inPlot ? std::optional<PixelPoint>(plotPixel(at)) : std::nullopt);
     if (inPlot && plot_.dragTo(plotPixel(at)))
-        update();
+        notifyCursors();
+}
+
+void PlotCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)
+        panFrom_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PlotCanvas::wheelEvent(QWheelEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int steps = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+    if (plot_.busy() || steps == 0 || !plotArea().contains(at.x(), at.y())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (plot_.zoomAt(plotPixel(at), std::pow(zoomStep, steps)))
+        rebuild();
 }
 
 }  // namespace kvx

@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     bool ready() const { return layers_.valid(); }
     // Lays the client out anew and draws every layer from the recording.
     virtual void rebuild() = 0;
+    // The mouse placed or moved a cursor.
+    std::function<void()> cursorsMoved;
 
 protected:
     PlotCanvas(PlotModel& plot, QWidget* parent);
@@ -70,11 +73,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Zoom and pan of a paused plot: the wheel zooms about the pointer, the
+    // middle button (or Shift and the left one) drags the view.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
     PlotModel& plot_;
     CharCell cell_;
     PlotLayers layers_;
     QRegion lastTickRegion_;
+
+private:
+    void notifyCursors();
+    std::optional<QPoint> panFrom_;
 };
 
 }  // namespace kvx

@@ -52,6 +52,7 @@ PopupSpec plotFileMenu(int open, int save, int print, int exit)
     return {QStringLiteral("&File"),
             {{open, QStringLiteral("&Open")},
              {save, QStringLiteral("&Save")},
+             {PlotTuning::cmdExport, QStringLiteral("Expor&t...\tCtrl+E")},
              {print, QStringLiteral("&Print")},
              {exit, QStringLiteral("E&xit")}}};
 }

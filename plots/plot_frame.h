@@ -8,8 +8,10 @@
 #pragma once
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QWidget>
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -26,7 +28,7 @@ QString plotButtonIcon(PlotButton which);
 
 // Run and Pause enabled as given; a greyed command's button is shown pressed in.
 void showRunAndPause(CommandFrame& frame, int run, int pause, bool runnable, bool pausable);
-// The "&File" menu of the plot frames: Open, Save, Print, Exit.
+// The "&File" menu of the plot frames: Open, Save, Export, Print, Exit.
 PopupSpec plotFileMenu(int open, int save, int print, int exit);
 
 // A plot frame's key and the command it gives.
@@ -74,11 +76,16 @@ public:
         case cmdSetup: setup(); return;
         case cmdPrint: this->print(); return;
         default:
+            if (this->tuning_.command(command)) {
+                updateCommands();
+                return;
+            }
             if (!ownCommand(command) && !this->cursorKey(command))
                 return;
         }
         updateCommands();
         this->canvas_->rebuild();
+        this->tuning_.refresh();
     }
 
     // Run and Pause as the plot's state allows.
@@ -87,6 +94,7 @@ public:
         const bool online = this->model_.online();
         const bool paused = this->model_.paused();
         showRunAndPause(*this, cmdRun, cmdPause, online && paused && this->model_.runAvailable(), online && !paused);
+        PlotTuning::showAvailable(*this, paused);
     }
 
 protected:
@@ -101,6 +109,8 @@ protected:
     void finish(PlotCanvas& client, int width, int height)
     {
         this->setCanvas(client);
+        this->tuning_.setPanelPlace([this](QWidget* panel) { placeBeside(panel); });
+        this->tuning_.setExportStem(std::filesystem::path(files_.saveName).stem().string());
         setCentralWidget(&client);
         move(0, 0);
         resize(width, height);
@@ -131,6 +141,33 @@ protected:
     }
 
 private:
+    // The step figures beside the client; the frame widens by the panel so
+    // that the plot keeps its size, and narrows again when it goes.
+    void placeBeside(QWidget* panel)
+    {
+        QWidget* client = this->canvas_;
+        if (panel) {
+            auto* box = new QWidget;
+            auto* row = new QHBoxLayout(box);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(0);
+            takeCentralWidget();
+            row->addWidget(client, 1);
+            row->addWidget(panel);
+            setCentralWidget(box);
+            panelWidth_ = panel->sizeHint().width();
+            panel->setFixedWidth(panelWidth_);
+            resize(width() + panelWidth_, height());
+            panel->show();
+        } else if (QWidget* box = takeCentralWidget()) {
+            setCentralWidget(client);
+            box->deleteLater();
+            resize(width() - panelWidth_, height());
+            panelWidth_ = 0;
+        }
+        client->setFocus();
+    }
+
     void save()
     {
         if (isMinimized() || !maySave() || !this->saveThrough(files_.saveFilter, files_.saveName))
@@ -150,6 +187,7 @@ private:
     }
 
     PlotFrameFiles files_;
+    int panelWidth_ = 0;
 };
 
 }  // namespace kvx

@@ -27,6 +27,10 @@ namespace kvx {
 class ShellServices;
 struct PlotFileRead;
 struct PlotRecording;
+class StripPlot;
+
+// One step of the mouse wheel zooms by this much.
+constexpr double zoomStep = 1.25;
 
 class PlotModel {
 public:
@@ -83,6 +87,19 @@ public:
 
     virtual std::string caption() const = 0;
     virtual PlotPrintout printout() const = 0;
+
+    // Zoom and pan of a paused plot (the time axis of a strip chart, both axes
+    // of the X-Y plot): `factor` above 1 zooms in about a plot pixel, a pan
+    // moves the curves by pixels. resetView() and every new recording bring
+    // the plot's own view back. True when the view changed.
+    virtual bool zoomAt(PixelPoint pointer, double factor) = 0;
+    virtual bool panBy(int dx, int dy) = 0;
+    virtual bool resetView() = 0;
+    virtual bool zoomed() const = 0;
+    // The recorded samples of what the view shows (Export's CSV).
+    virtual PlotRecording visibleRecording() const = 0;
+    // The strip chart whose traces the tuning figures are read off; none for the X-Y plot.
+    virtual StripPlot* strip() { return nullptr; }
 
 protected:
     PlotModel(ShellServices& shell, PlotSource& source, bool gridOn);

@@ -127,11 +127,16 @@ bool printPlot(QPrinter& printer, const QFont& font, const PlotPrintout& printou
     if (!painter.begin(&printer))
         return false;
     painter.setFont(font);
+    paintPrintout(painter, printout, printer.pageLayout().paintRectPixels(printer.resolution()), printer.resolution());
+    return painter.end();
+}
+
+void paintPrintout(QPainter& painter, const PlotPrintout& printout, const QRect& page, int dpi)
+{
     const QFontMetrics metrics(painter.font(), painter.device());
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const PrintoutLayout layout = printoutLayout(printout, page.width(), page.height(), printer.resolution(),
-                                                 metrics.lineSpacing(), metrics.horizontalAdvance(QLatin1Char('x')));
-    const double penScale = static_cast<double>(printer.resolution()) / screenDpi;
+    const PrintoutLayout layout = printoutLayout(printout, page.width(), page.height(), dpi, metrics.lineSpacing(),
+                                                 metrics.horizontalAdvance(QLatin1Char('x')));
+    const double penScale = static_cast<double>(dpi) / screenDpi;
 
     painter.setPen(Qt::black);
     painter.drawText(layout.title.left, layout.title.top + metrics.ascent(), latin1(printout.title));
@@ -147,7 +152,6 @@ bool printPlot(QPrinter& printer, const QFont& font, const PlotPrintout& printou
     painter.drawRect(plot);
     drawLabels(painter, printout, layout, metrics);
     drawLegend(painter, printout, layout, penScale);
-    return painter.end();
 }
 
 bool printWithChoice(QWidget* owner, ShellServices& shell, const PlotChoosers& choosers, const PlotPrintout& printout)

@@ -13,13 +13,17 @@
 
 #include "plots/plot_printout.h"
 
+class QPainter;
 class QPrinter;
+class QRect;
 class QWidget;
 
 namespace kvx {
 
 // Draws the printout on `printer`; false when the document could not be started.
 bool printPlot(QPrinter& printer, const QFont& font, const PlotPrintout& printout);
+// The printout's page drawn with `painter` (its font set) over `page` at `dpi`.
+void paintPrintout(QPainter& painter, const PlotPrintout& printout, const QRect& page, int dpi);
 
 class ShellServices;
 

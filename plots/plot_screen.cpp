@@ -13,8 +13,16 @@
 namespace kvx {
 
 PlotScreen::PlotScreen(ShellServices& shell, QWidget& window, PlotChoosers choosers)
-    : shell_(shell), widget_(window), choosers_(std::move(choosers))
+    : shell_(shell), widget_(window), choosers_(std::move(choosers)),
+      tuning_(shell, window, choosers_, [this]() -> PlotModel& { return plotModel(); })
 {
+}
+
+void PlotScreen::setCanvas(PlotCanvas& canvas)
+{
+    canvas_ = &canvas;
+    tuning_.setCanvas(canvas);
+    canvas.cursorsMoved = [this] { tuning_.refresh(); };
 }
 
 void PlotScreen::close()
@@ -59,6 +67,8 @@ bool PlotScreen::tickClosed()
         return true;
     }
     refreshTitle();
+    if (!plotModel().paused())
+        tuning_.refresh();
     return false;
 }
 

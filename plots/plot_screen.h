@@ -13,6 +13,7 @@
 #include "plots/plot_model.h"
 #include "plots/plot_print.h"
 #include "plots/plot_setup_dialog.h"
+#include "plots/plot_tuning.h"
 #include "services/window_registry.h"
 #include "setup/session.h"
 #include "ui/screen_window.h"
@@ -34,6 +35,8 @@ public:
     static constexpr int cmdCursorRight = 109;
 
     bool entered() const { return screenWindow().entered(); }
+    // Step Response, Spectrum, Reset View and Export.
+    PlotTuning& tuning() { return tuning_; }
 
     // Screen
     void close() override;
@@ -52,7 +55,7 @@ protected:
     virtual ScreenWindow& screenWindow() = 0;
     virtual const ScreenWindow& screenWindow() const = 0;
     // The client, once it is made.
-    void setCanvas(PlotCanvas& canvas) { canvas_ = &canvas; }
+    void setCanvas(PlotCanvas& canvas);
 
     // The polls held off while a dialog of the window is open: the model
     // knows that the source's clock stands still until its next tick.
@@ -68,7 +71,8 @@ protected:
 
     // Whether a tick may draw: the client is laid out, the window shown and not minimized.
     bool drawable() const;
-    // After the model's sample: true when the tick closed the window; otherwise the caption follows.
+    // After the model's sample: true when the tick closed the window; otherwise
+    // the caption follows, and the step figures go once the plot runs.
     bool tickClosed();
     // The cursor keys; true when `command` was one.
     bool cursorKey(int command);
@@ -86,6 +90,7 @@ protected:
     QWidget& widget_;
     PlotChoosers choosers_;
     PlotCanvas* canvas_ = nullptr;
+    PlotTuning tuning_;
 };
 
 // The window's model and registry slot, made in this order.

@@ -254,8 +254,8 @@ std::string SinglePlot::caption() const
 PlotPrintout SinglePlot::printout() const
 {
     PlotPrintout out = printoutOf(caption(), chart_.width(), chart_.height());
-    out.gridSpacing = std::max(1, static_cast<int>(std::lround(chart_.pixelsPerSecond() * secondsPerDivision_)));
-    out.timeText = singleTimeScaleText(secondsPerDivision_);
+    out.gridSpacing = std::max(1, static_cast<int>(std::lround(chart_.pixelsPerSecond() * shownSecondsPerDivision())));
+    out.timeText = singleTimeScaleText(shownSecondsPerDivision());
     if (chart_.traceCount() == 0)
         return out;
     const auto [top, bottom] = rangeLabels();

@@ -70,6 +70,8 @@ public:
     std::string caption() const override;
     PlotPrintout printout() const override;
 
+    int measuredTrace() const override { return chart_.traceCount() > 0 ? 0 : -1; }
+
 private:
     int cursorTrace() const override;
     bool placeCursorsOn(int trace) override { return chart_.placeCursorsByX(trace); }

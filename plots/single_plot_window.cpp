@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 
 #include "plots/plot_frame.h"
 #include "plots/plot_qt.h"
@@ -40,6 +42,8 @@ constexpr std::array<ButtonFace, 5> faces = {{{THistogram::cmdOpen, PlotButton::
                                               {THistogram::cmdPauseAll, PlotButton::Pause, "Pause all (Alt+A)"},
                                               {THistogram::cmdRunAll, PlotButton::Run, "Run all (Alt+R)"},
                                               {THistogram::cmdPrint, PlotButton::Print, "Print (Alt+P)"}}};
+// The tuning commands' buttons stand in a row at the foot of the readout column.
+constexpr int tuningButtonsBelowPlot = 2;
 
 }  // namespace
 
@@ -76,7 +80,7 @@ void THistogramView::rebuild()
         window_.closeForMemory();
         return;
     }
-    const int spacing = static_cast<int>(std::lround(model_.chart().pixelsPerSecond() * model_.secondsPerDivision()));
+    const int spacing = static_cast<int>(std::lround(model_.chart().pixelsPerSecond() * model_.shownSecondsPerDivision()));
     resetLayers(model_.gridOn() ? spacing : 0);
     if (model_.chart().traceCount() > 0)
         drawTrace(model_.chart().curve(0), model_.trace());
@@ -113,7 +117,7 @@ void THistogramView::paintEvent(QPaintEvent* event)
     const auto [top, bottom] = model_.rangeLabels();
     drawRange(painter, QRect(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1), top, bottom);
     painter.drawText(layout_.plot.left, layout_.plot.bottom() + 2 + ascent,
-                     latin1(singleTimeScaleText(model_.secondsPerDivision())));
+                     latin1(singleTimeScaleText(model_.shownSecondsPerDivision())));
 }
 
 void THistogramView::rightClickBeside()
@@ -155,11 +159,29 @@ THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotI
         {"Alt+Right", cmdPlaceCursors}, {"Alt+Up", cmdPlaceCursors}, {"Alt+Down", cmdPlaceCursors},
         {"1", cmdCursor1},        {"2", cmdCursor2},           {"Left", cmdCursorLeft},    {"Right", cmdCursorRight},
         {"Esc", cmdClose}};
-    for (const auto& [key, command] : keys) {
+    std::vector<std::pair<const char*, int>> allKeys(std::begin(keys), std::end(keys));
+    const auto tuningKeys = PlotTuning::keys(true);
+    allKeys.insert(allKeys.end(), tuningKeys.begin(), tuningKeys.end());
+    for (const auto& [key, command] : allKeys) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, command = command] { dispatch(command); });
     }
+    for (const ButtonSpec& spec : PlotTuning::buttons(true)) {
+        auto* button = new QPushButton(this);
+        button->setFixedSize(buttonSide, buttonSide);
+        button->setIcon(QIcon(spec.icon));
+        const auto key = std::find_if(tuningKeys.begin(), tuningKeys.end(),
+                                      [&](const auto& k) { return k.second == spec.command; });
+        button->setToolTip(spec.hint + QStringLiteral(" (") + QString::fromLatin1(key->first) + QLatin1Char(')'));
+        button->setFocusPolicy(Qt::NoFocus);
+        const int command = spec.command;
+        connect(button, &QPushButton::clicked, this, [this, command] { dispatch(command); });
+        tuningButtons_.push_back(button);
+    }
+    const std::string stem = std::filesystem::path(singlePlotFileName(model_.trace().item.label.view())).stem().string();
+    tuning_.setExportStem(stem.empty() ? "SINGLE" : stem);
+    tuning_.setPanelPlace([this](QWidget* panel) { placeBeside(panel); });
     window_.enter();
     arrange();
     refreshTitle();
@@ -185,14 +207,42 @@ void THistogram::arrange()
     } else {
         window_.setGeometry({frame->left, frame->top, frame->width, frame->height});
     }
-    client_->setGeometry(rect());
+    layOut();
     rebuild();
 }
 
 void THistogram::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    client_->setGeometry(rect());
+    layOut();
+}
+
+// The client fills the window but for the figures panel at its right; the
+// tuning buttons stand at the foot of the readout column.
+void THistogram::layOut()
+{
+    const int panelWidth = panel_ ? panel_->sizeHint().width() : 0;
+    client_->setGeometry(0, 0, width() - panelWidth, height());
+    if (panel_)
+        panel_->setGeometry(width() - panelWidth, 0, panelWidth, height());
+    const int top = singlePlotLayout(client_->width(), client_->height(), client_->cell()).plot.bottom() - buttonSide -
+                    tuningButtonsBelowPlot;
+    for (std::size_t i = 0; i < tuningButtons_.size(); ++i)
+        tuningButtons_[i]->move(static_cast<int>(i) * buttonStep, std::max(top, 0));
+}
+
+// Without an arrangement the window widens by the panel, so that the plot keeps its size.
+void THistogram::placeBeside(QWidget* panel)
+{
+    const int before = panel_ ? panel_->sizeHint().width() : 0;
+    panel_ = panel;
+    const int after = panel ? panel->sizeHint().width() : 0;
+    if (panel)
+        panel->show();
+    if (model_.arrangement() == Arrangement::None && after != before)
+        resize(width() + after - before, height());
+    layOut();
+    rebuild();
 }
 
 void THistogram::sampleTick()
@@ -230,10 +280,13 @@ void THistogram::dispatch(int command)
         return;
     case cmdPlaceCursors: model_.placeCursors(); break;
     default:
+        if (tuning_.command(command))
+            return;
         if (!cursorKey(command))
             return;
     }
     client_->update();
+    tuning_.refresh();
 }
 
 void THistogram::setup()

@@ -1,13 +1,16 @@
 // A single plot's window: five push buttons (open, save, pause all, run all,
-// print) over the client, which draws the readout column, the range labels,
+// print) over the client and four for tuning (step response, spectrum, reset
+// view, export) at the foot of its readout column, which draws the readout column, the range labels,
 // the time scale and the chart from off-screen layers. The open single plots
 // are found through their registry slots, so that pause all, run all and the
 // arrangement reach every one of them.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 #include "plots/plot_canvas.h"
 #include "plots/plot_screen.h"
@@ -79,9 +82,13 @@ private:
     void setup();
     void save();
     void open();
+    void layOut();
+    void placeBeside(QWidget* panel);
 
     THistogramView* client_ = nullptr;
     std::array<QPushButton*, 5> buttons_{};
+    std::vector<QPushButton*> tuningButtons_;
+    QPointer<QWidget> panel_;
 };
 
 // The open single plots, by slot (null where none is open).

@@ -61,6 +61,14 @@ void StripChart::setSecondsPerDivision(double secondsPerDivision, double pixelsP
     scrollX_ = scrollFor(left, pixelsPerSecond_);
 }
 
+void StripChart::setView(const View& view)
+{
+    if (!(view.pixelsPerSecond > 0))
+        return;
+    pixelsPerSecond_ = view.pixelsPerSecond;
+    scrollX_ = view.scrollX;
+}
+
 int StripChart::yOf(int trace, float value) const
 {
     const PlotTrace& t = traces_[static_cast<std::size_t>(trace)];

@@ -78,6 +78,13 @@ public:
     // The time at the view's left edge.
     double leftEdgeTime() const { return static_cast<double>(scrollX_) / pixelsPerSecond_; }
     int xOf(double t) const { return timeToX(t, pixelsPerSecond_, scrollX_); }
+    // The time scale and the scroll offset together, as a zoomed view changes them.
+    struct View {
+        double pixelsPerSecond = 10.0;
+        std::int64_t scrollX = 0;
+    };
+    View view() const { return {pixelsPerSecond_, scrollX_}; }
+    void setView(const View& view);
     int yOf(int trace, float value) const;
 
     SampleRing& ring() { return ring_; }

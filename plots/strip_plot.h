@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "plots/plot_model.h"
+#include "plots/spectrum.h"
+#include "plots/step_response.h"
 #include "plots/strip_chart.h"
 
 namespace kvx {
@@ -36,6 +38,27 @@ public:
     // Where the picked cursor stands on its curve, in plot pixels.
     std::optional<PixelPoint> pickedCursorPoint() const;
 
+    // The time axis zoomed about a pointer and panned; a new time scale or
+    // area keeps the zoom only while the plot's own scale stays.
+    bool zoomAt(PixelPoint pointer, double factor) override;
+    bool panBy(int dx, int dy) override;
+    bool resetView() override;
+    bool zoomed() const override { return ownView_.has_value(); }
+    // The seconds per division the view shows (the setting's unless zoomed).
+    double shownSecondsPerDivision() const;
+    // The samples from trace 0's oldest (as the files hold them) whose time is in the view.
+    PlotRecording visibleRecording() const override;
+    StripPlot* strip() override { return this; }
+
+    // The trace the tuning figures are read off (the one the cursors are on), or -1.
+    virtual int measuredTrace() const = 0;
+    // A trace's samples between its two cursors, or all of them without.
+    TraceSeries measuredSeries(int trace) const;
+    // The step figures of the measured trace, with `command` (a trace) for
+    // the steady-state error.
+    StepMeasurement stepResponse(std::optional<int> command, double band) const;
+    std::optional<AmplitudeSpectrum> spectrum() const;
+
 protected:
     StripPlot(ShellServices& shell, PlotSource& source, int columns, double secondsPerDivision, bool gridOn);
 
@@ -53,6 +76,10 @@ protected:
 
     StripChart chart_;
     double secondsPerDivision_;
+
+private:
+    // The view to come back to while zoomed.
+    std::optional<StripChart::View> ownView_;
 };
 
 }  // namespace kvx

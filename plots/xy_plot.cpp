@@ -20,6 +20,10 @@ constexpr std::size_t pointFloats = 3;
 // Points not written since the ring was emptied have time 0 and are not drawn.
 constexpr float unwrittenTime = 0.0001f;
 constexpr std::size_t tailTextLength = 5;
+// How far a view may zoom in or out from the axes' own ranges.
+constexpr double maxZoom = 1000.0;
+// How far beyond the plot a point of a zoomed view may lie (in pixels).
+constexpr double offPlot = 1 << 16;
 // Points stored with tail 0 (the curve accumulates on the screen; saving and
 // printing take the newest of them).
 constexpr int accumulatedPoints = maxTailLength;
@@ -117,6 +121,7 @@ void XyPlot::setAxis(int which, const PlotTrace& trace)
     axes_[static_cast<std::size_t>(1 - which)].colour = trace.colour;
     axes_[static_cast<std::size_t>(1 - which)].width = trace.width;
     set_[static_cast<std::size_t>(which)] = true;
+    view_.reset();
     keepRange(trace);
     if (!paused_)
         reset();
@@ -167,6 +172,15 @@ void XyPlot::setArea(int width, int height)
 
 PixelPoint XyPlot::pixelOf(float x, float y) const
 {
+    if (view_) {
+        // Beyond the zoomed view a point lies off the plot, far enough to be cut off.
+        const auto pixel = [](double v, const Range& r, int side, bool up) {
+            const double share = (std::isnan(v) ? r.min : v - r.min) / (r.max - r.min);
+            const double p = (up ? 1.0 - share : share) * side;
+            return static_cast<int>(std::clamp(std::floor(p), -offPlot, side + offPlot));
+        };
+        return {pixel(x, (*view_)[xAxis], width_, false), pixel(y, (*view_)[yAxis], height_, true)};
+    }
     const PlotTrace& xa = axes_[xAxis];
     int px = width_ / 2;
     if (usableRange(xa.max(), xa.min())) {
@@ -221,8 +235,88 @@ void XyPlot::record(const std::array<float, 2>& values, XyTick& tick)
     tick.sampled = true;
 }
 
+std::pair<double, double> XyPlot::shownRange(int which) const
+{
+    if (view_)
+        return {(*view_)[static_cast<std::size_t>(which)].min, (*view_)[static_cast<std::size_t>(which)].max};
+    const PlotTrace& axis = axes_[static_cast<std::size_t>(which)];
+    return {axis.min(), axis.max()};
+}
+
+bool XyPlot::zoomAt(PixelPoint pointer, double factor)
+{
+    if (!paused_ || !(factor > 0) || !usableRange(axes_[xAxis].max(), axes_[xAxis].min()) ||
+        !usableRange(axes_[yAxis].max(), axes_[yAxis].min()))
+        return false;
+    std::array<Range, 2> view;
+    bool changed = false;
+    for (int a = xAxis; a <= yAxis; ++a) {
+        const auto [min, max] = shownRange(a);
+        const PlotTrace& axis = axes_[static_cast<std::size_t>(a)];
+        const double own = static_cast<double>(axis.max()) - axis.min();
+        const double span = std::clamp((max - min) / factor, own / maxZoom, own * maxZoom);
+        // The share of the span before the pointer stays.
+        const double share = a == xAxis ? static_cast<double>(pointer.x) / width_
+                                        : 1.0 - static_cast<double>(pointer.y) / height_;
+        const double at = min + share * (max - min);
+        view[static_cast<std::size_t>(a)] = {at - share * span, at - share * span + span};
+        changed = changed || span != max - min;
+    }
+    if (!changed)
+        return false;
+    view_ = view;
+    return true;
+}
+
+bool XyPlot::panBy(int dx, int dy)
+{
+    if (!paused_ || (dx == 0 && dy == 0) || !usableRange(axes_[xAxis].max(), axes_[xAxis].min()) ||
+        !usableRange(axes_[yAxis].max(), axes_[yAxis].min()))
+        return false;
+    std::array<Range, 2> view;
+    for (int a = xAxis; a <= yAxis; ++a) {
+        const auto [min, max] = shownRange(a);
+        // The curves follow the pointer: right and down show lower values.
+        const double shift = a == xAxis ? -dx * (max - min) / width_ : dy * (max - min) / height_;
+        view[static_cast<std::size_t>(a)] = {min + shift, max + shift};
+    }
+    view_ = view;
+    return true;
+}
+
+bool XyPlot::resetView()
+{
+    if (!view_)
+        return false;
+    view_.reset();
+    return true;
+}
+
+PlotRecording XyPlot::visibleRecording() const
+{
+    PlotRecording out;
+    out.kind = PlotFileKind::XyPlot;
+    for (const PlotTrace& axis : axes_) {
+        PlotFileTrace line;
+        line.label = axis.item.label.str();
+        out.traces.push_back(line);
+    }
+    const auto [xMin, xMax] = shownRange(xAxis);
+    const auto [yMin, yMax] = shownRange(yAxis);
+    const auto inside = [](double v, double min, double max) { return v >= std::min(min, max) && v <= std::max(min, max); };
+    for (int k = 0; k < shownCount(); ++k) {
+        const int p = (shownFirst_ + k) % capacity_;
+        const float x = pointValue(p, 1), y = pointValue(p, 2);
+        if (pointValue(p, 0) <= unwrittenTime || (view_ && (!inside(x, xMin, xMax) || !inside(y, yMin, yMax))))
+            continue;
+        out.samples.insert(out.samples.end(), {pointValue(p, 0), x, y});
+    }
+    return out;
+}
+
 void XyPlot::reset()
 {
+    view_.reset();
     if (capacity_ != ringCapacityFor(tail_)) {
         if (!allocate(ringCapacityFor(tail_)))
             showMemoryError();
@@ -368,6 +462,7 @@ bool XyPlot::load(const std::filesystem::path& path)
         return false;
     const PlotRecording& recording = *read;
     pause();
+    view_.reset();
     for (int a = xAxis; a <= yAxis; ++a) {
         PlotTrace trace = traceFromFile(recording.traces[static_cast<std::size_t>(a)]);
         settleLoadedRange(trace, source_.groups(), sourceKind());
@@ -431,12 +526,12 @@ PlotPrintout XyPlot::printout() const
     const std::uint32_t colour = visibleCurveColour(axes_[xAxis].colour, scheme_);
     out.curves.push_back({colour, axes_[xAxis].width, {curve()}});
     if (set_[yAxis]) {
-        out.topLabel = formatNumber("%6.0f", axes_[yAxis].max());
-        out.bottomLabel = formatNumber("%6.0f", axes_[yAxis].min());
+        out.topLabel = formatNumber("%6.0f", shownRange(yAxis).second);
+        out.bottomLabel = formatNumber("%6.0f", shownRange(yAxis).first);
     }
     if (set_[xAxis]) {
-        out.leftUnder = formatNumber("%-6.0f", axes_[xAxis].min());
-        out.rightUnder = formatNumber("%6.0f", axes_[xAxis].max());
+        out.leftUnder = formatNumber("%-6.0f", shownRange(xAxis).first);
+        out.rightUnder = formatNumber("%6.0f", shownRange(xAxis).second);
         out.timeText = axisLabel(axes_[xAxis].item.label.view());
     }
     if (set_[xAxis] && set_[yAxis]) {

@@ -97,6 +97,17 @@ public:
     bool save(const std::filesystem::path& path) override;
     bool load(const std::filesystem::path& path) override;
 
+    // Both axes zoomed about the pointer and panned; points beyond the zoomed
+    // view are cut off at the plot's edge rather than drawn on it.
+    bool zoomAt(PixelPoint pointer, double factor) override;
+    bool panBy(int dx, int dy) override;
+    bool resetView() override;
+    bool zoomed() const override { return view_.has_value(); }
+    // The range an axis shows: its own, or the zoomed view's.
+    std::pair<double, double> shownRange(int which) const;
+    // The shown points inside the view.
+    PlotRecording visibleRecording() const override;
+
     std::string caption() const override;
     // The legend line with the cursor readouts (in the multi-plot's columns).
     std::string legendText() const;
@@ -124,6 +135,12 @@ private:
     int shownLast_ = -1;
     std::optional<PixelPoint> last_;
     std::array<int, 2> cursors_{-1, -1};
+    // The zoomed view: per axis its shown minimum and maximum.
+    struct Range {
+        double min = 0;
+        double max = 1;
+    };
+    std::optional<std::array<Range, 2>> view_;
 };
 
 }  // namespace kvx

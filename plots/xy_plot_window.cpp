@@ -86,7 +86,8 @@ void TXYPlot::drawLabels(QPainter& painter)
     const PlotTrace& y = model_.axis(XyPlot::yAxis);
     const PlotTrace& x = model_.axis(XyPlot::xAxis);
     if (model_.axisSet(XyPlot::yAxis)) {
-        drawRange(painter, column, formatNumber("%6.0f", y.max()), formatNumber("%6.0f", y.min()));
+        const auto [yMin, yMax] = model_.shownRange(XyPlot::yAxis);
+        drawRange(painter, column, formatNumber("%6.0f", yMax), formatNumber("%6.0f", yMin));
         // The Y label downwards, a character a line, in the middle of the column.
         const std::string label = axisLabel(y.item.label.view());
         const int top = column.center().y() - static_cast<int>(label.size()) * cell_.height / 2;
@@ -96,8 +97,9 @@ void TXYPlot::drawLabels(QPainter& painter)
     }
     if (model_.axisSet(XyPlot::xAxis)) {
         const QRect under(layout_.plot.left, layout_.plot.bottom() + 1, layout_.plot.width + 1, cell_.height);
-        painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, latin1(formatNumber("%-6.0f", x.min())));
-        painter.drawText(under, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", x.max())));
+        const auto [xMin, xMax] = model_.shownRange(XyPlot::xAxis);
+        painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, latin1(formatNumber("%-6.0f", xMin)));
+        painter.drawText(under, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", xMax)));
         painter.drawText(qtRect(layout_.xLabels), Qt::AlignCenter, latin1(axisLabel(x.item.label.view())));
     }
 }
@@ -117,22 +119,27 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
     : PlotFrame(shell, source, parent, Slot::XyPlot, std::move(choosers),
                 {"Open XYV File", "XYPlot files|*.XYV|", "*.XYV", "XYPlot Files|*.XYV|", "XYPLOT.XYV"})
 {
+    std::vector<MenuItemSpec> graph = {{cmdPause, QStringLiteral("&Pause")},
+                                       {cmdRun, QStringLiteral("&Run")},
+                                       {cmdSetup, QStringLiteral("&Setup")}};
+    const auto tuningItems = PlotTuning::graphItems(false);
+    graph.insert(graph.end(), tuningItems.begin(), tuningItems.end());
+    std::vector<ButtonSpec> buttons = {plotButton(PlotButton::Open, cmdOpen),
+                                       plotButton(PlotButton::Save, cmdSave, separator),
+                                       plotButton(PlotButton::Pause, cmdPause),
+                                       plotButton(PlotButton::Run, cmdRun),
+                                       plotButton(PlotButton::Print, cmdPrint)};
+    auto tuningButtons = PlotTuning::buttons(false);
+    tuningButtons.back().gapAfter = separator;
+    buttons.insert(buttons.end(), tuningButtons.begin(), tuningButtons.end());
+    buttons.push_back({cmdTailUp, QStringLiteral(":/editor_increase.svg"), QStringLiteral("Increase"), false, 0});
+    buttons.push_back({cmdTailDown, QStringLiteral(":/editor_decrease.svg"), QStringLiteral("Decrease"), false, 0});
+    const auto tuningKeys = PlotTuning::keys(false);
     setUpPlotFrame(*this,
-                   {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit),
-                    {QStringLiteral("&Graph"),
-                     {{cmdPause, QStringLiteral("&Pause")},
-                      {cmdRun, QStringLiteral("&Run")},
-                      {cmdSetup, QStringLiteral("&Setup")}}},
+                   {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit), {QStringLiteral("&Graph"), graph},
                     {QStringLiteral("&Edit"),
                      {{cmdXAxis, QStringLiteral("&X-Axis")}, {cmdYAxis, QStringLiteral("&Y-Axis")}}}},
-                   {plotButton(PlotButton::Open, cmdOpen),
-                    plotButton(PlotButton::Save, cmdSave, separator),
-                    plotButton(PlotButton::Pause, cmdPause),
-                    plotButton(PlotButton::Run, cmdRun),
-                    plotButton(PlotButton::Print, cmdPrint, separator),
-                    {cmdTailUp, QStringLiteral(":/editor_increase.svg"), QStringLiteral("Increase"), false, 0},
-                    {cmdTailDown, QStringLiteral(":/editor_decrease.svg"), QStringLiteral("Decrease"), false, 0}},
-                   cmdExit, {});
+                   buttons, cmdExit, {tuningKeys.begin(), tuningKeys.end()});
     addTailEdit();
     showTail();
     client_ = new TXYPlot(*this, model_, this);

@@ -8,7 +8,7 @@ build="${KVX_BUILD_DIR:-$top/build}"
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev googletest libbenchmark-dev
-  qt6-base-dev libqt6svg6 libsodium-dev nlohmann-json3-dev fonts-dejavu-core
+  qt6-base-dev libqt6svg6 qt6-svg-dev libsodium-dev libfftw3-dev nlohmann-json3-dev fonts-dejavu-core
   poppler-utils desktop-file-utils
   lintian appstream bash-completion
   ser2net xvfb openbox

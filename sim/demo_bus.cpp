@@ -1,5 +1,6 @@
 #include "sim/demo_bus.h"
 
+#include "sim/demo_axis.h"
 #include "sim/demo_status.h"
 #include "sim/demo_tables.h"
 #include "sim/demo_voltmeter.h"
@@ -134,16 +135,7 @@ void populateTov(SimController& c, const DemoClock& clock)
                    {15, 2, 0xFFF0}, {16, 2, 1000}, {17, 4, 123456}, {19, 4, 3500}, {21, 1, 4},
                    {30, 2, 250}, {31, 2, 1000}, {40, 2, -950}, {41, 2, 950}, {42, 2, 500}},
                false);
-    addMovingBlock(c, 0x0300,
-                   {[](double t) { return sine(t, 8, 10000); },          // position, 0.01 mm
-                    [](double t) { return sine(t - 0.2, 8, 10000); },    // command
-                    [](double t) { return sine(t, 2, 150); },             // error, 0.001 mm
-                    [](double t) { return static_cast<std::int64_t>(t * 100) % 60000; },
-                    [](double t) { return sine(t, 8, 4000); },
-                    [](double t) {
-                        return std::int64_t{std::fmod(t, 8) < 6 ? 1 : 0} | (static_cast<int>(t) % 10 == 9 ? 2 : 0);
-                    }},
-                   false, clock);
+    addDemoAxis(c, clock);
 }
 
 void populateSek(SimController& c, const DemoClock& clock)

@@ -33,7 +33,8 @@ FlashSchedule demoFlashSchedule();
 // older SEJ at E, a second one with the same setup at G (a few values
 // differ) and an older HOY at H listening at 9600 baud; and a controller
 // in its boot loader that takes a program uploaded at 19200 baud (demoFlashSchedule).
-// The values that move follow `clock`.
+// The values that move follow `clock`; the TOV drives the simulated axis of
+// demo_axis.h.
 void populateDemoBus(SimBus& bus, const DemoClock& clock = wallDemoClock());
 
 }  // namespace kvx::sim

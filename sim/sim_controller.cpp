@@ -246,6 +246,8 @@ std::vector<std::uint8_t> SimController::writeReceived(std::uint32_t address, st
     if (faults.forgetUnstored)
         for (std::size_t i = 0; i < bytes.size(); ++i)
             beforeStore_.try_emplace(address + static_cast<std::uint32_t>(i), peek(address + std::uint32_t(i), 1)[0]);
+    if (writeHook_)
+        writeHook_(*this, address, bytes.size());
     poke(address, bytes);
     return acknowledge();
 }

@@ -63,6 +63,11 @@ public:
     void setReadHook(ReadHook hook) { readHook_ = std::move(hook); }
     // The hook in place, so that a new one can call it first.
     ReadHook readHookForChaining() const { return readHook_; }
+    // Called before a host's write lands, with the old values still in
+    // memory, so that firmware whose state follows a value can catch up first.
+    using WriteHook = std::function<void(SimController&, std::uint32_t address, std::size_t count)>;
+    void setWriteHook(WriteHook hook) { writeHook_ = std::move(hook); }
+    WriteHook writeHookForChaining() const { return writeHook_; }
     // Called after a command code has been received, so that the firmware can
     // act on it (enter a mode, capture a value).
     using CodeHook = std::function<void(SimController&, char code)>;
@@ -98,6 +103,7 @@ private:
     Generation generation_;
     std::map<std::uint32_t, std::array<std::uint8_t, 256>> pages_;
     ReadHook readHook_;
+    WriteHook writeHook_;
     CodeHook codeHook_;
     // What each byte written since the last store held before (forgetUnstored).
     std::map<std::uint32_t, std::uint8_t> beforeStore_;

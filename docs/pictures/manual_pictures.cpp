@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,7 @@
 #include "plots/multi_plot_window.h"
 #include "plots/plot_windows.h"
 #include "plots/single_plot_window.h"
+#include "plots/step_figures_panel.h"
 #include "plots/xy_plot_window.h"
 #include "services/configuration.h"
 #include "services/shell_services.h"
@@ -73,6 +75,7 @@
 #include "shell/main_window.h"
 #include "shell/serial_settings_dialog.h"
 #include "shell/start_up.h"
+#include "sim/demo_axis.h"
 #include "sim/demo_bus.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_serial_device.h"
@@ -311,6 +314,32 @@ std::function<QPixmap(PictureShell&)> pausedPlot(Slot slot, std::function<void(T
         });
 }
 
+// The TOV's simulated axis stepped from 12.50 mm to -20.00 mm in a multi-plot
+// at 1 s/div, paused, with Step Response measured against the command.
+QPixmap stepResponse(PictureShell& shell)
+{
+    shell.settings().multiPlot.secondsPerDivision = 1.0f;
+    shell.run(150);  // the axis comes to rest at the project's 12.50 mm
+    TMotionFrame* frame = motionPageWithTwoItems(shell);
+    if (!frame)
+        return {};
+    frame->dispatch(MonitorFrame::cmdMultiPlot);
+    auto* plot = shell.window<TMultiPlot>(Slot::MultiPlot);
+    if (!plot)
+        return {};
+    shell.run(15);
+    const std::array<std::uint8_t, 2> command{0x30, 0xF8};  // -2000: -20.00 mm
+    if (writeBlock(shell.link(), tov.id, sim::axisCommandAddress, command) != LinkError::None)
+        return {};
+    shell.run(80);
+    plot->dispatch(TMultiPlot::cmdPause);
+    plot->dispatch(PlotTuning::cmdStepResponse);
+    if (StepFiguresPanel* figures = plot->tuning().figures())
+        figures->commandBox()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    return framed(*plot);
+}
+
 QPixmap mainWindow(PictureShell& shell)
 {
     TMainwin window(shell.settings(), shell.session(), shell.port(), shell.link(), shell.host());
@@ -431,6 +460,7 @@ const std::vector<Picture>& pictures()
          pausedPlot<TMultiPlot>(Slot::MultiPlot, [](TMotionFrame& page) { page.dispatch(MonitorFrame::cmdMultiPlot); },
                                 400, {TMultiPlot::cmdPause, TMultiPlot::cmdPlaceCursors})},
         {"trigger_setup", "trigger", {}, sek, triggerSetup},
+        {"step_response", "tuning", {}, tov, stepResponse},
         {"xy_plot", "xyplot", {Slot::XyPlot}, sek,
          pausedPlot<TXYFrame>(Slot::XyPlot, [](TMotionFrame& page) { page.dispatch(MonitorFrame::cmdXyPlot); }, 200,
                               {TXYFrame::cmdPause})},

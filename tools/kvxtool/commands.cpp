@@ -25,6 +25,7 @@ int pingCommand(Session&, const std::vector<std::string>&, std::ostream&);
 int checkSetupCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
 int setSecretCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
 int plotCsvCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
+int plotMetricsCommand(const Options&, const std::vector<std::string>&, std::ostream&, std::ostream&);
 
 namespace {
 
@@ -125,6 +126,15 @@ const Command commandTable[] = {
      nullptr, setSecretCommand},
     {"plot-csv", "  plot-csv FILE            a plot recording (.MPV, .XYV, .SPV) as CSV on standard output\n", nullptr,
      plotCsvCommand},
+    {"plot-metrics",
+     "  plot-metrics FILE [--trace LABEL|N] [--from T] [--to T] [--band PCT] [--command LABEL|N] [--json]\n"
+     "                           the step-response figures of a trace (label or number from 1;\n"
+     "                           default the first) of a recording (.MPV, .SPV) between --from\n"
+     "                           and --to seconds of its time: initial and final value, step, rise\n"
+     "                           time, overshoot, peak and settling time (band PCT %, default 2),\n"
+     "                           and the steady-state error against the --command trace; --json:\n"
+     "                           one object of numbers\n",
+     nullptr, plotMetricsCommand},
 };
 
 }  // namespace
