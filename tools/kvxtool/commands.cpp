@@ -62,7 +62,8 @@ const Command commandTable[] = {
      "                           commissioning plan of them, the file column left to fill in\n",
      scanCommand},
     {"ping",
-     "  ping ID [-c N] [-i MS]   N identification reads (default 4), MS apart (default 1000),\n"
+     "  ping ID [-c N] [-i MS] [--json]\n"
+     "                           N identification reads (default 4), MS apart (default 1000),\n"
      "                           one line each with its answer time, then sent, answered,\n"
      "                           lost % and min/avg/max/mdev; exit 1 when any was lost\n",
      pingCommand},
