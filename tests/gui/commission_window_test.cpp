@@ -16,6 +16,7 @@
 #include "editors/param_editor.h"
 #include "link/wire_trace.h"
 #include "setup/connection.h"
+#include "setup/read_back.h"
 #include "setup/values.h"
 #include "sim/demo_bus.h"
 #include "support/param_rows.h"
@@ -127,6 +128,8 @@ TEST_F(CommissionWindowTest, TheProgramsOwnControllerIsReadAgainOnceTheRunWroteT
     dir.write("own.csv", "station,file,store\nB,b2.SEK,no\n");
     type(editor, gain, "7.25");
     ASSERT_FALSE(editor.pendingRed(overlap));
+    // What an earlier Load All left unstored, which the run has written over.
+    noteUnstoredLoad(own, loadAllSpans(own, own.pendingValues));
 
     ASSERT_TRUE(window.openPlan((dir / "own.csv").string()));
     window.start();
@@ -140,6 +143,7 @@ TEST_F(CommissionWindowTest, TheProgramsOwnControllerIsReadAgainOnceTheRunWroteT
     EXPECT_TRUE(editor.pendingRed(gain));
     EXPECT_EQ(own.identity.stationId, 'B');
     EXPECT_TRUE(own.identity.online);
+    EXPECT_TRUE(unstoredLoadsOf(own).empty()) << "a later Save to Memory would check the overwritten loads";
 }
 
 // The run talks through a link of its own, yet the wire trace and the Line
