@@ -59,6 +59,13 @@ struct StationReport {
     std::chrono::milliseconds took{0};
 };
 
+// Whether the run may have written to the station: its load was started,
+// whatever came of it.
+inline bool mayHaveWritten(const StationReport& report)
+{
+    return report.written > 0;
+}
+
 // What a runner talks through. `link` must address `session`'s identity;
 // `host` gets no boxes (the runner keeps what would have been shown in the
 // station's detail), only its events are pumped while the line waits.

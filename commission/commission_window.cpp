@@ -11,6 +11,7 @@
 
 #include "commission/commission_report.h"
 #include "editors/controller_file_dialogs.h"
+#include "editors/editor_commands.h"
 #include "link/host.h"
 #include "link/identify.h"
 #include "link/link.h"
@@ -224,7 +225,13 @@ void TCommissionLine::finishRun()
     status_->setText(QString("%1 of %2 stations ok.").arg(ok).arg(all.size()) +
                      (cancelRequested_ ? " Cancelled." : ""));
     hold_.reset();
-    // The user's names for the controllers found may have grown.
+    std::string written;
+    for (const StationReport& report : all)
+        if (mayHaveWritten(report))
+            written += report.station;
+    followWrittenStations(shell_, written);
+    // The user's names for the controllers found may have grown, and the
+    // program's own controller may hold other values now.
     shell_.refreshTitle();
     enableButtons();
 }

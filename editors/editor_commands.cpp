@@ -260,4 +260,19 @@ void followController(ShellServices& shell)
     recordShownController(s);
 }
 
+void followWrittenStations(ShellServices& shell, std::string_view written)
+{
+    ControllerSession& s = shell.session();
+    if (written.find(s.unstoredLoads.station) != std::string_view::npos)
+        s.unstoredLoads.spans.clear();
+    if (!online(shell) || written.find(s.identity.stationId) == std::string_view::npos)
+        return;
+    Host& host = shell.host();
+    host.waitCursor(true);
+    const bool ok = readAll(shell.link(), s, host);
+    host.waitCursor(false);
+    if (!ok)
+        askWithoutPolling(shell, "Error reading controller.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
+}
+
 }  // namespace kvx

@@ -136,6 +136,15 @@ bool runClosingQuestion(ShellServices& shell, const EditorFlags& flags, bool may
 // as shown.
 void followController(ShellServices& shell);
 
+// Another road (a commissioning run) has written to the stations `written`
+// behind the editors' back. When the addressed controller is among them and
+// online, every value is read again into the current values with the wait
+// cursor ("Error reading controller." when that fails); the pending values,
+// the user's edits, stay, and are drawn red where they now differ once the
+// caller has the screens refreshed. The loads recorded as unstored for a
+// written station no longer describe it and are forgotten.
+void followWrittenStations(ShellServices& shell, std::string_view written);
+
 // Writes the addressed station id into byte 0 (byte 1 = 0) of both cells of
 // the station id parameter.
 void stampStationId(ControllerSession& session);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace kvx {
 
@@ -45,6 +46,81 @@ std::array<std::uint8_t, 4> bigEndian(std::uint32_t value)
 {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+// A lookup of the server's name, run by the C library beside this thread.
+// Its request has to stay where it is until the library is done with it.
+struct NameLookup {
+    std::string host;
+    std::string port;
+    addrinfo hints{};
+    gaicb request{};
+};
+
+// Lookups given up on while the library still runs them, freed by a later
+// lookup once they have ended. Never destroyed: at exit one may still run.
+std::vector<std::unique_ptr<NameLookup>>& strandedLookups()
+{
+    static auto* stranded = new std::vector<std::unique_ptr<NameLookup>>;
+    return *stranded;
+}
+
+void freeEndedLookups()
+{
+    std::erase_if(strandedLookups(), [](const std::unique_ptr<NameLookup>& lookup) {
+        if (::gai_error(&lookup->request) == EAI_INPROGRESS)
+            return false;
+        if (lookup->request.ar_result)
+            ::freeaddrinfo(lookup->request.ar_result);
+        return true;
+    });
+}
+
+// The server's addresses (to be freed with freeaddrinfo), else the C
+// library's error (EAI_...), else neither: the deadline passed first. A name
+// is looked up while this thread waits no longer than the deadline, however
+// long a name server that does not answer would keep the library busy; a
+// numeric address needs no lookup and comes back at once.
+struct LookupResult {
+    addrinfo* found = nullptr;
+    int error = 0;
+};
+
+LookupResult lookUp(const NetworkAddress& address, PollClock::time_point deadline)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG | AI_NUMERICHOST;
+    LookupResult result;
+    result.error = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &result.found);
+    if (result.error != EAI_NONAME)
+        return result;
+    freeEndedLookups();
+    auto lookup = std::make_unique<NameLookup>(NameLookup{address.host, address.port, hints, {}});
+    lookup->hints.ai_flags &= ~AI_NUMERICHOST;
+    lookup->request.ar_name = lookup->host.c_str();
+    lookup->request.ar_service = lookup->port.c_str();
+    lookup->request.ar_request = &lookup->hints;
+    gaicb* requests[] = {&lookup->request};
+    if (const int started = ::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); started != 0)
+        return {nullptr, started};
+    while (::gai_error(&lookup->request) == EAI_INPROGRESS) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - PollClock::now());
+        if (left.count() <= 0) {
+            if (::gai_cancel(&lookup->request) != EAI_NOTCANCELED)
+                break;  // cancelled, or it ended just now
+            strandedLookups().push_back(std::move(lookup));
+            return {nullptr, 0};
+        }
+        const timespec wait{static_cast<time_t>(left.count() / 1'000'000'000),
+                            static_cast<long>(left.count() % 1'000'000'000)};
+        ::gai_suspend(requests, 1, &wait);  // on an end, a time-out or a signal: looked at again above
+    }
+    const int ended = ::gai_error(&lookup->request);
+    if (ended == EAI_CANCELED)
+        return {nullptr, 0};
+    return {lookup->request.ar_result, ended};
 }
 
 }  // namespace
@@ -103,16 +179,20 @@ void NetworkSerialDevice::close()
     fd_ = -1;
 }
 
+// The connect time-out covers finding the server's name as well.
 bool NetworkSerialDevice::connectTo(const NetworkAddress& address)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-    addrinfo* found = nullptr;
-    if (const int lookup = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found); lookup != 0)
-        return fail("Cannot find the device server " + address.host + ": " + ::gai_strerror(lookup) + ".");
     const auto deadline = PollClock::now() + timing_.connect;
+    const LookupResult lookup = lookUp(address, deadline);
+    addrinfo* found = lookup.found;
+    if (!found) {
+        // A name server that does not answer, or answers "try again", may be back later.
+        failureMayPass_ = lookup.error == 0 || lookup.error == EAI_AGAIN;
+        if (lookup.error == 0)
+            return fail("Cannot find the device server " + address.host + ": its name was not found within " +
+                        durationText(timing_.connect) + " (the name server does not answer).");
+        return fail("Cannot find the device server " + address.host + ": " + ::gai_strerror(lookup.error) + ".");
+    }
     int error = ETIMEDOUT;
     bool connected = false;
     for (const addrinfo* candidate = found; candidate && !connected; candidate = candidate->ai_next)

@@ -125,6 +125,13 @@ bool failed(std::string* error, const std::filesystem::path& path)
     return false;
 }
 
+// A new temporary file beside `target`, open for writing; -1 when none can be made.
+int makeTemporaryBeside(const std::filesystem::path& target, std::string& name)
+{
+    name = target.string() + ".tmp-XXXXXX";
+    return ::mkstemp(name.data());
+}
+
 }  // namespace
 
 CLocaleScope::CLocaleScope()
@@ -170,8 +177,8 @@ bool replaceFile(const std::filesystem::path& path, std::string_view text, std::
         return false;
     }
     const auto& target = resolved.path;
-    std::string temporary = target.string() + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = makeTemporaryBeside(target, temporary);
     if (fd < 0)
         return failed(error, path);
     bool ok = writeAll(fd, text) && ::fchmod(fd, modeFor(target)) == 0 && ::fsync(fd) == 0;
@@ -186,6 +193,23 @@ bool replaceFile(const std::filesystem::path& path, std::string_view text, std::
         return false;
     }
     syncDirectory(target.parent_path());
+    return true;
+}
+
+bool canReplaceFile(const std::filesystem::path& path, std::string* error)
+{
+    const ReplaceTarget resolved = replaceTarget(path);
+    if (!resolved.refusal.empty()) {
+        if (error)
+            *error = resolved.refusal;
+        return false;
+    }
+    std::string temporary;
+    const int fd = makeTemporaryBeside(resolved.path, temporary);
+    if (fd < 0)
+        return failed(error, path);
+    ::close(fd);
+    ::unlink(temporary.c_str());
     return true;
 }
 

@@ -43,6 +43,12 @@ __attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, con
 // is left, and `error` (when given) says why, as "<path>: <reason>".
 bool replaceFile(const std::filesystem::path& target, std::string_view text, std::string* error = nullptr);
 
+// Whether replaceFile could write `target` now, for a file that is written
+// only at the end of a long job: the same refusals, and a temporary file made
+// and removed where replaceFile would make its own. The target is not
+// touched. False with `error` saying why, as replaceFile would.
+bool canReplaceFile(const std::filesystem::path& target, std::string* error = nullptr);
+
 // Opens a file to write it in place, for the files that grow while the
 // program runs (the debug trace, data logs): under the rules of replaceFile
 // (a regular file, made when missing; links only within one owner), never

@@ -207,6 +207,28 @@ TEST_F(CommissionTest, APlanThatCannotBeUsedSendsNothing)
     EXPECT_TRUE(bus.hostBytes().empty());
 }
 
+// The report is written once every station is done: a place it cannot go is
+// refused before the first station gets anything, with the reason.
+TEST_F(CommissionTest, AReportThatCannotBeWrittenIsRefusedBeforeAnythingIsSent)
+{
+    struct Case {
+        std::filesystem::path report;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {dir / "missing" / "report.csv", (dir / "missing" / "report.csv").string() + ": No such file or directory"},
+        {dir.path(), dir.path().string() + ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const auto r = commission("station,file\nB,b.SEK\n", {"--report", c.report.string()});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("kvxtool: the report cannot be written: " + c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(bus.hostBytes().empty()) << c.report;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
 TEST(CommissionPlan, ReadsWhatASpreadsheetSaves)
 {
     TempDir dir;

@@ -13,10 +13,13 @@
 
 #include "commission/commission_window.h"
 #include "editors/controller_file.h"
+#include "editors/param_editor.h"
 #include "link/wire_trace.h"
 #include "setup/connection.h"
+#include "setup/read_back.h"
 #include "setup/values.h"
 #include "sim/demo_bus.h"
+#include "support/param_rows.h"
 #include "support/scripted_chooser.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
@@ -101,6 +104,46 @@ TEST_F(CommissionWindowTest, CancelEndsTheRunBeforeTheNextStation)
     EXPECT_EQ(cell(2, TCommissionLine::detailColumn), "cancelled");
     EXPECT_EQ(window.status().text(), "1 of 3 stations ok. Cancelled.");
     EXPECT_FALSE(shell.session().lineHeld);
+}
+
+// The run wrote to the program's own controller behind the open editors:
+// afterwards they show what it holds now, and the edits waiting in them stay,
+// drawn red where they differ.
+TEST_F(CommissionWindowTest, TheProgramsOwnControllerIsReadAgainOnceTheRunWroteToIt)
+{
+    shell.level = 1;
+    // Connected to B as the connect window does, with the parameter editor open.
+    ASSERT_TRUE(connectTo('B'));
+    ControllerSession& own = shell.session();
+    ASSERT_TRUE(readAll(shell.link(), own, shell.scriptedHost));
+    own.pendingValues = own.currentValues;
+    ParamEditor editor(shell, 1);
+    const int overlap = rowNamed(editor, "Overlap");
+    const int gain = rowNamed(editor, "Proportional Gain");
+    const auto overlapCell = static_cast<std::size_t>(editor.paramIndex(overlap));
+    std::vector<ValueCell> planned = own.currentValues;
+    ASSERT_NE(planned[overlapCell].asFloat(), 3.5f);
+    planned[overlapCell] = ValueCell::fromFloat(3.5f);
+    ASSERT_TRUE(writeControllerFile(own, dir / "b2.SEK", planned));
+    dir.write("own.csv", "station,file,store\nB,b2.SEK,no\n");
+    type(editor, gain, "7.25");
+    ASSERT_FALSE(editor.pendingRed(overlap));
+    // What an earlier Load All left unstored, which the run has written over.
+    noteUnstoredLoad(own, loadAllSpans(own, own.pendingValues));
+
+    ASSERT_TRUE(window.openPlan((dir / "own.csv").string()));
+    window.start();
+    window.runToEnd();
+    ASSERT_EQ(cell(0, TCommissionLine::resultColumn), "ok");
+    editor.refreshFromSession();  // as the main window's refresh does for every open screen
+
+    EXPECT_FLOAT_EQ(own.currentValues[overlapCell].asFloat(), 3.5f);
+    EXPECT_TRUE(editor.pendingRed(overlap)) << editor.pendingText(overlap) << " |" << editor.currentText(overlap);
+    EXPECT_NE(editor.pendingText(gain).find("7.25"), std::string::npos) << editor.pendingText(gain);
+    EXPECT_TRUE(editor.pendingRed(gain));
+    EXPECT_EQ(own.identity.stationId, 'B');
+    EXPECT_TRUE(own.identity.online);
+    EXPECT_TRUE(unstoredLoadsOf(own).empty()) << "a later Save to Memory would check the overwritten loads";
 }
 
 // The run talks through a link of its own, yet the wire trace and the Line

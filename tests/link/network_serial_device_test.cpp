@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "link/serial_settings.h"
 #include "link/device_factory.h"
 #include "support/loopback.h"
+#include "support/name_server_sandbox.h"
 
 namespace kvx::test {
 namespace {
@@ -327,6 +329,47 @@ TEST(NetworkSerialDeviceTest, AServerThatDoesNotAnswerTimesOutAtTheConnectTimeou
     EXPECT_GE(Clock::now() - start, 300ms);
     EXPECT_TRUE(mentions(device.errorText(), "did not answer within 300 ms")) << device.errorText();
     EXPECT_TRUE(device.openFailureMayPass());
+}
+
+// Finding the server's name counts against the connect time-out, however long
+// the name server keeps the C library waiting. One that does not answer, or
+// answers "try again", may be back later; one that knows no such name will not
+// change its mind.
+TEST(NetworkSerialDeviceTest, FindingTheServersNameEndsWithinTheConnectTimeout)
+{
+    struct Case {
+        NameServer server;
+        const char* says;
+        bool mayPass;
+    };
+    const Case cases[] = {
+        {NameServer::Silent, "Cannot find the device server kvx-server.test: its name was not found within 500 ms", true},
+        {NameServer::ServerFailure, "Cannot find the device server kvx-server.test: Temporary failure", true},
+        {NameServer::NoSuchName, "Cannot find the device server kvx-server.test: Name or service not known", false},
+    };
+    for (const Case& c : cases) {
+        const SandboxRun run = runWithNameServer(c.server, [] {
+            NetworkSerialDevice device({500ms, 100ms});
+            const auto start = Clock::now();
+            const bool opened = device.open("rfc2217://kvx-server.test:4001");
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            return std::to_string(opened) + " " + std::to_string(device.openFailureMayPass()) + " " +
+                   std::to_string(took.count()) + "\n" + device.errorText();
+        });
+        if (!run.unavailable.empty())
+            GTEST_SKIP() << "no name server of our own: " << run.unavailable;
+        std::istringstream said(run.result);
+        bool opened = true, mayPass = false;
+        long tookMs = 0;
+        std::string error;
+        said >> opened >> mayPass >> tookMs;
+        std::getline(said >> std::ws, error);
+        SCOPED_TRACE(error);
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(error.starts_with(c.says));
+        EXPECT_EQ(mayPass, c.mayPass);
+        EXPECT_LT(tookMs, 2500);  // the unanswered lookup alone holds the library for 10 s
+    }
 }
 
 // Through the serial port: the allowance joins the reply timeout, and a port

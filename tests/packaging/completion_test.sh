@@ -57,6 +57,7 @@ cases=(
     'has|folder notes.txt pump.SEK A G|kvxtool diff B '
     'is|level2 level3|kvxtool set-secret '
     'is||kvxtool read B 8100 '
+    'is|--json|kvxtool ping B --'
     'has|folder notes.txt pump.SEK|kvxtool commission '
     'is|--json --report --stop-on-error|kvxtool commission plan.csv --'
     'has|--silent --bad-check --stray --listen-mode --flash --link --help --version|kvxsim --'

@@ -2,6 +2,8 @@
 // reached the controllers.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -471,6 +473,40 @@ TEST_F(KvxtoolTest, PingOfAStationThatDoesNotAnswerLosesEveryReadAndFails)
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"ping"}, {"ping", "B", "-c", "0"}, {"ping", "B", "-c"}, {"ping", "B", "-x", "1"}, {"ping", "B", "-i", "x"}})
         EXPECT_EQ(run(bad).status, 2) << bad.size();
+}
+
+// One document once the reads are done, with the facts of the text; a lost
+// read keeps its place with its error, and the exit status stays.
+TEST_F(KvxtoolTest, PingWithJsonPrintsTheReadsAndTheSummaryAsOneDocument)
+{
+    bus.timingModel = true;
+    const auto answered = run({"ping", "B", "-c", "2", "-i", "0", "--json"});
+    EXPECT_EQ(answered.status, 0) << answered.err;
+    const auto all = nlohmann::json::parse(answered.out);
+    EXPECT_EQ(all["station"], "B");
+    EXPECT_EQ(all["generation"], "newer");
+    ASSERT_EQ(all["reads"].size(), 2u);
+    EXPECT_EQ(all["reads"][1]["sequence"], 2);
+    EXPECT_EQ(all["reads"][1]["answered"], true);
+    EXPECT_GT(all["reads"][1]["timeMs"].get<double>(), 0.0);
+    EXPECT_TRUE(all["reads"][1]["error"].is_null());
+    const auto& summary = all["summary"];
+    EXPECT_EQ(summary["sent"], 2);
+    EXPECT_EQ(summary["answered"], 2);
+    EXPECT_EQ(summary["lostPercent"], 0);
+    EXPECT_LE(summary["minMs"].get<double>(), summary["avgMs"].get<double>());
+    EXPECT_LE(summary["avgMs"].get<double>(), summary["maxMs"].get<double>());
+    EXPECT_GE(summary["mdevMs"].get<double>(), 0.0);
+
+    bus.find('A')->faults.corruptCheck = true;
+    const auto garbled = run({"ping", "A", "-c", "1", "-i", "0", "--json"});
+    EXPECT_EQ(garbled.status, 1);
+    const auto lost = nlohmann::json::parse(garbled.out);
+    EXPECT_EQ(lost["reads"][0]["answered"], false);
+    EXPECT_TRUE(lost["reads"][0]["timeMs"].is_null());
+    EXPECT_EQ(lost["reads"][0]["error"], "KVX A: LRC CHECKSUM ERROR");
+    EXPECT_EQ(lost["summary"]["lostPercent"], 100);
+    EXPECT_TRUE(lost["summary"]["minMs"].is_null());
 }
 
 TEST(KvxtoolPortTest, MissingDeviceIsReportedWithItsPath)

@@ -62,7 +62,8 @@ const Command commandTable[] = {
      "                           commissioning plan of them, the file column left to fill in\n",
      scanCommand},
     {"ping",
-     "  ping ID [-c N] [-i MS]   N identification reads (default 4), MS apart (default 1000),\n"
+     "  ping ID [-c N] [-i MS] [--json]\n"
+     "                           N identification reads (default 4), MS apart (default 1000),\n"
      "                           one line each with its answer time, then sent, answered,\n"
      "                           lost % and min/avg/max/mdev; exit 1 when any was lost\n",
      pingCommand},
@@ -108,7 +109,8 @@ const Command commandTable[] = {
      "                           es,version]) its controller file: identify, refuse the wrong\n"
      "                           controller, load, read back, store; a table of the outcomes\n"
      "                           (--report: also as CSV); exit 0 when every station is ok, 1\n"
-     "                           when one is not, 2 for a plan that cannot be used\n",
+     "                           when one is not, 2 for a plan that cannot be used or a report\n"
+     "                           that cannot be written (nothing is sent then)\n",
      commissionCommand},
     {"upload",
      "  upload FILE              send a program file (.ram, .jmt) to a controller waiting in\n"

@@ -10,6 +10,7 @@
 #include "commission/commission_plan.h"
 #include "commission/commission_report.h"
 #include "commission/commission_runner.h"
+#include "setup/text_file.h"
 #include "tools/kvxtool/json_output.h"
 
 namespace kvx::kvxtool {
@@ -107,6 +108,12 @@ int commissionCommand(Session& session, const std::vector<std::string>& command,
     const PlanRead read = readPlan(args.plan);
     if (!read.plan) {
         session.errors() << "kvxtool: " << read.error << '\n';
+        return static_cast<int>(ExitStatus::Usage);
+    }
+    // The report is written at the end: a place it cannot go is found out
+    // before the first station gets anything.
+    if (std::string error; args.report && !canReplaceFile(*args.report, &error)) {
+        session.errors() << "kvxtool: the report cannot be written: " << error << '\n';
         return static_cast<int>(ExitStatus::Usage);
     }
     requirePort(session);
