@@ -43,7 +43,7 @@ void populate(sim::SimBus& line)
     const sim::SimController& sek = *demo.find('B');
     for (const char station : stations) {
         auto& copy = line.add(station, baud, ProtocolMode::Soh, sim::Generation::Newer);
-        for (const auto [address, count] : {std::pair{0x10000u, 0x100u}, std::pair{0x8000u, 0x400u}})
+        for (const auto& [address, count] : {std::pair{0x10000u, 0x100u}, std::pair{0x8000u, 0x400u}})
             copy.poke(address, sek.peek(address, count));
     }
 }

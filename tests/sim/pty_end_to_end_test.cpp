@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "link/serial_port.h"
 #include "sim/demo_bus.h"
 #include "sim/pty_server.h"
+#include "support/child_process.h"
 #include "support/fake_sysfs.h"
 #include "support/scripted_host.h"
 #include "tools/kvxtool_cli.h"
@@ -107,20 +107,17 @@ TEST_F(PtyEndToEndTest, KvxtoolSaysOnceHowToLowerASlowAdaptersLatencyTimer)
 
 TEST(KvxsimProgramTest, KvxtoolIdentifiesAStationThroughKvxsim)
 {
-    FILE* kvxsim = popen(KVXSIM_PATH, "r");
-    ASSERT_NE(kvxsim, nullptr);
-    char line[256] = {};
-    ASSERT_NE(fgets(line, sizeof line, kvxsim), nullptr);
-    std::string path(line);
-    path.erase(path.find_last_not_of("\r\n") + 1);
+    ChildProcess kvxsim({KVXSIM_PATH});
+    ASSERT_TRUE(kvxsim.started());
+    const auto path = kvxsim.readLine();
+    ASSERT_TRUE(path.has_value()) << "kvxsim names its pseudo-terminal first";
 
     std::ostringstream out, err;
-    const int status = runKvxtool({"--port", path, "--timeout", "100", "identify", "B"}, out, err);
+    const int status = runKvxtool({"--port", *path, "--timeout", "100", "identify", "B"}, out, err);
     std::ostringstream outZ, errZ;
-    const int statusZ = runKvxtool({"--port", path, "--timeout", "60", "identify", "Z"}, outZ, errZ);
+    const int statusZ = runKvxtool({"--port", *path, "--timeout", "60", "identify", "Z"}, outZ, errZ);
+    kvxsim.stop();
 
-    std::system("pkill -TERM -f '^" KVXSIM_PATH "$'");
-    pclose(kvxsim);
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(out.str().substr(0, 18), "Id: B  Type: SEK-B");
     EXPECT_EQ(statusZ, 1);
