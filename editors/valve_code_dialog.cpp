@@ -66,7 +66,6 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
     grid.addWidget(codeList_, 1, 1);
     grid.addWidget(currentCode_, 1, 2);
 
-    const char* numberLabels[] = {"Overlap", "Gamma Correction", "Output Scale", "Symmetry"};
     for (int k = 0; k < 4; ++k) {
         auto* pending = new QLineEdit(form);
         pending->setMaxLength(15);
@@ -81,12 +80,11 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         });
         pendingNumbers_[static_cast<std::size_t>(k)] = pending;
         currentNumbers_[static_cast<std::size_t>(k)] = currentBox(form);
-        grid.addWidget(new QLabel(QString::fromLatin1(numberLabels[k]), form), 2 + k, 0);
+        grid.addWidget(new QLabel(latinText(ValveCodeEditor::numberLabel(k)), form), 2 + k, 0);
         grid.addWidget(pending, 2 + k, 1);
         grid.addWidget(currentNumbers_[static_cast<std::size_t>(k)], 2 + k, 2);
     }
 
-    const char* bitLabels[] = {"Mode P1-22/20", "Solenoid", "Driver LVDT", nullptr};
     for (ValveBits field : allValveBits) {
         const auto k = static_cast<std::size_t>(field);
         auto* list = new QComboBox(form);
@@ -100,7 +98,7 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         });
         bitLists_[k] = list;
         currentBits_[k] = currentBox(form);
-        auto* label = new QLabel(bitLabels[k] ? QString::fromLatin1(bitLabels[k]) : latinText(editor_.loopLabel()), form);
+        auto* label = new QLabel(latinText(editor_.bitsLabel(field)), form);
         if (field == ValveBits::Loop)
             loopLabel_ = label;
         const int row = 6 + static_cast<int>(k);
