@@ -195,6 +195,29 @@ TEST_F(EditorWindowsTest, FaultMaskWindowDrawsWhatDiffersFromTheControllerRed)
     frame->close();
 }
 
+// Below the screen's edit level the pending values take no input, and look
+// it: their boxes are grey as the controller's are, not white.
+TEST_F(EditorWindowsTest, FaultMaskPendingBoxesBelowTheEditLevelAreGrey)
+{
+    shell.use(demoTov);
+    shell.readValues();
+    for (const int level : {0, 2}) {
+        shell.level = level;
+        auto* frame = new TMaskFrame(shell, nullptr, &chooser);
+        frame->show();
+        TMaskClient& client = frame->client();
+        const int value = 1;  // Feedback Low Limit, not the current row
+        ASSERT_NE(frame->logic().currentRow(), value);
+        const QImage shot = client.viewport()->grab().toImage();
+        const QRect box = client.pendingBox(value);
+        const QColor ground = shot.pixelColor(box.right() - 1, box.bottom() - 1);
+        EXPECT_EQ(client.editBox()->isEnabled(), level == 2);
+        EXPECT_EQ(ground, level == 2 ? QColor(Qt::white) : QColor(224, 224, 224)) << "level " << level;
+        frame->close();
+        settle();
+    }
+}
+
 // The box being typed in shows its number from its first digit: the blanks
 // that pad a value's column are not scrolled in, pushing the digits out.
 TEST_F(EditorWindowsTest, TheCurrentBoxShowsItsNumberFromTheFirstDigit)
