@@ -1,5 +1,6 @@
 #include "editors/valve_code_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -27,13 +28,18 @@ QLineEdit* currentBox(QWidget* parent)
     return box;
 }
 
-// A pending value's text: red where it differs from the controller's.
+// A pending value's text: red where it differs from the controller's, else
+// black, or the style's grey while the control takes no input (below the
+// screen's edit level), so that it looks as unavailable as it is.
 void markRed(QWidget* pending, bool red)
 {
     QPalette palette = pending->palette();
-    const QColor colour = red ? QColor(Qt::red) : QColor(Qt::black);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    const QPalette standard = QApplication::palette(pending);
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Active, role, red ? QColor(Qt::red) : QColor(Qt::black));
+        palette.setColor(QPalette::Inactive, role, red ? QColor(Qt::red) : QColor(Qt::black));
+        palette.setColor(QPalette::Disabled, role, red ? QColor(Qt::red) : standard.color(QPalette::Disabled, role));
+    }
     pending->setPalette(palette);
 }
 

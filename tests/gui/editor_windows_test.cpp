@@ -380,6 +380,28 @@ TEST_F(EditorWindowsTest, ValveCodeReadDropsTheNumberBeingTyped)
     dialog->close();  // unchanged: no question
 }
 
+// Below the screen's edit level the pending lists take no input and show the
+// style's grey text, as the code list and the numbers do; a difference from
+// the controller stays red.
+TEST_F(EditorWindowsTest, ValveCodeListsBelowTheEditLevelLookUnavailable)
+{
+    shell.level = 0;
+    auto* dialog = openValveCode();
+    const QColor grey = QApplication::palette(dialog).color(QPalette::Disabled, QPalette::ButtonText);
+    ASSERT_NE(grey, QColor(Qt::black));
+    for (ValveBits field : allValveBits) {
+        QComboBox* list = dialog->bitsList(field);
+        EXPECT_FALSE(list->isEnabled());
+        const QImage shot = list->grab().toImage();
+        EXPECT_EQ(pixelsOf(shot, shot.rect(), QColor(Qt::black)), 0) << static_cast<int>(field);
+    }
+    s.currentValues[0].bits ^= 0x0004u;  // the controller's solenoid differs
+    dialog->refreshTitle();
+    const QImage solenoid = dialog->bitsList(ValveBits::Solenoid)->grab().toImage();
+    EXPECT_GT(pixelsOf(solenoid, solenoid.rect(), QColor(Qt::red)), 0);
+    dialog->close();
+}
+
 // Pending values that differ from the controller's are red; the current
 // values are black on white, as in the parameter editor.
 TEST_F(EditorWindowsTest, ValveCodeDrawsChangedValuesRedAndCurrentOnesBlackOnWhite)
