@@ -25,6 +25,7 @@
 #include "services/shell_services.h"
 #include "ui/command_frame.h"
 #include "ui/qt_host.h"
+#include "ui/screen_font.h"
 
 namespace kvx {
 
@@ -476,8 +477,7 @@ void showEditorWindow(ShellServices& shell, Slot slot, bool beepWhenOpen, const 
 
 CharCell charCell(const QFont& font)
 {
-    const QFontMetrics metrics(font);
-    return {std::max(1, metrics.averageCharWidth()), std::max(1, metrics.height())};
+    return {cellWidth(font), std::max(1, QFontMetrics(font).height())};
 }
 
 }  // namespace kvx

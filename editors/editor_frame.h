@@ -69,7 +69,7 @@ enum class FileAction { Open, Save, SaveAs, Delete };
 bool runFileAction(ShellServices& shell, QWidget* owner, FileAction action, std::string& lastPath,
                    FileChooser& chooser);
 
-// The average width and the height of the screen font's characters.
+// The cell of the screen font's characters: cellWidth (ui/screen_font.h) by their height.
 CharCell charCell(const QFont& font);
 
 // The scrolling client of the control word, fault mask and table windows:

@@ -218,6 +218,31 @@ TEST_F(EditorWindowsTest, FaultMaskPendingBoxesBelowTheEditLevelAreGrey)
     }
 }
 
+// A value fits its box of nine characters: nothing of it is drawn on the
+// grey beyond the box (cells of the rounded character width were too narrow
+// for the screen font's stand-in).
+TEST_F(EditorWindowsTest, FaultMaskValuesStayInsideTheirBoxes)
+{
+    shell.use(demoSek);
+    shell.readValues();
+    auto* frame = new TMaskFrame(shell, nullptr, &chooser);
+    frame->resize(900, 600);
+    frame->show();
+    TMaskClient& client = frame->client();
+    const QImage shot = client.viewport()->grab().toImage();
+    int values = 0;
+    for (int row = 0; row < frame->logic().rowCount(); ++row) {
+        if (frame->logic().row(row).kind != FaultMaskEditor::RowKind::Parameter || row == frame->logic().currentRow())
+            continue;
+        const QRect box = client.pendingBox(row);
+        const QRect beyond(box.right() + 1, box.top(), 4, box.height());
+        EXPECT_EQ(pixelsOf(shot, beyond, QColor(192, 192, 192)), beyond.width() * beyond.height()) << row;
+        ++values;
+    }
+    EXPECT_GE(values, 3);
+    frame->close();
+}
+
 // The box being typed in shows its number from its first digit: the blanks
 // that pad a value's column are not scrolled in, pushing the digits out.
 TEST_F(EditorWindowsTest, TheCurrentBoxShowsItsNumberFromTheFirstDigit)
