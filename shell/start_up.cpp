@@ -31,9 +31,9 @@ SessionIdentity demoController()
 
 // What the demo's PELORIN.INI calls the controllers of the simulated line:
 // each type by the description its controller gives of itself (so that
-// connecting keeps the name), each station by its place on the line and the
-// serial settings it needs. The controller waiting in its boot loader has no
-// station id to be named by; the program it takes is a BIR's.
+// connecting keeps the name), each station by its place on the line, short
+// enough for the captions of the small windows. The controller waiting in its
+// boot loader has no station id to be named by; the program it takes is a BIR's.
 UserNames demoNames()
 {
     UserNames names;
@@ -43,13 +43,13 @@ UserNames demoNames()
                        {'C', typeCodeBir, "Injection unit"},
                        {'A', typeCodeSej, "Velocity and pressure tables"},
                        {'A', typeCodeHoy, "Servo valve, LVDT feedback"}};
-    names.stations = {{'A', 'A', typeCodeTov, "Actuator test stand"},
+    names.stations = {{'A', 'A', typeCodeTov, "Actuator rig"},
                       {'B', 'B', typeCodeSek, "Main pump"},
                       {'C', 'A', typeCodeSzz, "Press axis"},
-                      {'D', 'C', typeCodeBir, "Injection unit, nine-bit"},
-                      {'E', 'A', typeCodeSej, "Table valve 1, 9600 baud"},
-                      {'G', 'A', typeCodeSej, "Table valve 2, 9600 baud"},
-                      {'H', 'A', typeCodeHoy, "Calibration valve, 9600 baud"}};
+                      {'D', 'C', typeCodeBir, "Injection axis"},
+                      {'E', 'A', typeCodeSej, "Table valve 1"},
+                      {'G', 'A', typeCodeSej, "Table valve 2"},
+                      {'H', 'A', typeCodeHoy, "Calibration rig"}};
     return names;
 }
 
