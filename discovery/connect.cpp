@@ -44,11 +44,20 @@ const StationEntry* stationEntry(const UserNames& names, char station)
     return found == names.stations.end() ? nullptr : &*found;
 }
 
-const TypeNameEntry* typeNameEntry(const UserNames& names, char letter)
+// The name of the station's type: the entry of its letter and type code, else
+// the first of its letter. Types share letters (the TOV, SZZ, SEJ and HOY of
+// the demo are all "A"), so the letter alone would name a station of one type
+// after another.
+const TypeNameEntry* typeNameEntry(const UserNames& names, const StationEntry& station)
 {
-    const auto found = std::find_if(names.typeNames.begin(), names.typeNames.end(),
-                                    [&](const TypeNameEntry& e) { return e.typeLetter == letter; });
-    return found == names.typeNames.end() ? nullptr : &*found;
+    const auto& types = names.typeNames;
+    auto found = std::find_if(types.begin(), types.end(), [&](const TypeNameEntry& e) {
+        return e.typeLetter == station.typeLetter && e.typeCode == station.typeCode;
+    });
+    if (found == types.end())
+        found = std::find_if(types.begin(), types.end(),
+                             [&](const TypeNameEntry& e) { return e.typeLetter == station.typeLetter; });
+    return found == types.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -305,7 +314,7 @@ void ConnectLogic::draw()
     const StationEntry* station = stationEntry(names, id);
     const char letter = station ? station->typeLetter : '?';
     page_.write(11, idRow, station ? station->description.substr(0, shownTextLength) : "NO DESCRIPTION");
-    const TypeNameEntry* type = typeNameEntry(names, letter);
+    const TypeNameEntry* type = station ? typeNameEntry(names, *station) : nullptr;
     page_.write(11, typeRow, type ? type->name.substr(0, shownTextLength) : "NO DESCRIPTION");
     page_.write(7, idRow, std::string(1, id));
     page_.write(7, typeRow, std::string(1, letter == '\0' ? ' ' : letter));

@@ -79,7 +79,7 @@ void ApplicationEditor::loadAll()
     std::vector<ValueCell> values = s.currentValues;
     putWords(values);
     const std::size_t written =
-        loadParams(shell_, flags_, {0, 1, 2}, values, [this] { saveToMemory(); }, checkFields());
+        loadParams(shell_, flags_, {0, 1, 2}, values, [this] { saveToMemory(); }, checkLines());
     // loadParams has made them current, or what the controller holds instead.
     for (std::size_t k = 0; k < written; ++k)
         s.pendingValues[k] = values[k];

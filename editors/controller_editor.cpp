@@ -67,7 +67,12 @@ bool ControllerEditor::run(int command)
 
 void ControllerEditor::saveToMemory()
 {
-    saveValuesInController(shell_, flags_, {}, checkFields());
+    saveValuesInController(shell_, flags_, {}, checkLines());
+}
+
+std::vector<std::string> ControllerEditor::checkLinesOf(const ReadBackResult& result) const
+{
+    return loadCheckLines(session(), result, checkFields());
 }
 
 bool ControllerEditor::closing(bool cancellable)

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editors/editor_commands.h"
 
@@ -62,6 +63,14 @@ protected:
     virtual void defaults() {}
     // The words the Load check lists by field in this editor.
     virtual CheckFields checkFields() const { return {}; }
+    // The Load check box's lines: the words of checkFields() by field, every
+    // other value as the parameter editor shows it.
+    virtual std::vector<std::string> checkLinesOf(const ReadBackResult& result) const;
+    // checkLinesOf, for the shared load and store commands.
+    CheckLines checkLines() const
+    {
+        return [this](const ReadBackResult& result) { return checkLinesOf(result); };
+    }
 
     ControllerSession& session() const;
     // The screen's edit level reached by the user's level (online is asked apart).

@@ -27,6 +27,11 @@ bool loadCheckOn(ShellServices& shell)
     return shell.settings().loadCheck;
 }
 
+std::vector<std::string> checkLinesOf(ShellServices& shell, const CheckLines& lines, const ReadBackResult& check)
+{
+    return lines ? lines(check) : loadCheckLines(shell.session(), check);
+}
+
 }  // namespace
 
 void showLoadCheck(ShellServices& shell, const std::vector<std::string>& lines)
@@ -72,7 +77,7 @@ ReadOutcome readControllerValues(ShellServices& shell, EditorFlags& flags)
 }
 
 LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory,
-                         CheckFields fields)
+                         const CheckLines& lines)
 {
     LoadResult result;
     if (refuseOffline(shell, "Load"))
@@ -120,7 +125,7 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
             shell.refreshTitle();
         // A store on Yes has read the same values back again and said what it found.
         if (s.unstoredLoads.readBacks == checks)
-            showLoadCheck(shell, loadCheckLines(s, check, fields));
+            showLoadCheck(shell, checkLinesOf(shell, lines, check));
     };
     std::string_view question = "Load successful. Would you like to save to memory?";
     if (s.identity.typeCode == typeCodeBir) {
@@ -140,7 +145,7 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
 
 std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
                        std::vector<ValueCell>& values, const std::function<void()>& saveToMemory,
-                       CheckFields fields)
+                       const CheckLines& lines)
 {
     ControllerSession& s = shell.session();
     std::size_t written = 0;
@@ -173,12 +178,12 @@ std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vect
                           Buttons::YesNo, Icon::Question) == Answer::Yes)
         saveToMemory();
     if (s.unstoredLoads.readBacks == checks)
-        showLoadCheck(shell, loadCheckLines(s, check, fields));
+        showLoadCheck(shell, checkLinesOf(shell, lines, check));
     return written;
 }
 
 bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption,
-                            CheckFields fields)
+                            const CheckLines& lines)
 {
     Host& host = shell.host();
     host.beep();
@@ -202,7 +207,7 @@ bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::strin
     }
     askWithoutPolling(shell, "Load to memory successful.", "Load Successful", Buttons::Ok, Icon::Information);
     flags.loadedNotSaved = false;
-    showLoadCheck(shell, loadCheckLines(shell.session(), check, fields));
+    showLoadCheck(shell, checkLinesOf(shell, lines, check));
     return true;
 }
 

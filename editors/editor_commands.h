@@ -17,6 +17,7 @@ namespace kvx {
 
 class ShellServices;
 struct ControllerSession;
+struct ReadBackResult;
 struct ValueCell;
 
 // The command numbers of the editors' menus, toolbars, accelerators and pop-ups.
@@ -84,6 +85,10 @@ struct LoadResult {
 // most 20, then "and N more"). Nothing when there are no lines.
 void showLoadCheck(ShellServices& shell, const std::vector<std::string>& lines);
 
+// The Load check box's lines of a read-back, as the editor that loaded shows
+// its values. Empty: every differing value as the parameter editor shows it.
+using CheckLines = std::function<std::vector<std::string>(const ReadBackResult&)>;
+
 // Load All, after the editor committed its edits: "NOT ONLINE" (caption
 // "Load") when offline; asks before loading a pending station id that differs
 // from the addressed one; loads every pending value; "Load to controller
@@ -93,10 +98,10 @@ void showLoadCheck(ShellServices& shell, const std::vector<std::string>& lines);
 // the main window's title (the editor refreshes its own). While the Load
 // check is on, what was written is read back before the question (a failed
 // read-back is a failed load); when the controller holds other values, the
-// current values take them and the Load check box lists them last (`fields`:
-// the words listed by field), unless a store on Yes has checked them since.
+// current values take them and the Load check box lists them last (in
+// `lines`), unless a store on Yes has checked them since.
 LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::function<void()>& saveToMemory,
-                         CheckFields fields = {});
+                         const CheckLines& lines = {});
 
 // Load of the Application and Valve Code dialogs: writes the parameters
 // `indices` in order from `values`, with the timer's polls held off. The first
@@ -108,7 +113,7 @@ LoadResult loadAllValues(ShellServices& shell, EditorFlags& flags, const std::fu
 // failed read-back).
 std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vector<int>& indices,
                        std::vector<ValueCell>& values, const std::function<void()>& saveToMemory,
-                       CheckFields fields = {});
+                       const CheckLines& lines = {});
 
 // Save to Memory: a beep; offline, "NOT ONLINE" with `offlineCaption` (nothing
 // when it is empty). Stores, waits the configured store delay, says "Load to
@@ -117,7 +122,7 @@ std::size_t loadParams(ShellServices& shell, EditorFlags& flags, const std::vect
 // is read back once more after the delay: a failed read-back is a failed
 // save, and other values are listed in the Load check box last. True when stored.
 bool saveValuesInController(ShellServices& shell, EditorFlags& flags, std::string_view offlineCaption = {},
-                            CheckFields fields = {});
+                            const CheckLines& lines = {});
 
 // The closing question, asked only online: "load the parameter changes?" when
 // edited-not-loaded and Load All is available (Yes runs `loadAll`), else "save

@@ -25,8 +25,16 @@
 #include "services/shell_services.h"
 #include "ui/command_frame.h"
 #include "ui/qt_host.h"
+#include "ui/screen_font.h"
 
 namespace kvx {
+
+namespace {
+
+// The ground of a box that takes no input (the controller's values).
+const QColor currentGround(224, 224, 224);
+
+}  // namespace
 
 QPoint mainClientOrigin(const QWidget* mainWindow)
 {
@@ -215,12 +223,17 @@ void EditorClient::showEditText(const std::string& logicText, bool anew)
     pendingBox_->selectAll();
 }
 
+QColor EditorClient::pendingGround() const
+{
+    return !pendingBox_ || pendingBox_->isEnabled() ? QColor(Qt::white) : currentGround;
+}
+
 void EditorClient::placePendingBox(const QRect& box, bool red)
 {
     pendingBox_->setGeometry(box);
     QPalette palette = pendingBox_->palette();
     palette.setColor(QPalette::Text, red ? Qt::red : Qt::black);
-    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Base, pendingGround());
     pendingBox_->setPalette(palette);
     pendingBox_->show();
 }
@@ -277,7 +290,7 @@ void EditorClient::paintEvent(QPaintEvent*)
 
 void EditorClient::drawCurrentBox(QPainter& painter, const QRect& box, const QString& text, bool red, int margin)
 {
-    painter.fillRect(box, QColor(224, 224, 224));
+    painter.fillRect(box, currentGround);
     painter.setPen(QColor(128, 128, 128));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.setPen(red ? Qt::red : Qt::black);
@@ -464,8 +477,7 @@ void showEditorWindow(ShellServices& shell, Slot slot, bool beepWhenOpen, const 
 
 CharCell charCell(const QFont& font)
 {
-    const QFontMetrics metrics(font);
-    return {std::max(1, metrics.averageCharWidth()), std::max(1, metrics.height())};
+    return {cellWidth(font), std::max(1, QFontMetrics(font).height())};
 }
 
 }  // namespace kvx

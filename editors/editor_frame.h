@@ -69,7 +69,7 @@ enum class FileAction { Open, Save, SaveAs, Delete };
 bool runFileAction(ShellServices& shell, QWidget* owner, FileAction action, std::string& lastPath,
                    FileChooser& chooser);
 
-// The average width and the height of the screen font's characters.
+// The cell of the screen font's characters: cellWidth (ui/screen_font.h) by their height.
 CharCell charCell(const QFont& font);
 
 // The scrolling client of the control word, fault mask and table windows:
@@ -103,8 +103,11 @@ protected:
     // the logic's text changed or `anew` (another box became current), so
     // that what the user types is left alone.
     void showEditText(const std::string& logicText, bool anew);
-    // The pending box placed over `box`: black, or red, on white.
+    // The pending box placed over `box`: black, or red, on its ground.
     void placePendingBox(const QRect& box, bool red);
+    // The ground of the pending boxes: white while they take input, the grey
+    // of a box that takes none below the screen's edit level.
+    QColor pendingGround() const;
     // The scroll ranges for contents of `width` by `height` pixels; a page is
     // at least `minimumPage` pixels high.
     void setContentSize(int width, int height, int minimumPage = 0);

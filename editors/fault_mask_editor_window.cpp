@@ -135,7 +135,7 @@ void TMaskClient::paintRows(QPainter& painter, int dx, int dy)
         // A value fills its nine characters: it starts at the box's edge, as the pending value does.
         drawCurrentBox(painter, current, valueBoxText(editor_.currentText(row)), false, 1);
         const QRect pending = pendingBox(row);
-        painter.fillRect(pending, Qt::white);
+        painter.fillRect(pending, pendingGround());
         painter.setPen(editor_.pendingRed(row) ? Qt::red : Qt::black);
         if (row != editor_.currentRow())
             painter.drawText(pending.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,

@@ -36,6 +36,9 @@ namespace {
 constexpr int frameWidth = 550;
 constexpr int shownBoxChars = 9;
 const QColor clientGrey(192, 192, 192);
+constexpr int labelChars = 33;
+constexpr int pendingColumn = 35;
+constexpr int currentColumn = 45;
 // The units column begins at 56 characters and is 12 wide (" %-11s").
 constexpr int unitsColumn = 56;
 constexpr int unitsChars = 12;
@@ -66,9 +69,9 @@ TParamClient::TParamClient(ParamEditor& editor, const QFont& font, QWidget* pare
 {
     setFont(font);
     viewport()->setFont(font);
-    const QFontMetrics metrics(font);
-    cellWidth_ = std::max(1, metrics.averageCharWidth());
-    cellHeight_ = std::max(1, metrics.height());
+    const QFontMetricsF metrics(font);
+    cellWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
+    cellHeight_ = std::max(1, QFontMetrics(font).height());
     // A scroll area's viewport fills with the Base role (white) unless told
     // otherwise; the client is light grey so that the white boxes show.
     QPalette palette = viewport()->palette();
@@ -94,10 +97,25 @@ TParamClient::TParamClient(ParamEditor& editor, const QFont& font, QWidget* pare
     sync();
 }
 
-QRect TParamClient::pendingBox(int row) const
+int TParamClient::columnX(int characters) const
+{
+    return qRound(characters * cellWidth_);
+}
+
+QRect TParamClient::valueBox(int row, int column) const
 {
     const int y = row * rowHeight() - verticalScrollBar()->value();
-    return {35 * cellWidth_ + 4 - horizontalScrollBar()->value(), y, 9 * cellWidth_, cellHeight_ + 3};
+    return {columnX(column) + 4 - horizontalScrollBar()->value(), y, columnX(shownBoxChars), cellHeight_ + 3};
+}
+
+QRect TParamClient::pendingBox(int row) const
+{
+    return valueBox(row, pendingColumn);
+}
+
+QRect TParamClient::currentBox(int row) const
+{
+    return valueBox(row, currentColumn);
 }
 
 int TParamClient::rowAt(int y) const
@@ -111,7 +129,7 @@ void TParamClient::sync()
     const int rows = editor_.rowCount();
     const int contentHeight = (rows + 1) * rowHeight();
     // Wide enough to scroll the whole units column into view.
-    const int contentWidth = (unitsColumn + unitsChars) * cellWidth_ + 4;
+    const int contentWidth = columnX(unitsColumn + unitsChars) + 4;
     verticalScrollBar()->setPageStep(std::max(rowHeight(), viewport()->height()));
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
@@ -171,33 +189,44 @@ void TParamClient::paintEvent(QPaintEvent*)
     ++paints_;
     QPainter painter(viewport());
     painter.setFont(font());
-    const int w = cellWidth_;
+    const QFontMetrics metrics(font());
     const int h = cellHeight_;
     const int step = rowHeight();
     const int dx = horizontalScrollBar()->value();
     const int dy = verticalScrollBar()->value();
     const int first = std::max(0, dy / step);
     const int last = std::min(editor_.rowCount() - 1, (dy + viewport()->height()) / step);
-    const int ascent = QFontMetrics(font()).ascent();
+    const int ascent = metrics.ascent();
+    // A box's text stays inside its box.
+    const auto drawBoxText = [&](const QRect& box, const std::string& text) {
+        painter.save();
+        painter.setClipRect(box);
+        painter.drawText(box.x() + 1, box.y() + ascent + 1, boxText(text));
+        painter.restore();
+    };
     for (int row = first; row <= last; ++row) {
         const int y = row * step - dy;
         painter.setPen(Qt::black);
-        painter.drawText(QRect(4 - dx, y, 33 * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
-                         latin(editor_.description(row)));
+        // The name ends at the label's right edge, as "%32s" puts it; a name
+        // wider than the label (a proportional face) loses its end to "...".
+        const QRect label(4 - dx, y, columnX(labelChars), h + 5);
+        const QString name = latin(editor_.description(row)).trimmed();
+        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
+                         metrics.elidedText(name, Qt::ElideRight, label.width()));
         if (editor_.isHeading(row))
             continue;
-        const QRect pending(35 * w + 4 - dx, y, 9 * w, h + 3);
-        const QRect current(45 * w + 4 - dx, y, 9 * w, h + 3);
+        const QRect pending = pendingBox(row);
+        const QRect current = currentBox(row);
         painter.fillRect(pending, Qt::white);
         painter.fillRect(current, Qt::white);
         if (row != editor_.currentRow()) {
             painter.setPen(editor_.pendingRed(row) ? Qt::red : Qt::black);
-            painter.drawText(pending.x() + 1, y + ascent + 1, boxText(editor_.pendingText(row)));
+            drawBoxText(pending, editor_.pendingText(row));
         }
         painter.setPen(Qt::black);
-        painter.drawText(current.x() + 1, y + ascent + 1, boxText(editor_.currentText(row)));
-        painter.drawText(QRect(unitsColumn * w + 4 - dx, y, unitsChars * w, h + 5), Qt::AlignLeft | Qt::AlignVCenter,
-                         latin(editor_.unitsText(row)));
+        drawBoxText(current, editor_.currentText(row));
+        painter.drawText(QRect(columnX(unitsColumn) + 4 - dx, y, columnX(unitsChars), h + 5),
+                         Qt::AlignLeft | Qt::AlignVCenter, latin(editor_.unitsText(row)));
     }
 }
 

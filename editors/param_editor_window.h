@@ -31,8 +31,9 @@ public:
     QLineEdit* editBox() const { return edit_; }
     int paints() const { return paints_; }
     int rowHeight() const { return cellHeight_ + 5; }
-    // The rectangle of a row's pending box in viewport coordinates.
+    // The rectangles of a row's pending and current boxes in viewport coordinates.
     QRect pendingBox(int row) const;
+    QRect currentBox(int row) const;
     // Called after the editor moved or changed rows (the frame updates its status bar).
     std::function<void()> changed;
     // The right-button pop-up of a pending box runs these commands.
@@ -51,9 +52,16 @@ private:
     void placeEdit();
     void showPopup(const QPoint& at);
 
+    // The pixel offset of a column `characters` from the client's left edge.
+    int columnX(int characters) const;
+    QRect valueBox(int row, int column) const;
+
     ParamEditor& editor_;
     QLineEdit* edit_ = nullptr;
-    int cellWidth_ = 8;
+    // The font's average character width, kept fractional: rounded to whole
+    // pixels, a face of 8.4 pixels a character loses 13 pixels over a
+    // 32-character label, and the label's last character is cut.
+    qreal cellWidth_ = 8;
     int cellHeight_ = 16;
     int paints_ = 0;
     int shownCurrent_ = -1;

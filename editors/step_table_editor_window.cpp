@@ -98,7 +98,7 @@ void TSEJTableClient::paintRows(QPainter& painter, int dx, int dy)
         for (int column = 0; column < 2; ++column) {
             const QRect pending = pendingBox(step, column);
             const QRect current(currentColumnAt[column] * w + 4 - dx, y, 9 * w, h + 3);
-            painter.fillRect(pending, Qt::white);
+            painter.fillRect(pending, pendingGround());
             painter.fillRect(current, Qt::white);
             if (editor_.positionOf(step, column) != position) {
                 painter.setPen(editor_.pendingRed(step, column) ? Qt::red : Qt::black);

@@ -1,5 +1,6 @@
 #include "editors/valve_code_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -27,13 +28,18 @@ QLineEdit* currentBox(QWidget* parent)
     return box;
 }
 
-// A pending value's text: red where it differs from the controller's.
+// A pending value's text: red where it differs from the controller's, else
+// black, or the style's grey while the control takes no input (below the
+// screen's edit level), so that it looks as unavailable as it is.
 void markRed(QWidget* pending, bool red)
 {
     QPalette palette = pending->palette();
-    const QColor colour = red ? QColor(Qt::red) : QColor(Qt::black);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    const QPalette standard = QApplication::palette(pending);
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Active, role, red ? QColor(Qt::red) : QColor(Qt::black));
+        palette.setColor(QPalette::Inactive, role, red ? QColor(Qt::red) : QColor(Qt::black));
+        palette.setColor(QPalette::Disabled, role, red ? QColor(Qt::red) : standard.color(QPalette::Disabled, role));
+    }
     pending->setPalette(palette);
 }
 
@@ -66,7 +72,6 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
     grid.addWidget(codeList_, 1, 1);
     grid.addWidget(currentCode_, 1, 2);
 
-    const char* numberLabels[] = {"Overlap", "Gamma Correction", "Output Scale", "Symmetry"};
     for (int k = 0; k < 4; ++k) {
         auto* pending = new QLineEdit(form);
         pending->setMaxLength(15);
@@ -81,12 +86,11 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         });
         pendingNumbers_[static_cast<std::size_t>(k)] = pending;
         currentNumbers_[static_cast<std::size_t>(k)] = currentBox(form);
-        grid.addWidget(new QLabel(QString::fromLatin1(numberLabels[k]), form), 2 + k, 0);
+        grid.addWidget(new QLabel(latinText(ValveCodeEditor::numberLabel(k)), form), 2 + k, 0);
         grid.addWidget(pending, 2 + k, 1);
         grid.addWidget(currentNumbers_[static_cast<std::size_t>(k)], 2 + k, 2);
     }
 
-    const char* bitLabels[] = {"Mode P1-22/20", "Solenoid", "Driver LVDT", nullptr};
     for (ValveBits field : allValveBits) {
         const auto k = static_cast<std::size_t>(field);
         auto* list = new QComboBox(form);
@@ -100,7 +104,7 @@ TSEKCode::TSEKCode(ShellServices& shell, QWidget* parent, FileChooser* chooser, 
         });
         bitLists_[k] = list;
         currentBits_[k] = currentBox(form);
-        auto* label = new QLabel(bitLabels[k] ? QString::fromLatin1(bitLabels[k]) : latinText(editor_.loopLabel()), form);
+        auto* label = new QLabel(latinText(editor_.bitsLabel(field)), form);
         if (field == ValveBits::Loop)
             loopLabel_ = label;
         const int row = 6 + static_cast<int>(k);

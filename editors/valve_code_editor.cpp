@@ -1,5 +1,6 @@
 #include "editors/valve_code_editor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,9 @@
 
 #include "editors/param_values.h"
 #include "link/controller_types.h"
+#include "services/configuration.h"
 #include "services/shell_services.h"
+#include "setup/read_back.h"
 #include "setup/session.h"
 #include "setup/values.h"
 
@@ -248,6 +251,23 @@ bool ValveCodeEditor::bitsRed(ValveBits field) const
     return bitChoices(field)[static_cast<std::size_t>(pendingBits(field))] != currentBitsText(field);
 }
 
+std::string ValveCodeEditor::numberLabel(int k)
+{
+    static const char* const labels[] = {"Overlap", "Gamma Correction", "Output Scale", "Symmetry"};
+    return labels[std::clamp(k, 0, 3)];
+}
+
+std::string ValveCodeEditor::bitsLabel(ValveBits field) const
+{
+    switch (field) {
+    case ValveBits::Mode: return "Mode P1-22/20";
+    case ValveBits::Solenoid: return "Solenoid";
+    case ValveBits::DriverLvdt: return "Driver LVDT";
+    case ValveBits::Loop: return loopLabel();
+    }
+    return {};
+}
+
 std::vector<std::string> ValveCodeEditor::bitChoices(ValveBits field)
 {
     switch (field) {
@@ -372,11 +392,9 @@ void ValveCodeEditor::loadAll()
     askWithoutPolling(shell_, "Please Note:  Only the values on this screen will be loaded.", "WARNING", Buttons::Ok,
                       Icon::Warning);
     const std::vector<int> params = loadedParams();
-    if (loadParams(shell_, flags_, params, s.pendingValues, [this] { saveToMemory(); }) < params.size()) {
-        ++revision_;
-        return;
-    }
-    {
+    const bool written =
+        loadParams(shell_, flags_, params, s.pendingValues, [this] { saveToMemory(); }, checkLines()) == params.size();
+    if (written && !shell_.settings().loadCheck) {
         const PollingHold hold(s);
         for (int index : params) {
             const auto at = static_cast<std::size_t>(index);
@@ -386,6 +404,56 @@ void ValveCodeEditor::loadAll()
     }
     codeText_ = pendingCodeText();
     ++revision_;
+}
+
+std::vector<std::string> ValveCodeEditor::checkLinesOf(const ReadBackResult& result) const
+{
+    const ControllerSession& s = session();
+    // The values as loaded and as read back; the others are the same in both.
+    std::vector<ValueCell> loaded = s.currentValues;
+    std::vector<ValueCell> held = s.currentValues;
+    std::vector<int> differing;
+    for (const HeldOther& difference : result.differences) {
+        const WrittenSpan& span = difference.span;
+        if (span.kind != SpanKind::Parameter || !paramExists(span.index))
+            continue;
+        const auto at = static_cast<std::size_t>(span.index);
+        loaded[at] = spanValue(s, span, span.sent.view());
+        held[at] = spanValue(s, span, difference.held.view());
+        differing.push_back(span.index);
+    }
+    const auto differs = [&](int index) { return std::find(differing.begin(), differing.end(), index) != differing.end(); };
+    std::vector<int> shownByDialog;
+    std::vector<std::string> lines;
+    const auto add = [&](int index, const std::string& name, const std::string& loadedText,
+                         const std::string& heldText) {
+        if (loadedText == heldText)
+            return;
+        lines.push_back(loadCheckLine(name, loadedText, heldText));
+        shownByDialog.push_back(index);
+    };
+    if (differs(codeParam))
+        add(codeParam, "Valve Code", currentValveCodeText(library_, type(), bitsOf(loaded, codeParam)),
+            currentValveCodeText(library_, type(), bitsOf(held, codeParam)));
+    for (int k = 0; k < static_cast<int>(valveNumberParams.size()); ++k) {
+        const int index = valveNumberParams[static_cast<std::size_t>(k)];
+        if (differs(index))
+            add(index, numberLabel(k), numberText(loaded, k), numberText(held, k));
+    }
+    const bool wide = wideValveLibrary(type());
+    for (ValveBits field : allValveBits) {
+        const int index = field == ValveBits::Mode ? modeParam : firstWordParam;
+        if (!differs(index) || (field != ValveBits::Loop && !modeBitsShown()))
+            continue;
+        const auto text = [&](const std::vector<ValueCell>& values) {
+            const int choice = bitsChoice(field, bitsOf(values, firstWordParam), bitsOf(values, modeParam), wide);
+            return bitChoices(field)[static_cast<std::size_t>(choice)];
+        };
+        add(index, bitsLabel(field), text(loaded), text(held));
+    }
+    const std::vector<std::string> rest = valueCheckLines(s, result, shownByDialog);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
 }
 
 std::string ValveCodeEditor::caption() const

@@ -68,6 +68,10 @@ public:
     // An edit lost the focus: its number, within the parameter's limits.
     void setNumber(int k, const std::string& text);
 
+    // The labels of the numbers (k = 0..3) and of the bit fields.
+    static std::string numberLabel(int k);
+    std::string bitsLabel(ValveBits field) const;
+
     // The choices, the pending choice and the current choice's text of a bit field.
     static std::vector<std::string> bitChoices(ValveBits field);
     int pendingBits(ValveBits field) const;
@@ -85,7 +89,11 @@ public:
     bool editsEnabled() const { return editsEnabled_; }
 
     void read() override;
-    // Load: the warning, then the screen's parameters in their order, read back.
+    // Load: the warning, then the screen's parameters in their order. The Load
+    // check's read-back is the dialog's read of them: the current values take
+    // what the controller holds and the pending ones stay as loaded, so that a
+    // value that did not take stays red. With the check off they are read
+    // after the question, and both take what was read.
     void loadAll() override;
     void fileOpened() override;
     // "Valve Code For ..." (with the file name once one is known).
@@ -93,6 +101,11 @@ public:
 
 private:
     CommandKind kindOf(int command) const override { return dialogKindOf(command, true); }
+    // By the dialog's labels and as it shows them: the code as its current
+    // code, the numbers with " %5.1f ", the bit fields by choice; a
+    // difference the dialog's texts do not show goes by value as the
+    // parameter editor shows it.
+    std::vector<std::string> checkLinesOf(const ReadBackResult& result) const override;
     bool mayRead() const override { return online_; }
     bool mayWrite() const override { return mayWrite_; }
     void defaults() override;

@@ -55,7 +55,7 @@ void WordEditor::read()
 void WordEditor::loadAll()
 {
     commit();
-    const LoadResult result = loadAllValues(shell_, flags_, [this] { saveToMemory(); }, checkFields());
+    const LoadResult result = loadAllValues(shell_, flags_, [this] { saveToMemory(); }, checkLines());
     if (result.outcome == LoadOutcome::NotOnline || result.outcome == LoadOutcome::Declined)
         return;
     // A changed station id has refreshed the main window's caption already.

@@ -35,13 +35,16 @@ ProgramUpload::ProgramUpload(SerialPort& port, Host& host) : port_(port), host_(
 bool ProgramUpload::load(const std::filesystem::path& file)
 {
     std::string content;
-    if (!readTextFile(file, fileLimit, content)) {
+    const bool read = static_cast<bool>(readTextFile(file, fileLimit, content));
+    if (read)
+        loadText(content);
+    // A file with nothing to send would end at once at a full gauge, as if the
+    // controller had taken a program.
+    if (!read || text_.empty()) {
         outcome_ = Outcome::Failed;
         host_.ask(lengthZeroText, lengthZeroCaption, Buttons::Ok, Icon::None);
         return false;
     }
-    // An empty program is no error: the upload meets its end at once.
-    loadText(content);
     return true;
 }
 

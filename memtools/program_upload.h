@@ -47,7 +47,8 @@ public:
     ProgramUpload(SerialPort& port, Host& host);
 
     // Reads the program. False, after "Length is zero" (caption "Read"), for
-    // a file that cannot be read; an empty one is read and sends nothing.
+    // a file that cannot be read or holds nothing to send (empty, or ending at
+    // once with Ctrl+Z): nothing is sent then.
     bool load(const std::filesystem::path& file);
     // The program as text lines read it: a carriage return before a line
     // feed dropped, the text ending at a Ctrl+Z.

@@ -120,6 +120,7 @@ TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
     scroller_->setWidgetResizable(false);
     setCentralWidget(scroller_);
     applyLayout();
+    resize(canvas_->width(), canvas_->height() + menuBar()->sizeHint().height());
 
     if (parent) {
         const QPoint corner = parent->frameGeometry().topLeft();
@@ -128,13 +129,14 @@ TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
     window_.enter();
 }
 
-// The client takes the layout's natural size: (columns + 2) by (rows + 2) characters.
+// The page takes the layout's natural size: (columns + 2) by (rows + 2)
+// characters. The window opens at that size and keeps the one a layout or the
+// user gives it afterwards: another station's page scrolls in it.
 void TVoltmeter::applyLayout()
 {
     const VoltmeterLayout& layout = logic_.layout();
     const QSize natural((layout.columns + 2) * cell_.width(), (layout.rows + 2) * cell_.height());
     canvas_->resize(natural);
-    resize(natural.width(), natural.height() + menuBar()->sizeHint().height());
     canvas_->update();
     logic_.takeDirtyRows();
 }

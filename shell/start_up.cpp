@@ -29,6 +29,30 @@ SessionIdentity demoController()
     return controller;
 }
 
+// What the demo's PELORIN.INI calls the controllers of the simulated line:
+// each type by the description its controller gives of itself (so that
+// connecting keeps the name), each station by its place on the line, short
+// enough for the captions of the small windows. The controller waiting in its
+// boot loader has no station id to be named by; the program it takes is a BIR's.
+UserNames demoNames()
+{
+    UserNames names;
+    names.typeNames = {{'A', typeCodeTov, "Actuator position loop"},
+                       {'B', typeCodeSek, "Pump pressure and flow"},
+                       {'A', typeCodeSzz, "Press axis, two loops"},
+                       {'C', typeCodeBir, "Injection unit"},
+                       {'A', typeCodeSej, "Velocity and pressure tables"},
+                       {'A', typeCodeHoy, "Servo valve, LVDT feedback"}};
+    names.stations = {{'A', 'A', typeCodeTov, "Actuator rig"},
+                      {'B', 'B', typeCodeSek, "Main pump"},
+                      {'C', 'A', typeCodeSzz, "Press axis"},
+                      {'D', 'C', typeCodeBir, "Injection axis"},
+                      {'E', 'A', typeCodeSej, "Table valve 1"},
+                      {'G', 'A', typeCodeSej, "Table valve 2"},
+                      {'H', 'A', typeCodeHoy, "Calibration rig"}};
+    return names;
+}
+
 bool copySamples(const std::filesystem::path& directory, const std::filesystem::path& samples, std::string& error)
 {
     std::error_code code;
@@ -136,6 +160,7 @@ bool prepareDemoDirectory(const std::filesystem::path& directory, const std::fil
     HostSettings settings;
     settings.workingDirectory = directory;
     settings.serial.ports[0] = {"sim", DirectionControl::None};
+    settings.names = demoNames();
     if (std::string reason; !writeConfiguration(settings, demoController(), std::nullopt,
                                                 ConfigurationWrite::KnownController, &reason)) {
         error = reason.empty() ? (directory / configurationFileName).string() + ": cannot be written" : reason;

@@ -47,8 +47,9 @@ private:
 
 // Makes the demo working directory: creates it when missing, copies the sample
 // setup files that are not there yet (never replacing a file), and writes a
-// PELORIN.INI whose COM1 is the simulated line when there is none. False, with
-// the reason in `error`, when the directory cannot be made.
+// PELORIN.INI whose COM1 is the simulated line, naming each station of the line
+// and its type, when there is none. False, with the reason in `error`, when the
+// directory cannot be made.
 bool prepareDemoDirectory(const std::filesystem::path& directory, const std::filesystem::path& samples,
                           std::string& error);
 

@@ -32,11 +32,19 @@ QString latin(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
+// The width of `count` characters of `font`. The labels are drawn as whole
+// texts, so that the values' places follow the font's own width, unrounded:
+// rounded down (8 for 8.4), a label ran into its value.
+int cells(const QFont& font, int count)
+{
+    return qRound(count * std::max<qreal>(1, QFontMetricsF(font).averageCharWidth()));
+}
+
 // The right box stands at x = 290, or right of the left box when the screen
 // font is wider than the one those places were made for.
-int rightBoxLeft(int cw)
+int rightBoxLeft(const QFont& font)
 {
-    return std::max(290, 10 + 34 * cw + 10);
+    return std::max(290, 10 + cells(font, 34) + 10);
 }
 
 }  // namespace
@@ -55,20 +63,20 @@ void TCalibrateClient::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), lightGrey);
     const QFontMetrics metrics(font());
-    const int cw = std::max(metrics.averageCharWidth(), 1);
     const int ch = std::max(metrics.height(), 1);
     const int ascent = metrics.ascent();
 
-    const int right = rightBoxLeft(cw);
-    drawEtchedFrame(painter, QRect(QPoint(10, 25), QPoint(10 + 34 * cw, 8 * ch)));
-    drawEtchedFrame(painter, QRect(QPoint(right, 25), QPoint(right + 34 * cw, 13 * ch)));
+    const int right = rightBoxLeft(font());
+    const int boxWidth = cells(font(), 34);
+    drawEtchedFrame(painter, QRect(QPoint(10, 25), QPoint(10 + boxWidth, 8 * ch)));
+    drawEtchedFrame(painter, QRect(QPoint(right, 25), QPoint(right + boxWidth, 13 * ch)));
     const auto lines = [&](int x, int valueColumn, const auto& labels, const auto& values) {
         for (std::size_t i = 0; i < labels.size(); ++i) {
             const int y = static_cast<int>(i + 2) * ch + ascent;
             painter.setPen(Qt::black);
             painter.drawText(x, y, latin(labels[i]));
             painter.setPen(Qt::blue);
-            painter.drawText(x + valueColumn * cw, y, latin(values[i]));
+            painter.drawText(x + cells(font(), valueColumn), y, latin(values[i]));
         }
     };
     lines(10, CalibrationScreen::leftValueColumn, CalibrationScreen::leftLabels, logic_.leftValues());
@@ -116,7 +124,7 @@ TCalibrateFrame::TCalibrateFrame(ShellServices& shell, QWidget* parent)
     }
     // 580 x 300, or larger when the panel's font needs it.
     const QFontMetrics metrics(client_->font());
-    const int panelWidth = rightBoxLeft(metrics.averageCharWidth()) + 34 * metrics.averageCharWidth() + 10;
+    const int panelWidth = rightBoxLeft(client_->font()) + cells(client_->font(), 34) + 10;
     const int panelHeight = 13 * metrics.height() + 10;
     const int chrome = menuBar()->sizeHint().height() + toolbar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(std::max(frameWidth, panelWidth), std::max(frameHeight, panelHeight + chrome));

@@ -1,6 +1,8 @@
 #include "ui/screen_font.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QtMath>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
@@ -73,6 +75,12 @@ QFont screenFont(const std::string& name, int sizePoints, const QWidget* forDpi)
 {
     return firstInstalled({QString::fromStdString(name)},
                           screenFontPixelHeight(sizePoints, verticalDpi(forDpi)));
+}
+
+int cellWidth(const QFont& font)
+{
+    const QFontMetrics rounded(font);
+    return std::max({1, rounded.averageCharWidth(), qCeil(QFontMetricsF(font).averageCharWidth())});
 }
 
 QFont plotFont(const QWidget* forDpi)

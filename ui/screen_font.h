@@ -34,6 +34,13 @@ bool fontFamilyInstalled(const QString& family);
 // The screen font: `name` at `sizePoints` for the DPI of `forDpi`.
 QFont screenFont(const std::string& name, int sizePoints, const QWidget* forDpi);
 
+// The width of one character cell of `font`, for the screens that lay their
+// texts out in cells: its average character width rounded up to whole
+// pixels, so that n characters fit in n cells. (Rounded to the nearest pixel,
+// the 8.4 pixels of the screen font's stand-in give cells of 8, and a long
+// label runs into the value beside it or loses its last character.)
+int cellWidth(const QFont& font);
+
 // The plot font: "Courier New" at size 9 (the same height rule), or the first
 // installed of its metric equivalents "Liberation Mono" and "DejaVu Sans Mono",
 // else the system's fixed-pitch font.

@@ -500,8 +500,9 @@ const std::vector<Picture>& pictures()
     return all;
 }
 
-// A working directory of the demo: the sample projects and a PELORIN.INI
-// whose COM1 is the simulated line and which names the demo's types.
+// A working directory of the demo as kvxh --demo makes it: the sample projects
+// and a PELORIN.INI whose COM1 is the simulated line and which names the demo's
+// stations and types.
 bool prepareWorkingDirectory(const fs::path& directory, const fs::path& samples)
 {
     std::string error;
@@ -510,10 +511,7 @@ bool prepareWorkingDirectory(const fs::path& directory, const fs::path& samples)
         std::cerr << "manual_pictures: " << error << '\n';
         return false;
     }
-    std::ofstream configuration(directory / configurationFileName, std::ios::app);
-    configuration << "T;TOV;A;Actuator position loop\nT;SEK;B;Pump pressure and flow\n"
-                     "T;SZZ;A;Press axis, two loops\nT;SEJ;A;Velocity and pressure tables\n";
-    return bool(configuration);
+    return true;
 }
 
 int makePictures(const fs::path& out, const fs::path& samples)

@@ -12,6 +12,7 @@
 #include "editors/control_word_editor.h"
 #include "editors/field_check.h"
 #include "editors/param_editor.h"
+#include "editors/valve_code_editor.h"
 #include "setup/read_back.h"
 #include "support/demo_session.h"
 #include "support/param_rows.h"
@@ -156,6 +157,38 @@ TEST_F(LoadCheckTest, TheApplicationDialogNamesItsSettings)
                               "Load check");
     editor.loadAll();
     EXPECT_EQ(s.currentValues[1].bits & 0x0300u, 0x0100u) << "what the controller holds";
+}
+
+// The Valve Code dialog's read after its Load is the Load check's: one read
+// of what was written, the values that did not take stay red, and the box
+// names them by the dialog's labels, as the dialog shows them.
+TEST_F(LoadCheckTest, TheValveCodeDialogReadsOnceAndNamesItsValuesAsItShowsThem)
+{
+    useDemo(demoSek);
+    ValveCodeEditor editor(shell);
+    editor.selectLine(3);  // 22 - HV10-F, for 12 - PV40-S
+    controller->faults.keepOld = true;
+    const std::size_t before = controller->requestsAnswered;
+    shell.scriptedHost.expect("Please Note:  Only the values on this screen will be loaded.", "WARNING");
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Valve Code: loaded 022 - HV10-F, read back 012 - PV40-S",
+                                         "Overlap: loaded -1.0, read back 2.5",
+                                         "Gamma Correction: loaded 0.8, read back 1.0",
+                                         "Output Scale: loaded 80.0, read back 100.0",
+                                         "Symmetry: loaded -0.5, read back 0.0",
+                                         "Mode P1-22/20: loaded 11, read back 00",
+                                         "Solenoid: loaded Mask, read back Fast",
+                                         "Driver LVDT: loaded Enable, read back Mask"}),
+                              "Load check");
+    ASSERT_TRUE(editor.run(sekcmd::load));
+    EXPECT_EQ(controller->requestsAnswered - before, 7u + 1u) << "seven writes and one read of the eight words";
+    EXPECT_EQ(editor.currentCodeText(), "   012 - PV40-S  ");
+    EXPECT_TRUE(editor.codeRed());
+    EXPECT_EQ(editor.pendingNumber(0), "  -1.0 ");
+    EXPECT_EQ(editor.currentNumber(0), "   2.5 ");
+    EXPECT_TRUE(editor.numberRed(0));
+    EXPECT_TRUE(editor.bitsRed(ValveBits::Solenoid));
+    EXPECT_FALSE(editor.bitsRed(ValveBits::Loop));
 }
 
 TEST(FieldCheckTest, AWordWhoseChangeLiesInNoFieldIsListedByValue)

@@ -96,6 +96,47 @@ TEST_F(DemoWindowTest, TheCalibrationWindowFollowsTheControllersCalibration)
     EXPECT_EQ(controller->codesReceived.size(), 2u);
 }
 
+// Every value stands apart from its label: at least a blank's room between
+// the label's last black pixel and the value's first blue one ("Calibrate
+// Mode:" ran into "IDLE" in cells of the rounded character width).
+TEST_F(DemoWindowTest, TheCalibrationValuesStandApartFromTheirLabels)
+{
+    connect('H', 9600, "HOYA1740v112.ini", {'H', 'A', typeCodeHoy, 1740, 112, true});
+    openCalibration(shell, nullptr);
+    auto* frame = dynamic_cast<TCalibrateFrame*>(shell.windows.at(Slot::Calibration));
+    ASSERT_NE(frame, nullptr);
+    frame->tick();
+    TCalibrateClient& client = frame->client();
+    const QImage panel = client.grab().toImage();
+    const QFontMetrics metrics(client.font());
+    const int blank = metrics.horizontalAdvance(' ');
+    int rows = 0;
+    for (int top = 0; top + metrics.height() <= panel.height(); top += metrics.height()) {
+        // The rows of each box, the left one first.
+        for (const auto [from, to] : {std::pair{0, panel.width() / 2}, std::pair{panel.width() / 2, panel.width()}}) {
+            int lastBlack = -1;
+            int firstBlue = -1;
+            for (int x = from; x < to; ++x)
+                for (int y = top; y < top + metrics.height(); ++y) {
+                    const QColor c = panel.pixelColor(x, y);
+                    const bool blue = c.blue() > 150 && c.red() < 100 && c.green() < 100;
+                    const bool black = c.lightness() < 80 && !blue;
+                    if (blue && firstBlue < 0)
+                        firstBlue = x;
+                    if (black && firstBlue < 0)
+                        lastBlack = x;
+                }
+            if (firstBlue < 0 || lastBlack < 0)
+                continue;
+            ++rows;
+            EXPECT_GE(firstBlue - lastBlack, blank) << "row at " << top << ", x " << from;
+        }
+    }
+    EXPECT_EQ(rows, 15);
+    static_cast<QWidget*>(frame)->close();
+    shell.windows.tick(true, {});
+}
+
 // In adjust mode the numeric pad's "+" and "-" step the offset as the buttons
 // do (the other "+" key does not), and clicks made while a step waits for the
 // valve to settle each count.

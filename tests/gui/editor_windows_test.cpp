@@ -195,6 +195,54 @@ TEST_F(EditorWindowsTest, FaultMaskWindowDrawsWhatDiffersFromTheControllerRed)
     frame->close();
 }
 
+// Below the screen's edit level the pending values take no input, and look
+// it: their boxes are grey as the controller's are, not white.
+TEST_F(EditorWindowsTest, FaultMaskPendingBoxesBelowTheEditLevelAreGrey)
+{
+    shell.use(demoTov);
+    shell.readValues();
+    for (const int level : {0, 2}) {
+        shell.level = level;
+        auto* frame = new TMaskFrame(shell, nullptr, &chooser);
+        frame->show();
+        TMaskClient& client = frame->client();
+        const int value = 1;  // Feedback Low Limit, not the current row
+        ASSERT_NE(frame->logic().currentRow(), value);
+        const QImage shot = client.viewport()->grab().toImage();
+        const QRect box = client.pendingBox(value);
+        const QColor ground = shot.pixelColor(box.right() - 1, box.bottom() - 1);
+        EXPECT_EQ(client.editBox()->isEnabled(), level == 2);
+        EXPECT_EQ(ground, level == 2 ? QColor(Qt::white) : QColor(224, 224, 224)) << "level " << level;
+        frame->close();
+        settle();
+    }
+}
+
+// A value fits its box of nine characters: nothing of it is drawn on the
+// grey beyond the box (cells of the rounded character width were too narrow
+// for the screen font's stand-in).
+TEST_F(EditorWindowsTest, FaultMaskValuesStayInsideTheirBoxes)
+{
+    shell.use(demoSek);
+    shell.readValues();
+    auto* frame = new TMaskFrame(shell, nullptr, &chooser);
+    frame->resize(900, 600);
+    frame->show();
+    TMaskClient& client = frame->client();
+    const QImage shot = client.viewport()->grab().toImage();
+    int values = 0;
+    for (int row = 0; row < frame->logic().rowCount(); ++row) {
+        if (frame->logic().row(row).kind != FaultMaskEditor::RowKind::Parameter || row == frame->logic().currentRow())
+            continue;
+        const QRect box = client.pendingBox(row);
+        const QRect beyond(box.right() + 1, box.top(), 4, box.height());
+        EXPECT_EQ(pixelsOf(shot, beyond, QColor(192, 192, 192)), beyond.width() * beyond.height()) << row;
+        ++values;
+    }
+    EXPECT_GE(values, 3);
+    frame->close();
+}
+
 // The box being typed in shows its number from its first digit: the blanks
 // that pad a value's column are not scrolled in, pushing the digits out.
 TEST_F(EditorWindowsTest, TheCurrentBoxShowsItsNumberFromTheFirstDigit)
@@ -355,6 +403,28 @@ TEST_F(EditorWindowsTest, ValveCodeReadDropsTheNumberBeingTyped)
     EXPECT_EQ(s.pendingValues[3], s.currentValues[3]);
     EXPECT_FALSE(dialog->logic().flags().editedNotLoaded);
     dialog->close();  // unchanged: no question
+}
+
+// Below the screen's edit level the pending lists take no input and show the
+// style's grey text, as the code list and the numbers do; a difference from
+// the controller stays red.
+TEST_F(EditorWindowsTest, ValveCodeListsBelowTheEditLevelLookUnavailable)
+{
+    shell.level = 0;
+    auto* dialog = openValveCode();
+    const QColor grey = QApplication::palette(dialog).color(QPalette::Disabled, QPalette::ButtonText);
+    ASSERT_NE(grey, QColor(Qt::black));
+    for (ValveBits field : allValveBits) {
+        QComboBox* list = dialog->bitsList(field);
+        EXPECT_FALSE(list->isEnabled());
+        const QImage shot = list->grab().toImage();
+        EXPECT_EQ(pixelsOf(shot, shot.rect(), QColor(Qt::black)), 0) << static_cast<int>(field);
+    }
+    s.currentValues[0].bits ^= 0x0004u;  // the controller's solenoid differs
+    dialog->refreshTitle();
+    const QImage solenoid = dialog->bitsList(ValveBits::Solenoid)->grab().toImage();
+    EXPECT_GT(pixelsOf(solenoid, solenoid.rect(), QColor(Qt::red)), 0);
+    dialog->close();
 }
 
 // Pending values that differ from the controller's are red; the current

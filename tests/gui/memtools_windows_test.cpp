@@ -300,13 +300,15 @@ TEST_F(UploadDialogTest, CancelledFileDialogSendsNothing)
     EXPECT_TRUE(shell.controllerSession.pollingEnabled);
 }
 
-TEST_F(UploadDialogTest, AnEmptyProgramOpensTheDialogWhichClosesAtOnce)
+// An empty program is refused before the window could show a full gauge.
+TEST_F(UploadDialogTest, AnEmptyProgramSaysLengthIsZeroAndOpensNoWindow)
 {
     shell.scriptedHost.openFileAnswers.push_back((dir.write("empty.jmt", "")).string());
     bool shown = false;
     whileOpen([&](TProgramUpload&) { shown = true; });
+    shell.scriptedHost.expect("Length is zero", "Read");
     runProgramUpload(shell, nullptr);
-    EXPECT_TRUE(shown);
+    EXPECT_FALSE(shown);
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_TRUE(shell.bus.hostBytes().empty());
 }

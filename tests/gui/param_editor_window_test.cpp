@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <climits>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -236,6 +238,74 @@ TEST_F(ParamEditorWindowTest, TheClientIsLightGreyAndTheValueBoxesWhite)
     const QImage shot = frame->client().viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(box.right(), box.bottom()), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(box.left() - 3, box.top() + 1), QColor(192, 192, 192));
+    delete frame;
+}
+
+// The horizontal extent of the dark pixels of `image` within `area` (empty
+// when there are none).
+std::pair<int, int> inkColumns(const QImage& image, const QRect& area)
+{
+    int left = INT_MAX;
+    int right = INT_MIN;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+// How wide the dark pixels of `text` are when drawn alone in `font`.
+int inkWidth(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 20, metrics.height() + 4, QImage::Format_RGB32);
+    image.fill(QColor(192, 192, 192));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, 2 + metrics.ascent(), text);
+    painter.end();
+    const auto [left, right] = inkColumns(image, image.rect());
+    return right - left + 1;
+}
+
+// Every label shows whole in its column, the longest names of 32 characters
+// too (the screen font's stand-in is wider than the rounded average width
+// says), and a value stays inside its box.
+TEST_F(ParamEditorWindowTest, LabelsShowWholeAndValuesStayInTheirBoxes)
+{
+    const std::string longest = "Pressure Feedback Filter Time Lo";  // 32 characters
+    ASSERT_EQ(longest.size(), 32u);
+    session.params[4].name = longest;
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    frame->resize(550, 900);
+    frame->show();
+    const ParamEditor& logic = frame->logic();
+    TParamClient& client = frame->client();
+    const QImage shot = client.viewport()->grab().toImage();
+    int checked = 0;
+    for (int row = 0; row < logic.rowCount(); ++row) {
+        const QRect box = client.pendingBox(row);
+        if (box.bottom() > shot.height())
+            break;
+        const QString name = QString::fromStdString(logic.description(row)).trimmed();
+        if (name.isEmpty())
+            continue;
+        const auto [left, right] = inkColumns(shot, QRect(0, box.top(), box.left() - 1, client.rowHeight() - 1));
+        // Within a pixel: the name may sit on a fraction of a pixel.
+        EXPECT_NEAR(right - left + 1, inkWidth(name, client.font()), 1) << name.toStdString();
+        ++checked;
+        if (logic.isHeading(row))
+            continue;
+        // Between the current box and the units column only the client's grey shows.
+        const QRect current = client.currentBox(row);
+        const QRect gap(current.right() + 2, box.top(), 6, box.height());
+        EXPECT_EQ(pixelsOf(shot, gap, QColor(192, 192, 192)), gap.width() * gap.height()) << name.toStdString();
+    }
+    EXPECT_GT(checked, 20);
     delete frame;
 }
 

@@ -92,15 +92,20 @@ TEST_F(VoltmeterWindowTest, APanelsHeaderBreaksItsFrameLine)
             EXPECT_EQ(page.pixelColor(x, y), QColor(192, 192, 192)) << x << "," << y;
 }
 
+// The page grows for another station; the window keeps the size a layout or
+// the user gave it, and scrolls.
 TEST_F(VoltmeterWindowTest, StationOfTypeOneGrowsThePanels)
 {
     shell.bus.add('B', 19200, ProtocolMode::Soh, sim::Generation::Older);
     openVoltmeter(shell, nullptr);
+    const QSize given(400, 200);
+    window()->resize(given);
     shell.controllerSession.identity.stationId = 'B';
     shell.controllerSession.identity.typeCode = 1;
     window()->tick();
     const QSize cell = window()->cellSize();
     EXPECT_EQ(window()->canvas()->size(), QSize(74 * cell.width(), 21 * cell.height()));
+    EXPECT_EQ(window()->size(), given);
     EXPECT_EQ(window()->logic().page().rowText(13), "          -- Feedback Scale             PARALLEL INPUTS");
 }
 

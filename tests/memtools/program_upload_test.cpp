@@ -213,25 +213,21 @@ INSTANTIATE_TEST_SUITE_P(
                       GaugeCase{"long_lines", lines(3, 70), {25, 50, 100}}),  // 210 bytes: E = 4
     [](const auto& info) { return info.param.name; });
 
-// Only a file that cannot be opened says "Length is zero"; an empty one (or
-// one ending at once with Ctrl+Z) is read, meets its end at the first step
-// and sends nothing.
-TEST_F(ProgramUploadTest, OnlyAFileThatCannotBeOpenedSaysLengthIsZero)
+// A file that cannot be opened, and one with nothing to send (empty, or
+// ending at once with Ctrl+Z), say "Length is zero" and send nothing: an
+// empty file never ends at a full gauge as if the controller had a program.
+TEST_F(ProgramUploadTest, AFileThatCannotBeOpenedOrHoldsNothingSaysLengthIsZero)
 {
     TempDir dir;
     dir.write("empty.ram", "");
     dir.write("ctrlz.ram", "\x1A:rest");
-    for (const auto& file : {dir / "missing.ram", dir.path()}) {
+    for (const auto& file : {dir / "missing.ram", dir.path(), dir / "empty.ram", dir / "ctrlz.ram"}) {
         ProgramUpload upload(shell.serialPort, shell.scriptedHost);
         shell.scriptedHost.expect("Length is zero", "Read");
         EXPECT_FALSE(upload.load(file)) << file;
-        EXPECT_FALSE(upload.step());
-    }
-    for (const auto& file : {dir / "empty.ram", dir / "ctrlz.ram"}) {
-        ProgramUpload upload(shell.serialPort, shell.scriptedHost);
-        EXPECT_TRUE(upload.load(file)) << file;
         EXPECT_FALSE(upload.step()) << file;
-        EXPECT_EQ(upload.outcome(), ProgramUpload::Outcome::Done) << file;
+        EXPECT_EQ(upload.outcome(), ProgramUpload::Outcome::Failed) << file;
+        EXPECT_EQ(upload.percent(), 0) << file;
     }
     EXPECT_TRUE(shell.bus.hostBytes().empty());
 }

@@ -1,8 +1,15 @@
 // The command line, one copy per working directory, and the demo directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "discovery/connect.h"
+#include "link/identify.h"
 #include "services/configuration.h"
+#include "setup/setup_fields.h"
 #include "shell/start_up.h"
+#include "sim/demo_bus.h"
+#include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
@@ -68,6 +75,56 @@ TEST(StartUpTest, DemoDirectoryGetsTheSamplesAndASimulatedComOne)
     EXPECT_EQ(settings.serial.ports[0].devicePath, "sim");
     EXPECT_EQ(last.stationId, 'B');
     EXPECT_EQ(last.esNumber, 2044);
+}
+
+// The demo's PELORIN.INI names every station of the demo line by the type
+// letter and code its controller identifies with, and each type as its
+// controller describes itself (so that connecting keeps the name): the
+// connect window describes every station and its type.
+TEST(StartUpTest, DemoConfigurationNamesEveryStationOfTheLineAndItsType)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(prepareDemoDirectory(dir.path(), KVX_DEMO_DIR, error)) << error;
+    SimShell shell;
+    sim::populateDemoBus(shell.bus);
+    shell.hostSettings.workingDirectory = dir.path();
+    shell.hostSettings.serial.replyTimeoutMs = 5;
+    SessionIdentity last;
+    ASSERT_TRUE(readConfiguration(shell.hostSettings, last));
+    const UserNames& names = shell.hostSettings.names;
+    EXPECT_EQ(names.stations.size(), 7u);
+    struct Station {
+        char id;
+        std::uint32_t baud;
+        ProtocolMode mode;
+    };
+    for (const Station& line : {Station{'A', 19200, ProtocolMode::Soh}, Station{'B', 19200, ProtocolMode::Soh},
+                                Station{'C', 19200, ProtocolMode::Soh}, Station{'D', 19200, ProtocolMode::NineBit},
+                                Station{'E', 9600, ProtocolMode::Soh}, Station{'G', 9600, ProtocolMode::Soh},
+                                Station{'H', 9600, ProtocolMode::Soh}}) {
+        SCOPED_TRACE(std::string("station ") + line.id);
+        ASSERT_TRUE(shell.openSimLine(line.baud, line.mode));
+        DeviceIdentity record;
+        ASSERT_EQ(identifyController(shell.serialLink, line.id, record), LinkError::None);
+        const auto station = std::find_if(names.stations.begin(), names.stations.end(),
+                                          [&](const StationEntry& e) { return e.stationId == line.id; });
+        ASSERT_NE(station, names.stations.end());
+        EXPECT_EQ(station->typeLetter, record.typeLetter);
+        EXPECT_EQ(station->typeCode, record.typeCode);
+        const auto type = std::find_if(names.typeNames.begin(), names.typeNames.end(), [&](const TypeNameEntry& e) {
+            return e.typeLetter == record.typeLetter && e.typeCode == record.typeCode;
+        });
+        ASSERT_NE(type, names.typeNames.end());
+        EXPECT_EQ(type->name, setupread::trimmed(record.description));
+
+        ConnectLogic logic(shell);
+        ASSERT_TRUE(logic.selectId(line.id));
+        EXPECT_EQ(logic.page().rowText(ConnectLogic::idRow),
+                  std::string("   ID: ") + line.id + " - " + station->description);
+        EXPECT_EQ(logic.page().rowText(ConnectLogic::typeRow),
+                  std::string(" TYPE: ") + record.typeLetter + " - " + type->name);
+    }
 }
 
 TEST(StartUpTest, DemoPreparationNeverReplacesTheUsersFiles)

@@ -324,9 +324,12 @@ TEST_F(KvxtoolTest, UploadErrorsPrintTheMessageAndFail)
     EXPECT_EQ(silent.out, "10%\n20%\n");
     EXPECT_EQ(silent.err, "File Transmit Error: Error 2 Sending File To Controller. \n");
 
-    const auto missing = run({"upload", (dir / "missing.ram").string()});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Read: Length is zero\n");
+    for (const auto& nothing : {dir / "missing.ram", dir.write("empty.ram", "")}) {
+        const auto refused = run({"upload", nothing.string()});
+        EXPECT_EQ(refused.status, 1) << nothing;
+        EXPECT_EQ(refused.out, "") << nothing;
+        EXPECT_EQ(refused.err, "Read: Length is zero\n") << nothing;
+    }
     EXPECT_EQ(run({"upload"}).status, 2);
 }
 
