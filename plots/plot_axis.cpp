@@ -121,14 +121,28 @@ std::string formatNumber(const char* format, double value)
 
 #pragma GCC diagnostic pop
 
+namespace {
+
+// Two decimals as the strips have always shown them; a scale zoomed below
+// what two decimals hold keeps two significant digits instead of reading 0.00.
+std::string secondsPerDivisionText(double secondsPerDivision)
+{
+    constexpr double smallestTwoDecimals = 0.005;
+    if (secondsPerDivision > 0.0 && secondsPerDivision < smallestTwoDecimals)
+        return formatNumber("%.2g", secondsPerDivision);
+    return formatNumber("%4.2f", secondsPerDivision);
+}
+
+}  // namespace
+
 std::string timeScaleText(double secondsPerDivision)
 {
-    return "time(" + formatNumber("%4.2f", secondsPerDivision) + " s/div)";
+    return "time(" + secondsPerDivisionText(secondsPerDivision) + " s/div)";
 }
 
 std::string singleTimeScaleText(double secondsPerDivision)
 {
-    return formatNumber("%4.2f", secondsPerDivision) + " s/div";
+    return secondsPerDivisionText(secondsPerDivision) + " s/div";
 }
 
 }  // namespace kvx

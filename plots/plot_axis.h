@@ -110,7 +110,8 @@ inline constexpr const char* offReadout = "       off       ";
 // printf of one number in the C locale, at most 63 characters.
 std::string formatNumber(const char* format, double value);
 
-// The time strips: "time(%4.2f s/div)" and the single plot's "%4.2f s/div".
+// The time strips: "time(%4.2f s/div)" and the single plot's "%4.2f s/div";
+// a scale zoomed below 0.005 s/div shows two significant digits.
 std::string timeScaleText(double secondsPerDivision);
 std::string singleTimeScaleText(double secondsPerDivision);
 

@@ -134,6 +134,8 @@ TEST(PlotAxisTest, RingSizeTimeAndScroll)
     EXPECT_EQ(verticalGridLines(100000, 50).size(), 50u);
     EXPECT_EQ(timeScaleText(5.0), "time(5.00 s/div)");
     EXPECT_EQ(singleTimeScaleText(0.25), "0.25 s/div");
+    EXPECT_EQ(singleTimeScaleText(0.0025), "0.0025 s/div") << "zoomed in past two decimals";
+    EXPECT_EQ(timeScaleText(0.004), "time(0.004 s/div)");
 }
 
 TEST(PlotColoursTest, ColoursEqualToWhatTheyAreDrawnOnAreInverted)
