@@ -10,6 +10,7 @@
 
 #include "editors/application_editor.h"
 #include "editors/control_word_editor.h"
+#include "editors/fault_mask_editor.h"
 #include "editors/field_check.h"
 #include "editors/param_editor.h"
 #include "editors/valve_code_editor.h"
@@ -145,6 +146,24 @@ TEST_F(LoadCheckTest, TheControlWordEditorNamesTheFieldsOfAWordThatDidNotTake)
     EXPECT_TRUE(editor.currentRed(2));
 }
 
+TEST_F(LoadCheckTest, TheFaultMaskEditorNamesAFaultWhoseThreeMaskBitsDidNotTake)
+{
+    useDemo(demoBir);
+    FaultMaskEditor editor(shell);
+    int nozzle = -1;
+    for (int r = 0; r < editor.rowCount(); ++r)
+        if (editor.label(r) == "Nozzle Temperature")
+            nozzle = r;
+    ASSERT_GE(nozzle, 0);
+    editor.choose(nozzle, 3);  // SHUTDOWN: two of the three masks change
+    controller->faults.keepOld = true;
+    shell.scriptedHost.shown.clear();
+    shell.scriptedHost.expect("Load successful. Would you like to save to flash?", "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Nozzle Temperature: loaded SHUTDOWN, read back ALERT W/ ACK"}), "Load check");
+    ASSERT_TRUE(editor.run(editorcmd::loadAllKey));
+    EXPECT_EQ(editor.currentChoiceText(nozzle), "ALERT W/ ACK");
+}
+
 TEST_F(LoadCheckTest, TheApplicationDialogNamesItsSettings)
 {
     useDemo(demoSek);
@@ -202,6 +221,22 @@ TEST(FieldCheckTest, AWordWhoseChangeLiesInNoFieldIsListedByValue)
     result.differences.push_back({span, valueToRaw(s, 0, s.currentValues[0])});
     EXPECT_EQ(loadCheckLines(s, result, {.controlWords = true}),
               std::vector<std::string>{"Application Word 0: loaded 8021, read back 21"});
+}
+
+TEST(FieldCheckTest, AFieldThatDiffersInOneWordHidesNoOtherWord)
+{
+    DemoShell shell;
+    shell.use(demoSzz);
+    shell.readValues();
+    ControllerSession& s = shell.controllerSession;
+    ReadBackResult result;
+    // Word 0: Mode Force (bits 2-3) where the controller holds Position; word
+    // 1 has no fields on the SZZ, and a change in it must still be named.
+    result.differences.push_back({parameterSpan(s, 0, ValueCell::fromInt(0x0025)), valueToRaw(s, 0, s.currentValues[0])});
+    result.differences.push_back({parameterSpan(s, 1, ValueCell::fromInt(0x0101)), valueToRaw(s, 1, s.currentValues[1])});
+    EXPECT_EQ(loadCheckLines(s, result, {.controlWords = true}),
+              (std::vector<std::string>{"Mode: loaded Force, read back Position",
+                                        "Application Word 1: loaded 101, read back 100"}));
 }
 
 }  // namespace
