@@ -116,6 +116,28 @@ TEST_F(LoadCheckTest, LoadParameterKeepsAClampedValuePendingAndRed)
     EXPECT_EQ(controller->requestsAnswered - before, 2u) << "one write and its read, as without the check";
 }
 
+TEST_F(LoadCheckTest, AValueSteppedLiveThatDidNotTakeIsNamedAndStaysPending)
+{
+    useDemo(demoSek);
+    ParamEditor editor(shell, 1);
+    const int row = rowNamed(editor, "Pressure Setpoint");
+    editor.moveTo(row);
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(checkText({"Pressure Setpoint: loaded 125.1, read back 125.0"}), "Load check");
+    editor.increase();
+    EXPECT_EQ(editor.currentText(row), "     125.0   ");
+    EXPECT_EQ(editor.pendingText(row), "     125.1   ");
+    EXPECT_TRUE(editor.pendingRed(row));
+
+    // Taken: nothing more than the write and its read.
+    controller->faults.keepOld = false;
+    const std::size_t before = controller->requestsAnswered;
+    editor.increase();
+    EXPECT_EQ(editor.currentText(row), "     125.1   ");
+    EXPECT_FALSE(editor.pendingRed(row));
+    EXPECT_EQ(controller->requestsAnswered - before, 2u);
+}
+
 TEST_F(LoadCheckTest, TheStepTablesCellsAreNamedByTableStepAndColumn)
 {
     useDemo(demoSej);
