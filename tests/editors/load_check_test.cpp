@@ -5,6 +5,7 @@
 // fails is a failed load; a store reads back once more.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,65 @@ TEST_F(LoadCheckTest, AReadBackThatFailsIsAFailedLoad)
     editor.loadAll();
     EXPECT_TRUE(editor.editedNotLoaded());
     EXPECT_FALSE(editor.loadedNotSaved());
+}
+
+TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
+{
+    const std::string linkError = "KVX B: LRC CHECKSUM ERROR";
+    // Every read after `failReads` fails; the writes before them are taken.
+    using Load = std::function<void(DemoShell& shell, const std::function<void()>& failReads)>;
+    struct Case {
+        const char* load;
+        Load run;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"Load Parameter",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             ParamEditor editor(shell, 1);
+             editor.moveTo(rowNamed(editor, "Pressure Setpoint"));
+             failReads();
+             editor.loadParameter();
+         },
+         {linkError}},
+        {"Increase",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             ParamEditor editor(shell, 1);
+             editor.moveTo(rowNamed(editor, "Pressure Setpoint"));
+             failReads();
+             editor.increase();
+         },
+         {linkError}},
+        {"Application Load",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             ApplicationEditor editor(shell);
+             failReads();
+             editor.loadAll();
+         },
+         {linkError, "Load to controller failed."}},
+        {"Valve Code Load",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             ValveCodeEditor editor(shell);
+             shell.scriptedHost.expect("Please Note:  Only the values on this screen will be loaded.", "WARNING");
+             failReads();
+             editor.loadAll();
+         },
+         {linkError, "Load to controller failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        DemoShell shell;
+        shell.use(demoSek);
+        shell.readValues();
+        c.run(shell, [&] {
+            shell.scriptedHost.shown.clear();
+            shell.bus.find('B')->setReadHook(
+                [](sim::SimController& controller, std::uint32_t, std::size_t) { controller.faults.corruptCheck = true; });
+            for (const std::string& text : c.boxes)
+                shell.scriptedHost.expect(text, "KVX COMMUNICATIONS");
+        });
+        shell.scriptedHost.verifyAllShown();
+    }
 }
 
 TEST_F(LoadCheckTest, LoadParameterKeepsAClampedValuePendingAndRed)
