@@ -17,6 +17,7 @@
 #include "editors/valve_code_editor.h"
 #include "setup/read_back.h"
 #include "support/demo_session.h"
+#include "support/fault_rows.h"
 #include "support/param_rows.h"
 
 namespace kvx::test {
@@ -111,23 +112,18 @@ TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
         Load run;
         std::vector<std::string> boxes;
     };
+    // The parameter editor on Pressure Setpoint writes it with `write`.
+    const auto parameterWrite = [](void (ParamEditor::*write)()) -> Load {
+        return [write](DemoShell& shell, const std::function<void()>& failReads) {
+            ParamEditor editor(shell, 1);
+            editor.moveTo(rowNamed(editor, "Pressure Setpoint"));
+            failReads();
+            (editor.*write)();
+        };
+    };
     const std::vector<Case> cases = {
-        {"Load Parameter",
-         [](DemoShell& shell, const std::function<void()>& failReads) {
-             ParamEditor editor(shell, 1);
-             editor.moveTo(rowNamed(editor, "Pressure Setpoint"));
-             failReads();
-             editor.loadParameter();
-         },
-         {linkError}},
-        {"Increase",
-         [](DemoShell& shell, const std::function<void()>& failReads) {
-             ParamEditor editor(shell, 1);
-             editor.moveTo(rowNamed(editor, "Pressure Setpoint"));
-             failReads();
-             editor.increase();
-         },
-         {linkError}},
+        {"Load Parameter", parameterWrite(&ParamEditor::loadParameter), {linkError}},
+        {"Increase", parameterWrite(&ParamEditor::increase), {linkError}},
         {"Application Load",
          [](DemoShell& shell, const std::function<void()>& failReads) {
              ApplicationEditor editor(shell);
@@ -232,10 +228,7 @@ TEST_F(LoadCheckTest, TheFaultMaskEditorNamesAFaultWhoseThreeMaskBitsDidNotTake)
 {
     useDemo(demoBir);
     FaultMaskEditor editor(shell);
-    int nozzle = -1;
-    for (int r = 0; r < editor.rowCount(); ++r)
-        if (editor.label(r) == "Nozzle Temperature")
-            nozzle = r;
+    const int nozzle = rowLabelled(editor, "Nozzle Temperature");
     ASSERT_GE(nozzle, 0);
     editor.choose(nozzle, 3);  // SHUTDOWN: two of the three masks change
     controller->faults.keepOld = true;
