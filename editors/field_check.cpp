@@ -79,6 +79,20 @@ void applicationLines(std::span<const ValueCell> loaded, std::span<const ValueCe
     }
 }
 
+// The lines of the fields whose choice differs between `loaded` and `held`.
+std::vector<std::string> fieldLines(const ControllerSession& s, CheckFields fields, std::span<const ValueCell> loaded,
+                                    std::span<const ValueCell> held)
+{
+    std::vector<std::string> lines;
+    if (fields.controlWords)
+        controlWordLines(s, loaded, held, lines);
+    if (fields.faultMasks)
+        faultLines(s, loaded, held, lines);
+    if (fields.application && s.identity.typeCode == typeCodeSek && s.paramCount >= 3)
+        applicationLines(loaded, held, lines);
+    return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> loadCheckLines(const ControllerSession& s, const ReadBackResult& result, CheckFields fields)
@@ -87,7 +101,7 @@ std::vector<std::string> loadCheckLines(const ControllerSession& s, const ReadBa
     // The values as loaded and as read back; the cells that did not differ are the same in both.
     std::vector<ValueCell> loaded = s.currentValues;
     std::vector<ValueCell> held = s.currentValues;
-    bool wordDiffers = false;
+    std::vector<int> differingWords;
     for (const HeldOther& difference : result.differences) {
         const WrittenSpan& span = difference.span;
         if (span.kind != SpanKind::Parameter || std::find(words.begin(), words.end(), span.index) == words.end())
@@ -95,20 +109,26 @@ std::vector<std::string> loadCheckLines(const ControllerSession& s, const ReadBa
         const auto at = static_cast<std::size_t>(span.index);
         loaded[at] = spanValue(s, span, span.sent.view());
         held[at] = spanValue(s, span, difference.held.view());
-        wordDiffers = true;
+        differingWords.push_back(span.index);
     }
     std::vector<std::string> lines;
-    if (wordDiffers) {
-        if (fields.controlWords)
-            controlWordLines(s, loaded, held, lines);
-        if (fields.faultMasks)
-            faultLines(s, loaded, held, lines);
-        if (fields.application && s.identity.typeCode == typeCodeSek && s.paramCount >= 3)
-            applicationLines(loaded, held, lines);
+    if (!differingWords.empty())
+        lines = fieldLines(s, fields, loaded, held);
+    // A word whose difference shows in no field line is listed by its value: one
+    // whose difference alone changes no field's choice, and whose return to the
+    // loaded value leaves the lines as they are (a fault's choice can take the bits
+    // of several masks).
+    std::vector<int> listedByField;
+    for (int word : differingWords) {
+        const auto at = static_cast<std::size_t>(word);
+        std::vector<ValueCell> alone = loaded;
+        alone[at] = held[at];
+        std::vector<ValueCell> without = held;
+        without[at] = loaded[at];
+        if (!fieldLines(s, fields, loaded, alone).empty() || fieldLines(s, fields, loaded, without) != lines)
+            listedByField.push_back(word);
     }
-    // A word whose difference lies in no field's bits is listed by its value.
-    const std::vector<std::string> values =
-        valueCheckLines(s, result, lines.empty() ? std::vector<int>{} : words);
+    const std::vector<std::string> values = valueCheckLines(s, result, listedByField);
     lines.insert(lines.end(), values.begin(), values.end());
     return lines;
 }

@@ -421,14 +421,23 @@ void ParamEditor::step(int direction)
         }
         cell = ValueCell::fromFloat(value);
     }
-    if (live) {
-        writeParam(shell_.link(), s, shell_.host(), i, cell);
-        if (s.identity.typeCode == typeCodeBir)
-            kvx::saveInController(shell_.link(), s, shell_.host(), 0);
-        s.pendingValues[at] = cell;
-        flags_.loadedNotSaved = true;
+    if (!live) {
+        refreshTexts();
+        return;
+    }
+    const bool written = writeParam(shell_.link(), s, shell_.host(), i, cell) == LinkError::None;
+    if (s.identity.typeCode == typeCodeBir)
+        kvx::saveInController(shell_.link(), s, shell_.host(), 0);
+    s.pendingValues[at] = cell;
+    flags_.loadedNotSaved = true;
+    // A stepped value is a load: what the controller did not take stays pending, drawn red.
+    ReadBackResult check;
+    if (written && shell_.settings().loadCheck) {
+        const WrittenSpan span = parameterSpan(s, i, s.pendingValues[at]);
+        check = checkLoad(shell_.link(), s, shell_.host(), std::span(&span, 1));
     }
     refreshTexts();
+    showLoadCheck(shell_, loadCheckLines(s, check));
 }
 
 std::string ParamEditor::caption() const

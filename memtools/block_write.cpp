@@ -155,7 +155,9 @@ bool BlockWriter::checkLoadedValue(std::span<const std::uint8_t> memory, bool mo
     WrittenSpan span;
     span.kind = SpanKind::Memory;
     span.address = session.blockTools.address;
-    span.form = mostSignificantFirst || span.address > 0xFFFF ? AddressForm::Wide : AddressForm::Short;
+    // A value that ends past FFFF (nine-bit mode reaches 24 bits on every type) takes the wide read.
+    const bool pastShortReach = std::uint64_t(span.address) + memory.size() > 0x10000;
+    span.form = mostSignificantFirst || pastShortReach ? AddressForm::Wide : AddressForm::Short;
     span.sent.size = memory.size();
     std::copy(memory.begin(), memory.end(), span.sent.bytes.begin());
     const ReadBackResult check = readBack(shell_.link(), session, shell_.host(), std::span(&span, 1));

@@ -40,26 +40,49 @@ std::uint64_t byteKey(AddressForm form, std::uint64_t address)
     return (std::uint64_t(form) << 40) | address;
 }
 
-// The spans no later span writes over, in their order: what the controller
-// should hold is what was written last.
-std::vector<std::size_t> lastWrites(std::span<const WrittenSpan> spans)
+// A span as the controller should hold it once every span is written: the
+// bytes it sent with what later spans sent over them, and which of its bytes
+// are its own (no later span wrote them).
+struct ExpectedSpan {
+    WrittenSpan span;
+    std::uint8_t own = 0;  // bit b: byte b
+};
+
+// The spans that still own a byte, in their order.
+std::vector<ExpectedSpan> expectedSpans(std::span<const WrittenSpan> spans)
 {
-    std::unordered_map<std::uint64_t, std::size_t> owner;
+    struct LastWrite {
+        std::size_t span;
+        std::uint8_t byte;
+    };
+    std::unordered_map<std::uint64_t, LastWrite> last;
     for (std::size_t i = 0; i < spans.size(); ++i)
         if (readable(spans[i]))
             for (std::size_t b = 0; b < spans[i].sent.size; ++b)
-                owner[byteKey(spans[i].form, std::uint64_t(spans[i].address) + b)] = i;
-    std::vector<std::size_t> kept;
+                last[byteKey(spans[i].form, std::uint64_t(spans[i].address) + b)] = {i, spans[i].sent.bytes[b]};
+    std::vector<ExpectedSpan> expected;
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (!readable(spans[i]))
             continue;
-        bool last = true;
-        for (std::size_t b = 0; b < spans[i].sent.size && last; ++b)
-            last = owner[byteKey(spans[i].form, std::uint64_t(spans[i].address) + b)] == i;
-        if (last)
-            kept.push_back(i);
+        ExpectedSpan e{spans[i]};
+        for (std::size_t b = 0; b < e.span.sent.size; ++b) {
+            const LastWrite& write = last[byteKey(e.span.form, std::uint64_t(e.span.address) + b)];
+            e.span.sent.bytes[b] = write.byte;
+            if (write.span == i)
+                e.own = static_cast<std::uint8_t>(e.own | (1u << b));
+        }
+        if (e.own != 0)
+            expected.push_back(e);
     }
-    return kept;
+    return expected;
+}
+
+bool ownBytesDiffer(const ExpectedSpan& e, const RawValue& held)
+{
+    for (std::size_t b = 0; b < e.span.sent.size; ++b)
+        if (((e.own >> b) & 1u) && held.bytes[b] != e.span.sent.bytes[b])
+            return true;
+    return false;
 }
 
 void report(Host& host, char station, LinkError error)
@@ -169,19 +192,19 @@ std::vector<ReadBackBlock> readBackBlocks(std::span<const WrittenSpan> spans)
 ReadBackResult readBack(Link& link, ControllerSession& session, Host& host, std::span<const WrittenSpan> spans)
 {
     ReadBackResult result;
-    const std::vector<std::size_t> kept = lastWrites(spans);
+    const std::vector<ExpectedSpan> expected = expectedSpans(spans);
     std::vector<WrittenSpan> checked;
-    checked.reserve(kept.size());
-    for (std::size_t i : kept)
-        checked.push_back(spans[i]);
+    checked.reserve(expected.size());
+    for (const ExpectedSpan& e : expected)
+        checked.push_back(e.span);
     const PollingHold hold(session);
     std::vector<ReadBytes> read;
     result.error = readBlocks(link, host, session.identity.stationId, readBackBlocks(checked), read);
     if (result.failed())
         return result;
-    for (const WrittenSpan& span : checked)
-        if (RawValue held = heldAt(read, span); !(held == span.sent))
-            result.differences.push_back({span, held});
+    for (const ExpectedSpan& e : expected)
+        if (RawValue held = heldAt(read, e.span); ownBytesDiffer(e, held))
+            result.differences.push_back({e.span, held});
     return result;
 }
 
@@ -217,8 +240,8 @@ void noteUnstoredLoad(ControllerSession& session, std::span<const WrittenSpan> s
     std::vector<WrittenSpan> all = std::move(unstored.spans);
     all.insert(all.end(), spans.begin(), spans.end());
     unstored.spans.clear();
-    for (std::size_t i : lastWrites(all))
-        unstored.spans.push_back(all[i]);
+    for (const ExpectedSpan& e : expectedSpans(all))
+        unstored.spans.push_back(e.span);
 }
 
 std::vector<WrittenSpan> unstoredLoadsOf(const ControllerSession& session)

@@ -61,8 +61,9 @@ struct ReadBackResult {
     // The block read that failed (beeped and shown in the link error box);
     // None when every span was read.
     LinkError error = LinkError::None;
-    // The differing spans, in the order they were given; a span written twice
-    // is compared by its last write only.
+    // The differing spans, in the order they were given, each with the bytes
+    // its place should hold (a byte written twice holds its last write). A span
+    // differs in a byte no later span wrote; one written over whole is not read.
     std::vector<HeldOther> differences;
 
     bool failed() const { return error != LinkError::None; }
@@ -93,7 +94,8 @@ ValueCell spanValue(const ControllerSession& session, const WrittenSpan& span, s
 
 // Notes the spans of a load that went through into the session's unstored
 // loads (a load of another controller starts them afresh); a span written
-// again replaces the one before.
+// over whole again is replaced by the later one, one written over in part
+// keeps its own bytes.
 void noteUnstoredLoad(ControllerSession& session, std::span<const WrittenSpan> spans);
 // The unstored loads of the addressed controller (empty for another one).
 std::vector<WrittenSpan> unstoredLoadsOf(const ControllerSession& session);

@@ -8,6 +8,7 @@
 #include "editors/fault_masks.h"
 #include "setup/values.h"
 #include "support/demo_session.h"
+#include "support/fault_rows.h"
 #include "support/temp_dir.h"
 
 namespace kvx::test {
@@ -183,10 +184,7 @@ TEST_F(FaultMaskEditorTest, Type10ShowsAndChangesItsThreeMasks)
 {
     shell.use(demoBir);
     FaultMaskEditor editor(shell);
-    int nozzle = -1;
-    for (int r = 0; r < editor.rowCount(); ++r)
-        if (editor.label(r) == "Nozzle Temperature")
-            nozzle = r;
+    const int nozzle = rowLabelled(editor, "Nozzle Temperature");
     ASSERT_GE(nozzle, 0);
     EXPECT_EQ(editor.choices(nozzle), (std::vector<std::string>{"OFF", "ALERT", "ALERT W/ ACK", "SHUTDOWN"}));
     // The demo masks: m0 all but the lowest four bits, m1 all, m2 the low half.

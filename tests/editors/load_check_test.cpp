@@ -5,16 +5,19 @@
 // fails is a failed load; a store reads back once more.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editors/application_editor.h"
 #include "editors/control_word_editor.h"
+#include "editors/fault_mask_editor.h"
 #include "editors/field_check.h"
 #include "editors/param_editor.h"
 #include "editors/valve_code_editor.h"
 #include "setup/read_back.h"
 #include "support/demo_session.h"
+#include "support/fault_rows.h"
 #include "support/param_rows.h"
 
 namespace kvx::test {
@@ -99,6 +102,60 @@ TEST_F(LoadCheckTest, AReadBackThatFailsIsAFailedLoad)
     EXPECT_FALSE(editor.loadedNotSaved());
 }
 
+TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
+{
+    const std::string linkError = "KVX B: LRC CHECKSUM ERROR";
+    // Every read after `failReads` fails; the writes before them are taken.
+    using Load = std::function<void(DemoShell& shell, const std::function<void()>& failReads)>;
+    struct Case {
+        const char* load;
+        Load run;
+        std::vector<std::string> boxes;
+    };
+    // The parameter editor on Pressure Setpoint writes it with `write`.
+    const auto parameterWrite = [](void (ParamEditor::*write)()) -> Load {
+        return [write](DemoShell& shell, const std::function<void()>& failReads) {
+            ParamEditor editor(shell, 1);
+            editor.moveTo(rowNamed(editor, "Pressure Setpoint"));
+            failReads();
+            (editor.*write)();
+        };
+    };
+    const std::vector<Case> cases = {
+        {"Load Parameter", parameterWrite(&ParamEditor::loadParameter), {linkError}},
+        {"Increase", parameterWrite(&ParamEditor::increase), {linkError}},
+        {"Application Load",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             ApplicationEditor editor(shell);
+             failReads();
+             editor.loadAll();
+         },
+         {linkError, "Load to controller failed."}},
+        {"Valve Code Load",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             ValveCodeEditor editor(shell);
+             shell.scriptedHost.expect("Please Note:  Only the values on this screen will be loaded.", "WARNING");
+             failReads();
+             editor.loadAll();
+         },
+         {linkError, "Load to controller failed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        DemoShell shell;
+        shell.use(demoSek);
+        shell.readValues();
+        c.run(shell, [&] {
+            shell.scriptedHost.shown.clear();
+            shell.bus.find('B')->setReadHook(
+                [](sim::SimController& controller, std::uint32_t, std::size_t) { controller.faults.corruptCheck = true; });
+            for (const std::string& text : c.boxes)
+                shell.scriptedHost.expect(text, "KVX COMMUNICATIONS");
+        });
+        shell.scriptedHost.verifyAllShown();
+    }
+}
+
 TEST_F(LoadCheckTest, LoadParameterKeepsAClampedValuePendingAndRed)
 {
     useDemo(demoSek);
@@ -113,6 +170,28 @@ TEST_F(LoadCheckTest, LoadParameterKeepsAClampedValuePendingAndRed)
     EXPECT_EQ(editor.pendingText(row), "     300.0   ");
     EXPECT_TRUE(editor.pendingRed(row));
     EXPECT_EQ(controller->requestsAnswered - before, 2u) << "one write and its read, as without the check";
+}
+
+TEST_F(LoadCheckTest, AValueSteppedLiveThatDidNotTakeIsNamedAndStaysPending)
+{
+    useDemo(demoSek);
+    ParamEditor editor(shell, 1);
+    const int row = rowNamed(editor, "Pressure Setpoint");
+    editor.moveTo(row);
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(checkText({"Pressure Setpoint: loaded 125.1, read back 125.0"}), "Load check");
+    editor.increase();
+    EXPECT_EQ(editor.currentText(row), "     125.0   ");
+    EXPECT_EQ(editor.pendingText(row), "     125.1   ");
+    EXPECT_TRUE(editor.pendingRed(row));
+
+    // Taken: nothing more than the write and its read.
+    controller->faults.keepOld = false;
+    const std::size_t before = controller->requestsAnswered;
+    editor.increase();
+    EXPECT_EQ(editor.currentText(row), "     125.1   ");
+    EXPECT_FALSE(editor.pendingRed(row));
+    EXPECT_EQ(controller->requestsAnswered - before, 2u);
 }
 
 TEST_F(LoadCheckTest, TheStepTablesCellsAreNamedByTableStepAndColumn)
@@ -143,6 +222,21 @@ TEST_F(LoadCheckTest, TheControlWordEditorNamesTheFieldsOfAWordThatDidNotTake)
     shell.scriptedHost.expect(checkText({"Mode: loaded Force, read back Position"}), "Load check");
     ASSERT_TRUE(editor.run(editorcmd::loadAllKey));
     EXPECT_TRUE(editor.currentRed(2));
+}
+
+TEST_F(LoadCheckTest, TheFaultMaskEditorNamesAFaultWhoseThreeMaskBitsDidNotTake)
+{
+    useDemo(demoBir);
+    FaultMaskEditor editor(shell);
+    const int nozzle = rowLabelled(editor, "Nozzle Temperature");
+    ASSERT_GE(nozzle, 0);
+    editor.choose(nozzle, 3);  // SHUTDOWN: two of the three masks change
+    controller->faults.keepOld = true;
+    shell.scriptedHost.shown.clear();
+    shell.scriptedHost.expect("Load successful. Would you like to save to flash?", "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Nozzle Temperature: loaded SHUTDOWN, read back ALERT W/ ACK"}), "Load check");
+    ASSERT_TRUE(editor.run(editorcmd::loadAllKey));
+    EXPECT_EQ(editor.currentChoiceText(nozzle), "ALERT W/ ACK");
 }
 
 TEST_F(LoadCheckTest, TheApplicationDialogNamesItsSettings)
@@ -202,6 +296,22 @@ TEST(FieldCheckTest, AWordWhoseChangeLiesInNoFieldIsListedByValue)
     result.differences.push_back({span, valueToRaw(s, 0, s.currentValues[0])});
     EXPECT_EQ(loadCheckLines(s, result, {.controlWords = true}),
               std::vector<std::string>{"Application Word 0: loaded 8021, read back 21"});
+}
+
+TEST(FieldCheckTest, AFieldThatDiffersInOneWordHidesNoOtherWord)
+{
+    DemoShell shell;
+    shell.use(demoSzz);
+    shell.readValues();
+    ControllerSession& s = shell.controllerSession;
+    ReadBackResult result;
+    // Word 0: Mode Force (bits 2-3) where the controller holds Position; word
+    // 1 has no fields on the SZZ, and a change in it must still be named.
+    result.differences.push_back({parameterSpan(s, 0, ValueCell::fromInt(0x0025)), valueToRaw(s, 0, s.currentValues[0])});
+    result.differences.push_back({parameterSpan(s, 1, ValueCell::fromInt(0x0101)), valueToRaw(s, 1, s.currentValues[1])});
+    EXPECT_EQ(loadCheckLines(s, result, {.controlWords = true}),
+              (std::vector<std::string>{"Mode: loaded Force, read back Position",
+                                        "Application Word 1: loaded 101, read back 100"}));
 }
 
 }  // namespace

@@ -181,6 +181,19 @@ TEST_F(BlockWriteTest, LoadValueReadsTheBytesBackAndSaysWhatTheControllerHolds)
     EXPECT_FALSE(writer.loadValue("300", "0010"));
 }
 
+TEST_F(BlockWriteTest, AValueAcrossFFFFInNineBitModeIsReadBackToo)
+{
+    // Nine-bit mode reaches 24 bits on every type: a double word at FFFE ends at 10001.
+    auto& controller = connect(typeCodeTov, ProtocolMode::NineBit);
+    BlockWriter writer(shell);
+    ASSERT_TRUE(writer.setSize(4, "FFFE"));
+    controller.faults.keepOld = true;
+    shell.scriptedHost.expect("The controller holds other values than were loaded:\n"
+                              "Address 00FFFE: loaded 00001234, read back 00000000",
+                              "Load check");
+    EXPECT_TRUE(writer.loadValue("FFFE", "1234"));
+}
+
 TEST_F(BlockWriteTest, LinkFailureIsShownAndLeavesTheValue)
 {
     auto& controller = connect(typeCodeTov);

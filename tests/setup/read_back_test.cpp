@@ -168,6 +168,42 @@ TEST_F(ReadBackTest, WritesThatDidNotTakeAreNamedWithBothValues)
     }
 }
 
+TEST_F(ReadBackTest, ASpanPartlyWrittenOverIsStillCheckedInItsOwnBytes)
+{
+    // A double word, then a word over its upper half (two parameters of a setup on one place).
+    WrittenSpan wide = span(0x8160, 4);
+    wide.sent.bytes = {0x11, 0x22, 0x33, 0x44};
+    WrittenSpan upper = span(0x8162, 2);
+    upper.sent.bytes = {0x55, 0x66};
+    const std::vector<WrittenSpan> spans{wide, upper};
+    ControllerSession& s = shell.controllerSession;
+
+    controller->poke(0x8160, Bytes{0x11, 0x22, 0x55, 0x66});
+    EXPECT_TRUE(readBack(shell.serialLink, s, shell.scriptedHost, spans).clean());
+
+    // The lower half did not take: named once, with what the place should hold.
+    controller->poke(0x8160, Bytes{0x00, 0x00, 0x55, 0x66});
+    const ReadBackResult lower = readBack(shell.serialLink, s, shell.scriptedHost, spans);
+    ASSERT_EQ(lower.differences.size(), 1u);
+    EXPECT_EQ(lower.differences[0].span.address, 0x8160u);
+    EXPECT_EQ(Bytes(lower.differences[0].span.sent.view().begin(), lower.differences[0].span.sent.view().end()),
+              (Bytes{0x11, 0x22, 0x55, 0x66}));
+
+    // The word written last did not take: only it is named.
+    controller->poke(0x8160, Bytes{0x11, 0x22, 0x33, 0x44});
+    const ReadBackResult last = readBack(shell.serialLink, s, shell.scriptedHost, spans);
+    ASSERT_EQ(last.differences.size(), 1u);
+    EXPECT_EQ(last.differences[0].span.address, 0x8162u);
+
+    // Loaded one after the other: the store's check still reads the lower half.
+    noteUnstoredLoad(s, std::vector<WrittenSpan>{wide});
+    noteUnstoredLoad(s, std::vector<WrittenSpan>{upper});
+    controller->poke(0x8160, Bytes{0x00, 0x00, 0x55, 0x66});
+    const ReadBackResult stored = checkStore(shell.serialLink, s, shell.scriptedHost);
+    ASSERT_EQ(stored.differences.size(), 1u);
+    EXPECT_EQ(stored.differences[0].span.address, 0x8160u);
+}
+
 TEST_F(ReadBackTest, AReadThatFailsIsALinkErrorAndTakesNothing)
 {
     setPending("Pressure Setpoint", 300.0f);

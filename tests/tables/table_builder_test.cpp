@@ -454,6 +454,14 @@ TEST_F(TableBuilderTest, AFailedLoadSaysSoInsteadOfSuccess)
     EXPECT_TRUE(builder().modified());
     EXPECT_EQ(shell.controllerSession.tableValueCount, 0);
     EXPECT_EQ(controller->peek(0x0049, 1), std::vector<std::uint8_t>{0});
+
+    // Written, but the read-back fails: a failed load all the same.
+    controller->faults.nak = false;
+    controller->setReadHook([](sim::SimController& c, std::uint32_t, std::size_t) { c.faults.corruptCheck = true; });
+    shell.scriptedHost.expect(linkErrorMessage('A', LinkError::Checksum), comms);
+    shell.scriptedHost.expect("Load to controller failed.", comms);
+    EXPECT_FALSE(builder().load());
+    EXPECT_TRUE(builder().modified());
 }
 
 TEST_F(TableBuilderTest, ARawWordOf0x8000EndsTheTableOnTheNextRead)
