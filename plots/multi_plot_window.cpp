@@ -241,7 +241,7 @@ void TMultiPlot::editTrace(int trace)
         client_->rebuild();
     };
     TraceDialog dialog(shell_, model_.source(), model_.chart().trace(trace), trace, false, labelsExcept(trace),
-                       QStringLiteral("Edit Line"), choosers_.colour, showColour, this);
+                       QStringLiteral("Edit Line"), RangeAxis::Y, choosers_.colour, showColour, this);
     if (dialog.exec() != QDialog::Accepted) {
         if (model_.chart().trace(trace).colour != colourBefore)
             showColour(colourBefore);
@@ -260,7 +260,7 @@ void TMultiPlot::addItem()
     const DialogHold hold(*this);
     const int slot = model_.traceCount();
     TraceDialog dialog(shell_, model_.source(), PlotTrace{}, slot, true, labelsExcept(-1), QStringLiteral("Add Item"),
-                       choosers_.colour, {}, this);
+                       RangeAxis::Y, choosers_.colour, {}, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     model_.addTrace(dialog.trace());

@@ -36,7 +36,7 @@ void setSwatch(QPushButton* button, std::uint32_t colour)
 }  // namespace
 
 TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTrace& trace, int slot, bool isNew,
-                         const std::vector<std::string>& shown, const QString& title,
+                         const std::vector<std::string>& shown, const QString& title, RangeAxis rangeAxis,
                          std::function<std::optional<std::uint32_t>(QWidget*, std::uint32_t)> chooseColour,
                          std::function<void(std::uint32_t)> colourChanged, QWidget* parent)
     : QDialog(parent), shell_(shell), source_(source), trace_(trace), chooseColour_(std::move(chooseColour)),
@@ -63,12 +63,13 @@ TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTra
     width_ = new QComboBox(this);
     for (int w = minLineWidth; w <= maxLineWidth; ++w)
         width_->addItem(QString::number(w));
-    auto* range = new QGroupBox(QStringLiteral("Y-axis"), this);
-    max_ = new QLineEdit(range);
-    min_ = new QLineEdit(range);
-    units_ = new QLineEdit(range);
+    // The X-Y plot's X axis has its range on the X axis, not on a Y axis.
+    range_ = new QGroupBox(rangeAxis == RangeAxis::X ? QStringLiteral("X-axis") : QStringLiteral("Y-axis"), this);
+    max_ = new QLineEdit(range_);
+    min_ = new QLineEdit(range_);
+    units_ = new QLineEdit(range_);
     units_->setEnabled(false);
-    auto* rangeForm = new QFormLayout(range);
+    auto* rangeForm = new QFormLayout(range_);
     rangeForm->addRow(QStringLiteral("Max"), max_);
     rangeForm->addRow(QStringLiteral("Min"), min_);
     rangeForm->addRow(QStringLiteral("Unit/div"), units_);
@@ -105,7 +106,7 @@ TraceDialog::TraceDialog(ShellServices& shell, PlotSource& source, const PlotTra
     common->addRow(QStringLiteral("Parameter"), parameter_);
     common->addRow(QStringLiteral("Line Width"), width_);
     common->addRow(colourButton_);
-    common->addRow(range);
+    common->addRow(range_);
     auto* columns = new QHBoxLayout;
     columns->addLayout(common);
     columns->addWidget(freePanel_);

@@ -1,7 +1,7 @@
 // The trace dialog of the multi-plot (Add Item, Edit Line) and the axis
 // dialog of the X-Y plot: the variable (an item of the source's groups, or
 // "<Misc Address>" with a free address, data type and scaling), the line's
-// colour and width, and the Y range. It edits a copy of the trace; OK checks
+// colour and width, and the range of the axis it plots on. It edits a copy of the trace; OK checks
 // the range (and the address) before it closes. A trace of a file that the
 // setup could not read takes the setup's item that the list shows on OK.
 #pragma once
@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -25,6 +26,9 @@ namespace kvx {
 
 class ShellServices;
 
+// The axis whose range the dialog's Max and Min set: it names their group.
+enum class RangeAxis { X, Y };
+
 class TraceDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,7 +36,7 @@ public:
     // `shown`: the labels the plot's other traces show; `chooseColour`
     // replaces the colour dialog; `colourChanged` redraws the plot at once.
     TraceDialog(ShellServices& shell, PlotSource& source, const PlotTrace& trace, int slot, bool isNew,
-                const std::vector<std::string>& shown, const QString& title,
+                const std::vector<std::string>& shown, const QString& title, RangeAxis rangeAxis,
                 std::function<std::optional<std::uint32_t>(QWidget*, std::uint32_t)> chooseColour,
                 std::function<void(std::uint32_t)> colourChanged, QWidget* parent);
 
@@ -44,6 +48,7 @@ public:
     QLineEdit* maxEdit() const { return max_; }
     QLineEdit* minEdit() const { return min_; }
     QLineEdit* unitsEdit() const { return units_; }
+    QGroupBox* rangeGroup() const { return range_; }
     QWidget* freeAddressPanel() const { return freePanel_; }
     QLineEdit* nameEdit() const { return name_; }
     QLineEdit* addressEdit() const { return address_; }
@@ -80,6 +85,7 @@ private:
     std::function<void(std::uint32_t)> colourChanged_;
     QComboBox* parameter_ = nullptr;
     QComboBox* width_ = nullptr;
+    QGroupBox* range_ = nullptr;
     QLineEdit* max_ = nullptr;
     QLineEdit* min_ = nullptr;
     QLineEdit* units_ = nullptr;

@@ -213,8 +213,8 @@ void TXYFrame::editAxis(int axis)
         client_->rebuild();
     };
     TraceDialog dialog(shell_, model_.source(), model_.axis(axis), 0, isNew, shown,
-                       axis == XyPlot::xAxis ? QStringLiteral("X-Axis") : QStringLiteral("Y-Axis"), choosers_.colour,
-                       showColour, this);
+                       axis == XyPlot::xAxis ? QStringLiteral("X-Axis") : QStringLiteral("Y-Axis"),
+                       axis == XyPlot::xAxis ? RangeAxis::X : RangeAxis::Y, choosers_.colour, showColour, this);
     if (dialog.exec() != QDialog::Accepted) {
         if (model_.colour() != colourBefore)
             showColour(colourBefore);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "monitor/channel_voltmeter_window.h"
 #include "monitor/motion_window.h"
@@ -239,7 +241,8 @@ TEST_F(PlotWindowsTest, LayersAtTwiceTheDevicePixelsAndComposedOnlyWhereDrawn)
 TEST_F(PlotWindowsTest, TraceDialogChecksTheRangeAndTheFreeAddress)
 {
     TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
-    TraceDialog dialog(shell, source, PlotTrace{}, 1, true, {"Pressure:"}, "Add Item", {}, {}, nullptr);
+    TraceDialog dialog(shell, source, PlotTrace{}, 1, true, {"Pressure:"}, "Add Item", RangeAxis::Y, {}, {},
+                       nullptr);
     QStringList offered;
     for (int i = 0; i < dialog.parameterBox()->count(); ++i)
         offered << dialog.parameterBox()->itemText(i);
@@ -477,6 +480,31 @@ TEST_F(PlotWindowsTest, TheXyAxisDialogsBringRunBackAfterAForeignFile)
     EXPECT_TRUE(plot->menuAction(TXYFrame::cmdRun)->isEnabled());
     plot->dispatch(TXYFrame::cmdRun);
     EXPECT_FALSE(plot->model().paused());
+    delete plot;
+}
+
+// The group of Max and Min names the axis whose range they set: the X-Y
+// plot's X-Axis dialog sets the X axis's.
+TEST_F(PlotWindowsTest, TheAxisDialogsNameTheAxisOfTheirRange)
+{
+    TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
+    source.select({0, 1});
+    auto* plot = new TXYFrame(shell, source, nullptr, {});
+    plot->show();
+    settle();
+    for (const auto& [axis, title, group] :
+         {std::tuple{XyPlot::xAxis, "X-Axis", "X-axis"}, std::tuple{XyPlot::yAxis, "Y-Axis", "Y-axis"}}) {
+        QString seenTitle;
+        QString seenGroup;
+        onNextDialog<TraceDialog>([&](TraceDialog& dialog) {
+            seenTitle = dialog.windowTitle();
+            seenGroup = dialog.rangeGroup()->title();
+            dialog.reject();
+        });
+        plot->editAxis(axis);
+        EXPECT_EQ(seenTitle, title);
+        EXPECT_EQ(seenGroup, group) << title;
+    }
     delete plot;
 }
 

@@ -273,8 +273,13 @@ TEST(TriggerTest, TypedLevels)
     EXPECT_EQ(triggerLevel(scaled, " -3 "), 0.0f);
     EXPECT_EQ(triggerLevel(scaled, "123.5"), 123.5f);
     EXPECT_EQ(triggerLevel(scaled, "abc"), std::nullopt);
+    EXPECT_EQ(triggerLevel(scaled, "12abc"), 12.0f) << "the number the text starts with";
+    EXPECT_EQ(triggerLevel(scaled, "500abc"), 400.0f) << "clamped as a whole number is";
     EXPECT_EQ(triggerLevel(logical, "5"), 1.0f);
+    EXPECT_EQ(triggerLevel(logical, "1.5"), 1.0f) << "any number but 0 is 1";
+    EXPECT_EQ(triggerLevel(logical, "0.5"), 1.0f);
     EXPECT_EQ(triggerLevel(logical, "0"), 0.0f);
+    EXPECT_EQ(triggerLevel(logical, "x1"), std::nullopt);
     EXPECT_EQ(triggerLevelText(scaled, 400), "400.0");
     EXPECT_EQ(triggerLevelText(logical, 1), "1");
 }
