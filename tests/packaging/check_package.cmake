@@ -8,6 +8,15 @@
 #                 installed kvxtool runs, and removing it leaves no file behind
 cmake_minimum_required(VERSION 3.25)
 
+# The package the build step made, for the steps that check it.
+function(built_packages out)
+  file(GLOB packages "${OUT}/*.deb")
+  if(NOT packages)
+    message(FATAL_ERROR "no package in ${OUT}: the package_build test makes it")
+  endif()
+  set(${out} ${packages} PARENT_SCOPE)
+endfunction()
+
 if(STEP STREQUAL "build")
   file(REMOVE_RECURSE "${OUT}")
   execute_process(COMMAND "${CPACK}" -G DEB -B "${OUT}" --config "${BUILD_DIR}/CPackConfig.cmake"
@@ -23,10 +32,7 @@ elseif(STEP STREQUAL "lintian")
     message("lintian is not installed: the package is not checked")
     return()
   endif()
-  file(GLOB packages "${OUT}/*.deb")
-  if(NOT packages)
-    message(FATAL_ERROR "no package in ${OUT}: the package_build test makes it")
-  endif()
+  built_packages(packages)
   # Infos are shown too, so that the log says all that lintian had to say.
   execute_process(COMMAND "${LINTIAN}" --display-info --fail-on error,warning ${packages}
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
@@ -43,10 +49,7 @@ elseif(STEP STREQUAL "dpkg")
     message("dpkg is not installed: installing the package is not checked")
     return()
   endif()
-  file(GLOB packages "${OUT}/*.deb")
-  if(NOT packages)
-    message(FATAL_ERROR "no package in ${OUT}: the package_build test makes it")
-  endif()
+  built_packages(packages)
   set(root "${OUT}/root")
   set(admin "${root}/var/lib/dpkg")
   file(REMOVE_RECURSE "${root}")
