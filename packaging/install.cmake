@@ -1,6 +1,6 @@
 # Installing: the programs in bin/, the manual (with the pictures it shows)
 # and the sample projects in share/kvxh/ (where the programs look for them, relative to bin/), the desktop
-# entry, the AppStream data, the man pages, shell completion, the copyright file and the changelog, and
+# entry, the AppStream data, the man pages, shell completion (bash and zsh), the copyright file and the changelog, and
 # the icon in the hicolor theme (the SVG, and PNGs rendered from it at build time). CPack makes a Debian
 # package of the same files.
 
@@ -89,11 +89,14 @@ list(APPEND KVX_COMPRESSED ${KVX_GENERATED}/changelog.gz)
 add_custom_target(kvxh_compressed_docs ALL DEPENDS ${KVX_COMPRESSED})
 install(FILES ${KVX_GENERATED}/copyright ${KVX_GENERATED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Shell completion: one script serves both programs, under each one's name.
+# Shell completion: one script serves both programs, under each one's name; zsh's
+# runs it (it finds it from its own place, share/zsh/vendor-completions).
 foreach(program kvxtool kvxsim)
   install(FILES packaging/kvx-completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME ${program})
 endforeach()
+install(FILES packaging/kvx-completion.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+        RENAME _kvxtool)
 
 set(KVX_ICON_THEME ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES resources/kvxh_icon.svg DESTINATION ${KVX_ICON_THEME}/scalable/apps RENAME kvxh.svg)

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libqt6svg6 qt6-svg-dev libsodium-dev libfftw3-dev nlohmann-json3-dev fonts-dejavu-core
   poppler-utils desktop-file-utils
-  lintian appstream bash-completion
+  lintian appstream bash-completion zsh
   ser2net xvfb openbox
 )
 

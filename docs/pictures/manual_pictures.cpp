@@ -37,6 +37,7 @@
 
 #include "access/password_dialog.h"
 #include "access/security_window.h"
+#include "commission/commission_window.h"
 #include "discovery/active_list_window.h"
 #include "discovery/connect.h"
 #include "discovery/connect_window.h"
@@ -44,6 +45,7 @@
 #include "discovery/line_window.h"
 #include "editors/application_dialog.h"
 #include "editors/control_word_editor_window.h"
+#include "editors/controller_file.h"
 #include "editors/controller_file_dialogs.h"
 #include "editors/fault_mask_editor_window.h"
 #include "editors/param_compare_window.h"
@@ -414,6 +416,36 @@ QPixmap compareStations(PictureShell& shell)
     return framed(dialog);
 }
 
+// A run that has ended: the SEK at B loaded with a file of its own values and
+// not stored, the SZZ at C refused for that file, and Q, which nobody answers.
+// The plan is opened by its name in the working directory, so that the
+// picture shows "plan.csv" and not the temporary folder.
+QPixmap commissionLine(PictureShell& shell)
+{
+    const fs::path work = shell.settings().workingDirectory;
+    if (!writeControllerFile(shell.session(), work / "pump.SEK", shell.session().currentValues))
+        return {};
+    std::ofstream(work / "plan.csv") << "station,file,store\nB,pump.SEK,no\nC,pump.SEK\nQ,pump.SEK\n";
+    std::error_code failed;
+    const fs::path before = fs::current_path(failed);
+    fs::current_path(work, failed);
+    if (failed)
+        return {};
+    QPixmap picture;
+    {
+        TCommissionLine window(shell, nullptr);
+        if (window.openPlan("plan.csv")) {
+            window.start();
+            window.runToEnd();
+            window.resize(720, 300);
+            QCoreApplication::processEvents();
+            picture = framed(window);
+        }
+    }
+    fs::current_path(before, failed);
+    return picture;
+}
+
 const std::vector<Picture>& pictures()
 {
     static const std::vector<Picture> all = {
@@ -492,6 +524,7 @@ const std::vector<Picture>& pictures()
                             writer.command(TBlkwr::cmdReadValue);
                         })},
         {"program_upload", "program-upload", {}, sek, programUpload},
+        {"commission_line", "commissioning", {}, sek, commissionLine},
         {"password", "password", {}, sek,
          [](PictureShell& s) { return grabModal([&s] { runPasswordCommand(s, nullptr); }); }},
         {"screen_security", "screen-security", {Slot::Security}, sek,

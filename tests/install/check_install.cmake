@@ -38,7 +38,8 @@ elseif(STEP STREQUAL "files")
                share/kvxh/docs/manual.html share/kvxh/docs/manual.css
                share/applications/kvxh.desktop share/icons/hicolor/scalable/apps/kvxh.svg
                share/metainfo/${APP_ID}.metainfo.xml share/doc/kvxh/copyright share/doc/kvxh/changelog.gz
-               share/bash-completion/completions/kvxtool share/bash-completion/completions/kvxsim)
+               share/bash-completion/completions/kvxtool share/bash-completion/completions/kvxsim
+               share/zsh/vendor-completions/_kvxtool)
   foreach(program kvxh kvxtool kvxsim kvxcnvt)
     list(APPEND expected share/man/man1/${program}.1.gz)
   endforeach()
@@ -77,7 +78,7 @@ elseif(STEP STREQUAL "files")
   # Everything installed lies in the folders above: no libraries, tests or build files.
   file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
   foreach(file IN LISTS installed)
-    if(NOT file MATCHES "^(bin/kvx(h|tool|sim|cnvt)|share/kvxh/(docs|demo)/.+|share/kvxh/resources/[^/]+\\.svg|share/applications/kvxh\\.desktop|share/icons/hicolor/[^/]+/apps/kvxh\\.(png|svg)|share/man/man1/kvx(h|tool|sim|cnvt)\\.1\\.gz|share/metainfo/[^/]+\\.metainfo\\.xml|share/doc/kvxh/(copyright|changelog\\.gz)|share/bash-completion/completions/kvx(tool|sim))$")
+    if(NOT file MATCHES "^(bin/kvx(h|tool|sim|cnvt)|share/kvxh/(docs|demo)/.+|share/kvxh/resources/[^/]+\\.svg|share/applications/kvxh\\.desktop|share/icons/hicolor/[^/]+/apps/kvxh\\.(png|svg)|share/man/man1/kvx(h|tool|sim|cnvt)\\.1\\.gz|share/metainfo/[^/]+\\.metainfo\\.xml|share/doc/kvxh/(copyright|changelog\\.gz)|share/bash-completion/completions/kvx(tool|sim)|share/zsh/vendor-completions/_kvxtool)$")
       fail("installed where nothing belongs: ${file}")
     endif()
   endforeach()
