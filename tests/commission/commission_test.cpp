@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "commission/commission_plan.h"
@@ -141,6 +142,53 @@ TEST_F(CommissionTest, StationsGoOnAfterAFailureUnlessToldToStop)
                                       "B,not-run,stopped after station F failed,,,,\n");
     EXPECT_FALSE(wroteTo('B'));
     EXPECT_EQ(overlapOfB(), (std::vector<std::uint8_t>{0xFA, 0x00}));
+}
+
+// A station that stops answering as it should part way: its writes refused,
+// its read-back lost, its store refused. Each is its outcome, and what
+// failed is never reported stored.
+TEST_F(CommissionTest, ALoadReadBackOrStoreTheLineLosesIsItsOutcome)
+{
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimController&)> breakStation;
+        const char* result;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"writes refused",
+         [](sim::SimController& b) {
+             b.setWriteHook([](sim::SimController& c, std::uint32_t, std::size_t) { c.faults.nak = true; });
+         },
+         "load-failed", "KVX B: ACK NOT RECEIVED"},
+        {"read-back lost",
+         [](sim::SimController& b) {
+             b.setWriteHook([](sim::SimController& c, std::uint32_t, std::size_t) {
+                 c.setReadHook([](sim::SimController& r, std::uint32_t, std::size_t) { r.faults.corruptCheck = true; });
+             });
+         },
+         "load-failed", "reading back: KVX B: LRC CHECKSUM ERROR"},
+        {"store refused",
+         [](sim::SimController& b) {
+             // Acknowledged commands after the load's read-back answer NAK: the store.
+             b.setWriteHook([](sim::SimController& c, std::uint32_t, std::size_t) {
+                 c.setReadHook([](sim::SimController& r, std::uint32_t, std::size_t) { r.faults.nak = true; });
+             });
+         },
+         "store-failed", "KVX B: ACK NOT RECEIVED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bus = sim::SimBus{};
+        sim::populateDemoBus(bus);
+        c.breakStation(*bus.find('B'));
+        const auto r = commission("station,file\nB,b.SEK\n", {"--json"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const auto station = nlohmann::json::parse(r.out)["stations"][0];
+        EXPECT_EQ(station["result"], c.result);
+        EXPECT_EQ(station["detail"], c.detail);
+        EXPECT_EQ(station["stored"], false);
+    }
 }
 
 TEST_F(CommissionTest, BadFilesAndMissingSetupsAreOutcomesOfTheirStation)
