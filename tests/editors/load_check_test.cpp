@@ -14,6 +14,7 @@
 #include "editors/fault_mask_editor.h"
 #include "editors/field_check.h"
 #include "editors/param_editor.h"
+#include "editors/step_table_editor.h"
 #include "editors/valve_code_editor.h"
 #include "setup/read_back.h"
 #include "support/demo_session.h"
@@ -111,6 +112,7 @@ TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
         const char* load;
         Load run;
         std::vector<std::string> boxes;
+        const DemoController* demo = &demoSek;
     };
     // The parameter editor on Pressure Setpoint writes it with `write`.
     const auto parameterWrite = [](void (ParamEditor::*write)()) -> Load {
@@ -139,15 +141,44 @@ TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
              editor.loadAll();
          },
          {linkError, "Load to controller failed."}},
+        {"control word Load All",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             ControlWordEditor editor(shell);
+             EXPECT_TRUE(editor.choose(0, 1));
+             failReads();
+             EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
+             EXPECT_TRUE(editor.flags().editedNotLoaded);
+         },
+         {"KVX A: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoTov},
+        {"fault mask Load All",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             FaultMaskEditor editor(shell);
+             editor.choose(rowLabelled(editor, "Following Error"), 1);
+             failReads();
+             EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
+             EXPECT_TRUE(editor.flags().editedNotLoaded);
+         },
+         {"KVX A: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoTov},
+        {"step table Load All",
+         [](DemoShell& shell, const std::function<void()>& failReads) {
+             StepTableEditor editor(shell, StepTable::Velocity);
+             editor.commitAndMove(editor.positionOf(1, 1));
+             editor.setEditText("380");
+             editor.commitAndMove(editor.positionOf(1, 0));
+             failReads();
+             EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
+             EXPECT_TRUE(editor.flags().editedNotLoaded);
+         },
+         {"KVX E: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoSej},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.load);
         DemoShell shell;
-        shell.use(demoSek);
+        shell.use(*c.demo);
         shell.readValues();
         c.run(shell, [&] {
             shell.scriptedHost.shown.clear();
-            shell.bus.find('B')->setReadHook(
+            shell.bus.find(c.demo->station)->setReadHook(
                 [](sim::SimController& controller, std::uint32_t, std::size_t) { controller.faults.corruptCheck = true; });
             for (const std::string& text : c.boxes)
                 shell.scriptedHost.expect(text, "KVX COMMUNICATIONS");
@@ -205,6 +236,25 @@ TEST_F(LoadCheckTest, TheStepTablesCellsAreNamedByTableStepAndColumn)
     shell.scriptedHost.expect(checkText({"Velocity Table Step 2 Velocity: loaded 300.0, read back 360.0"}), "Load check");
     editor.loadAll();
     EXPECT_FLOAT_EQ(s.currentValues[static_cast<std::size_t>(velocityStep2)].asFloat(), 360.0f);
+}
+
+// The velocity and pressure tables' own Load All names the cells by table,
+// step and column, as the parameter editor's does.
+TEST_F(LoadCheckTest, TheStepTableEditorNamesItsCellsThatDidNotTake)
+{
+    useDemo(demoSej);
+    StepTableEditor editor(shell, StepTable::Velocity);
+    const int velocityStep2 = s.paramCount + 2 * 1 + 1;  // the second step's velocity
+    editor.commitAndMove(editor.positionOf(1, 1));
+    editor.setEditText("380");  // within the falling limits of its neighbours
+    editor.commitAndMove(editor.positionOf(1, 0));
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Velocity Table Step 2 Velocity: loaded 380.0, read back 360.0"}),
+                              "Load check");
+    ASSERT_TRUE(editor.run(editorcmd::loadAllKey));
+    EXPECT_FLOAT_EQ(s.currentValues[static_cast<std::size_t>(velocityStep2)].asFloat(), 360.0f);
+    EXPECT_TRUE(editor.pendingRed(1, 1));
 }
 
 TEST_F(LoadCheckTest, TheControlWordEditorNamesTheFieldsOfAWordThatDidNotTake)
