@@ -14,6 +14,7 @@
 #include "sim/demo_bus.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "tools/kvxtool/progress_line.h"
 #include "tools/kvxtool_cli.h"
 
 namespace kvx::test {
@@ -275,6 +276,30 @@ TEST_F(CommissionTest, AReportThatCannotBeWrittenIsRefusedBeforeAnythingIsSent)
         EXPECT_TRUE(bus.hostBytes().empty()) << c.report;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// On a terminal the progress is one line redrawn with a bar of the stations
+// done, wiped at the end so that the summary after it stands alone (the last
+// station's first step, shown while it ran, would read as its outcome).
+TEST(CommissionProgress, ALineAStepOrOneLineRedrawnAndWipedOnATerminal)
+{
+    std::ostringstream piped;
+    kvxtool::ProgressLine toFile(piped, false);
+    toFile.show(0, 2, 'B', "loading 26 parameters…");
+    toFile.show(1, 2, 'F', "identifying…");
+    toFile.finish();
+    EXPECT_EQ(piped.str(), "[1/2] B: loading 26 parameters…\n[2/2] F: identifying…\n");
+
+    std::ostringstream terminal;
+    kvxtool::ProgressLine bar(terminal, true);
+    bar.show(0, 2, 'B', "loading 26 parameters…");
+    bar.show(1, 2, 'F', "identifying…");
+    bar.finish();
+    EXPECT_EQ(terminal.str(), "\r\033[K[....................] [1/2] B: loading 26 parameters…"
+                              "\r\033[K[##########..........] [2/2] F: identifying…"
+                              "\r\033[K");
+    bar.finish();
+    EXPECT_TRUE(terminal.str().ends_with("F: identifying…\r\033[K")) << "wiped once";
 }
 
 TEST(CommissionPlan, ReadsWhatASpreadsheetSaves)
