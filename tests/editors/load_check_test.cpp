@@ -103,11 +103,26 @@ TEST_F(LoadCheckTest, AReadBackThatFailsIsAFailedLoad)
     EXPECT_FALSE(editor.loadedNotSaved());
 }
 
+// A load on the demo line that calls `failReads` once its edits are made.
+using Load = std::function<void(DemoShell& shell, const std::function<void()>& failReads)>;
+
+// Load All of an editor (made with `args`) after `edit`: the edits still count as not loaded.
+template <class Editor, class... Args>
+Load loadAllAfter(void (*edit)(Editor&), Args... args)
+{
+    return [=](DemoShell& shell, const std::function<void()>& failReads) {
+        Editor editor(shell, args...);
+        edit(editor);
+        failReads();
+        EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
+        EXPECT_TRUE(editor.flags().editedNotLoaded);
+    };
+}
+
 TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
 {
     const std::string linkError = "KVX B: LRC CHECKSUM ERROR";
     // Every read after `failReads` fails; the writes before them are taken.
-    using Load = std::function<void(DemoShell& shell, const std::function<void()>& failReads)>;
     struct Case {
         const char* load;
         Load run;
@@ -142,33 +157,19 @@ TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
          },
          {linkError, "Load to controller failed."}},
         {"control word Load All",
-         [](DemoShell& shell, const std::function<void()>& failReads) {
-             ControlWordEditor editor(shell);
-             EXPECT_TRUE(editor.choose(0, 1));
-             failReads();
-             EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
-             EXPECT_TRUE(editor.flags().editedNotLoaded);
-         },
+         loadAllAfter<ControlWordEditor>(+[](ControlWordEditor& e) { EXPECT_TRUE(e.choose(0, 1)); }),
          {"KVX A: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoTov},
         {"fault mask Load All",
-         [](DemoShell& shell, const std::function<void()>& failReads) {
-             FaultMaskEditor editor(shell);
-             editor.choose(rowLabelled(editor, "Following Error"), 1);
-             failReads();
-             EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
-             EXPECT_TRUE(editor.flags().editedNotLoaded);
-         },
+         loadAllAfter<FaultMaskEditor>(+[](FaultMaskEditor& e) { e.choose(rowLabelled(e, "Following Error"), 1); }),
          {"KVX A: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoTov},
         {"step table Load All",
-         [](DemoShell& shell, const std::function<void()>& failReads) {
-             StepTableEditor editor(shell, StepTable::Velocity);
-             editor.commitAndMove(editor.positionOf(1, 1));
-             editor.setEditText("380");
-             editor.commitAndMove(editor.positionOf(1, 0));
-             failReads();
-             EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
-             EXPECT_TRUE(editor.flags().editedNotLoaded);
-         },
+         loadAllAfter<StepTableEditor>(
+             +[](StepTableEditor& e) {
+                 e.commitAndMove(e.positionOf(1, 1));
+                 e.setEditText("380");
+                 e.commitAndMove(e.positionOf(1, 0));
+             },
+             StepTable::Velocity),
          {"KVX E: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoSej},
     };
     for (const Case& c : cases) {
