@@ -245,6 +245,9 @@ StationReport CommissionRunner::runStation(const PlanStation& planned)
     step(id, "loading " + countText(report.written, "parameter") + "…");
     if (!loadAll(line_.link, s, host))
         return fail(StationResult::LoadFailed, host.takeSaid());
+    // The load's own notes (the valve code reminder) are no part of what may
+    // fail after it: a read-back or store failure names that failure alone.
+    host.takeSaid();
     // The Load check: what did not take is named, and not stored.
     const bool verify = line_.settings.loadCheck;
     const auto verified = [&](const ReadBackResult& check, StationResult linkFailure, std::string_view when) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "commission/commission_plan.h"
@@ -13,6 +14,7 @@
 #include "sim/demo_bus.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "tools/kvxtool/progress_line.h"
 #include "tools/kvxtool_cli.h"
 
 namespace kvx::test {
@@ -143,6 +145,53 @@ TEST_F(CommissionTest, StationsGoOnAfterAFailureUnlessToldToStop)
     EXPECT_EQ(overlapOfB(), (std::vector<std::uint8_t>{0xFA, 0x00}));
 }
 
+// A station that stops answering as it should part way: its writes refused,
+// its read-back lost, its store refused. Each is its outcome, and what
+// failed is never reported stored.
+TEST_F(CommissionTest, ALoadReadBackOrStoreTheLineLosesIsItsOutcome)
+{
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimController&)> breakStation;
+        const char* result;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"writes refused",
+         [](sim::SimController& b) {
+             b.setWriteHook([](sim::SimController& c, std::uint32_t, std::size_t) { c.faults.nak = true; });
+         },
+         "load-failed", "KVX B: ACK NOT RECEIVED"},
+        {"read-back lost",
+         [](sim::SimController& b) {
+             b.setWriteHook([](sim::SimController& c, std::uint32_t, std::size_t) {
+                 c.setReadHook([](sim::SimController& r, std::uint32_t, std::size_t) { r.faults.corruptCheck = true; });
+             });
+         },
+         "load-failed", "reading back: KVX B: LRC CHECKSUM ERROR"},
+        {"store refused",
+         [](sim::SimController& b) {
+             // Acknowledged commands after the load's read-back answer NAK: the store.
+             b.setWriteHook([](sim::SimController& c, std::uint32_t, std::size_t) {
+                 c.setReadHook([](sim::SimController& r, std::uint32_t, std::size_t) { r.faults.nak = true; });
+             });
+         },
+         "store-failed", "KVX B: ACK NOT RECEIVED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bus = sim::SimBus{};
+        sim::populateDemoBus(bus);
+        c.breakStation(*bus.find('B'));
+        const auto r = commission("station,file\nB,b.SEK\n", {"--json"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const auto station = nlohmann::json::parse(r.out)["stations"][0];
+        EXPECT_EQ(station["result"], c.result);
+        EXPECT_EQ(station["detail"], c.detail);
+        EXPECT_EQ(station["stored"], false);
+    }
+}
+
 TEST_F(CommissionTest, BadFilesAndMissingSetupsAreOutcomesOfTheirStation)
 {
     dir.write("empty.SEK", "not a header\n");
@@ -227,6 +276,30 @@ TEST_F(CommissionTest, AReportThatCannotBeWrittenIsRefusedBeforeAnythingIsSent)
         EXPECT_TRUE(bus.hostBytes().empty()) << c.report;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// On a terminal the progress is one line redrawn with a bar of the stations
+// done, wiped at the end so that the summary after it stands alone (the last
+// station's first step, shown while it ran, would read as its outcome).
+TEST(CommissionProgress, ALineAStepOrOneLineRedrawnAndWipedOnATerminal)
+{
+    std::ostringstream piped;
+    kvxtool::ProgressLine toFile(piped, false);
+    toFile.show(0, 2, 'B', "loading 26 parameters…");
+    toFile.show(1, 2, 'F', "identifying…");
+    toFile.finish();
+    EXPECT_EQ(piped.str(), "[1/2] B: loading 26 parameters…\n[2/2] F: identifying…\n");
+
+    std::ostringstream terminal;
+    kvxtool::ProgressLine bar(terminal, true);
+    bar.show(0, 2, 'B', "loading 26 parameters…");
+    bar.show(1, 2, 'F', "identifying…");
+    bar.finish();
+    EXPECT_EQ(terminal.str(), "\r\033[K[....................] [1/2] B: loading 26 parameters…"
+                              "\r\033[K[##########..........] [2/2] F: identifying…"
+                              "\r\033[K");
+    bar.finish();
+    EXPECT_TRUE(terminal.str().ends_with("F: identifying…\r\033[K")) << "wiped once";
 }
 
 TEST(CommissionPlan, ReadsWhatASpreadsheetSaves)

@@ -14,6 +14,7 @@
 #include "editors/fault_mask_editor.h"
 #include "editors/field_check.h"
 #include "editors/param_editor.h"
+#include "editors/step_table_editor.h"
 #include "editors/valve_code_editor.h"
 #include "setup/read_back.h"
 #include "support/demo_session.h"
@@ -102,15 +103,31 @@ TEST_F(LoadCheckTest, AReadBackThatFailsIsAFailedLoad)
     EXPECT_FALSE(editor.loadedNotSaved());
 }
 
+// A load on the demo line that calls `failReads` once its edits are made.
+using Load = std::function<void(DemoShell& shell, const std::function<void()>& failReads)>;
+
+// Load All of an editor (made with `args`) after `edit`: the edits still count as not loaded.
+template <class Editor, class... Args>
+Load loadAllAfter(void (*edit)(Editor&), Args... args)
+{
+    return [=](DemoShell& shell, const std::function<void()>& failReads) {
+        Editor editor(shell, args...);
+        edit(editor);
+        failReads();
+        EXPECT_TRUE(editor.run(editorcmd::loadAllKey));
+        EXPECT_TRUE(editor.flags().editedNotLoaded);
+    };
+}
+
 TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
 {
     const std::string linkError = "KVX B: LRC CHECKSUM ERROR";
     // Every read after `failReads` fails; the writes before them are taken.
-    using Load = std::function<void(DemoShell& shell, const std::function<void()>& failReads)>;
     struct Case {
         const char* load;
         Load run;
         std::vector<std::string> boxes;
+        const DemoController* demo = &demoSek;
     };
     // The parameter editor on Pressure Setpoint writes it with `write`.
     const auto parameterWrite = [](void (ParamEditor::*write)()) -> Load {
@@ -139,15 +156,30 @@ TEST(LoadCheckFailureTest, AReadBackThatFailsIsNeverFollowedByASuccess)
              editor.loadAll();
          },
          {linkError, "Load to controller failed."}},
+        {"control word Load All",
+         loadAllAfter<ControlWordEditor>(+[](ControlWordEditor& e) { EXPECT_TRUE(e.choose(0, 1)); }),
+         {"KVX A: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoTov},
+        {"fault mask Load All",
+         loadAllAfter<FaultMaskEditor>(+[](FaultMaskEditor& e) { e.choose(rowLabelled(e, "Following Error"), 1); }),
+         {"KVX A: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoTov},
+        {"step table Load All",
+         loadAllAfter<StepTableEditor>(
+             +[](StepTableEditor& e) {
+                 e.commitAndMove(e.positionOf(1, 1));
+                 e.setEditText("380");
+                 e.commitAndMove(e.positionOf(1, 0));
+             },
+             StepTable::Velocity),
+         {"KVX E: LRC CHECKSUM ERROR", "Load to controller failed."}, &demoSej},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.load);
         DemoShell shell;
-        shell.use(demoSek);
+        shell.use(*c.demo);
         shell.readValues();
         c.run(shell, [&] {
             shell.scriptedHost.shown.clear();
-            shell.bus.find('B')->setReadHook(
+            shell.bus.find(c.demo->station)->setReadHook(
                 [](sim::SimController& controller, std::uint32_t, std::size_t) { controller.faults.corruptCheck = true; });
             for (const std::string& text : c.boxes)
                 shell.scriptedHost.expect(text, "KVX COMMUNICATIONS");
@@ -205,6 +237,25 @@ TEST_F(LoadCheckTest, TheStepTablesCellsAreNamedByTableStepAndColumn)
     shell.scriptedHost.expect(checkText({"Velocity Table Step 2 Velocity: loaded 300.0, read back 360.0"}), "Load check");
     editor.loadAll();
     EXPECT_FLOAT_EQ(s.currentValues[static_cast<std::size_t>(velocityStep2)].asFloat(), 360.0f);
+}
+
+// The velocity and pressure tables' own Load All names the cells by table,
+// step and column, as the parameter editor's does.
+TEST_F(LoadCheckTest, TheStepTableEditorNamesItsCellsThatDidNotTake)
+{
+    useDemo(demoSej);
+    StepTableEditor editor(shell, StepTable::Velocity);
+    const int velocityStep2 = s.paramCount + 2 * 1 + 1;  // the second step's velocity
+    editor.commitAndMove(editor.positionOf(1, 1));
+    editor.setEditText("380");  // within the falling limits of its neighbours
+    editor.commitAndMove(editor.positionOf(1, 0));
+    controller->faults.keepOld = true;
+    shell.scriptedHost.expect(saveQuestion, "save to memory?", Answer::No);
+    shell.scriptedHost.expect(checkText({"Velocity Table Step 2 Velocity: loaded 380.0, read back 360.0"}),
+                              "Load check");
+    ASSERT_TRUE(editor.run(editorcmd::loadAllKey));
+    EXPECT_FLOAT_EQ(s.currentValues[static_cast<std::size_t>(velocityStep2)].asFloat(), 360.0f);
+    EXPECT_TRUE(editor.pendingRed(1, 1));
 }
 
 TEST_F(LoadCheckTest, TheControlWordEditorNamesTheFieldsOfAWordThatDidNotTake)

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -323,6 +324,86 @@ TEST_F(PlotTuningWindowsTest, ExportWritesWhatTheWindowShows)
     shell.scriptedHost.expect("Export writes .png, .svg and .csv files.", "Export");
     plot->dispatch(PlotTuning::cmdExport);
     EXPECT_FALSE(std::filesystem::exists(dir / "run.txt"));
+}
+
+// The single plot and the X-Y plot export as the multi-plot does: the picture
+// of their client, the drawing, and the rows of the visible recording.
+TEST_F(PlotTuningWindowsTest, SinglePlotAndXyPlotExportWhatTheyShow)
+{
+    const auto spread = dir.write("SPREAD.XYV", "XYPlot\nPressure:, 0, 0, 1, 2, 512, 255, 400, 0 \n"
+                                                "Flow:, 0, 1, 1, 2, 514, 255, 250, 0 \n"
+                                                "1,50,40 \n2,120,90 \n3,200,60 \n4,260,180 \n5,330,120 \n");
+    struct Window {
+        const char* name;
+        std::function<QWidget*()> openPaused;
+        std::function<PlotCanvas&(QWidget*)> client;
+        std::function<PlotScreen&(QWidget*)> screen;
+        std::function<PlotModel&(QWidget*)> model;
+        int traces;
+        std::function<std::uint32_t(QWidget*)> curveColour;
+    };
+    const Window windows[] = {
+        {"single plot",
+         [this] {
+             auto* p = new THistogram(shell, source, 0, {0, 0}, nullptr, choosers);
+             p->show();
+             settle();
+             recordStep(p->model(), p->client());
+             return p;
+         },
+         [](QWidget* w) -> PlotCanvas& { return static_cast<THistogram*>(w)->client(); },
+         [](QWidget* w) -> PlotScreen& { return *static_cast<THistogram*>(w); },
+         [](QWidget* w) -> PlotModel& { return static_cast<THistogram*>(w)->model(); }, 1,
+         [](QWidget* w) { return static_cast<THistogram*>(w)->model().chart().trace(0).colour; }},
+        {"X-Y plot",
+         [&] {
+             auto* p = new TXYFrame(shell, source, nullptr, choosers);
+             p->show();
+             settle();
+             EXPECT_TRUE(p->model().load(spread));
+             p->client().rebuild();
+             return p;
+         },
+         [](QWidget* w) -> PlotCanvas& { return static_cast<TXYFrame*>(w)->client(); },
+         [](QWidget* w) -> PlotScreen& { return *static_cast<TXYFrame*>(w); },
+         [](QWidget* w) -> PlotModel& { return static_cast<TXYFrame*>(w)->model(); }, 2,
+         [](QWidget* w) { return static_cast<TXYFrame*>(w)->model().colour(); }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        QWidget* window = w.openPaused();
+        const std::string stem = w.traces == 1 ? "single" : "xy";
+        saveAs = {stem + ".png", stem + ".svg", stem + ".csv"};
+        for (int i = 0; i < 3; ++i)
+            w.screen(window).tuning().command(PlotTuning::cmdExport);
+
+        const QImage png(QString::fromStdString((dir / (stem + ".png")).string()));
+        ASSERT_FALSE(png.isNull());
+        PlotCanvas& client = w.client(window);
+        EXPECT_EQ(png.size(), client.size() * client.devicePixelRatioF());
+        EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32),
+                  client.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "the picture the window shows";
+        const QColor curve = colourFromBgr(w.curveColour(window));
+        int curvePixels = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x)
+                curvePixels += png.pixelColor(x, y) == curve;
+        EXPECT_GT(curvePixels, 20) << "the curve is in the picture";
+        const std::string svg = dir.read(stem + ".svg");
+        EXPECT_NE(svg.find("<polyline"), std::string::npos) << "the curve drawn as lines";
+
+        std::istringstream csv(dir.read(stem + ".csv"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(csv, line);)
+            lines.push_back(line);
+        const PlotRecording visible = w.model(window).visibleRecording();
+        ASSERT_GT(visible.sampleCount(), 1);
+        ASSERT_EQ(static_cast<int>(lines.size()), visible.sampleCount() + 1);
+        EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), w.traces) << lines[0];
+        window->close();
+        settle();
+    }
 }
 
 TEST_F(PlotTuningWindowsTest, SpectrumWindowMarksTheStrongestFrequency)

@@ -105,6 +105,29 @@ TEST_F(PlotTuningTest, VisibleRecordingHoldsTheRowsOfTheView)
               "time," + plot.chart().trace(0).item.label.str() + "," + plot.chart().trace(1).item.label.str());
 }
 
+// Cursors taken with the mouse in a zoomed view land on the sample under the
+// pointer of that view, and the readouts count from its left edge.
+TEST_F(PlotTuningTest, CursorsFollowThePointerInTheZoomedView)
+{
+    MultiPlot plot(shell, source);
+    record(plot);
+    ASSERT_TRUE(plot.zoomAt({0, 0}, 4.0));  // 12.5 s from 0 s over 500 pixels: 40 pixels a second
+    ASSERT_EQ(plot.chart().leftEdgeTime(), 0.0);
+    ASSERT_TRUE(plot.placeCursors());
+    StripChart& chart = plot.chart();
+    chart.moveCursorTo(0, 0, 200);
+    chart.moveCursorTo(0, 1, 480);
+    EXPECT_FLOAT_EQ(chart.ring().time(chart.cursorSample(0, 0)), 5.0f);
+    EXPECT_FLOAT_EQ(chart.ring().time(chart.cursorSample(0, 1)), 12.0f);
+    EXPECT_EQ(chart.samplePoint(0, chart.cursorSample(0, 0)).x, 200) << "the mark stands under the pointer";
+    const auto reading = chart.cursorReading(0);
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(reading->firstShown && reading->secondShown);
+    EXPECT_NEAR(reading->x1, 5.0, 1e-6);
+    EXPECT_NEAR(reading->x2, 12.0, 1e-6);
+    EXPECT_EQ(chart.moveNearerCursorTo(0, 460), 1) << "the pointer picks the cursor nearer to it";
+}
+
 TEST_F(PlotTuningTest, StepFiguresOfTheSelectedTraceOverItsCursors)
 {
     MultiPlot plot(shell, source);

@@ -224,6 +224,26 @@ TEST(MainMenuTest, ProgramUploadNeedsLevel2AndOnMenu1002ABirController)
     }
 }
 
+TEST(MainMenuTest, CommissionLineNeedsLevel2OnlineOrNot)
+{
+    struct Case {
+        std::uint8_t typeCode;
+        int level;
+        bool online;
+        bool expected;
+    };
+    const std::vector<Case> cases{{2, 2, true, true},   {2, 2, false, true}, {2, 1, true, false},
+                                  {9, 3, false, true},  {0, 2, false, true}, {0, 1, false, false},
+                                  {10, 0, true, false}};
+    for (const Case& c : cases) {
+        MenuInputs in = fullSetup(c.typeCode);
+        in.accessLevel = c.level;
+        in.online = c.online;
+        EXPECT_EQ(enabled(rebuildMenu(in), cmdCommissionLine), c.expected)
+            << "type " << int(c.typeCode) << " level " << c.level << (c.online ? " online" : " offline");
+    }
+}
+
 TEST(MainMenuTest, ToolbarHoldsTheButtonsTheSetupAndStateAllow)
 {
     struct Case {

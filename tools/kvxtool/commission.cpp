@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <utility>
 
 #include "commission/commission_plan.h"
 #include "commission/commission_report.h"
 #include "commission/commission_runner.h"
 #include "setup/text_file.h"
 #include "tools/kvxtool/json_output.h"
+#include "tools/kvxtool/progress_line.h"
 
 namespace kvx::kvxtool {
 
@@ -45,39 +45,6 @@ CommissionArgs commissionArgs(const std::vector<std::string>& command)
     args.plan = plans.front();
     return args;
 }
-
-// Progress on the error stream: a line per step, or on a terminal one line
-// redrawn in place with a bar of the stations done.
-class Progress {
-public:
-    explicit Progress(std::ostream& err) : err_(err), terminal_(&err == &std::cerr && isatty(STDERR_FILENO)) {}
-    // Ends the redrawn line before anything else is printed.
-    void finish()
-    {
-        if (std::exchange(drawn_, false))
-            err_ << '\n';
-    }
-
-    void show(std::size_t position, std::size_t total, char station, std::string_view step)
-    {
-        const std::string line = "[" + std::to_string(position + 1) + "/" + std::to_string(total) + "] " +
-                                 std::string(1, station) + ": " + std::string(step);
-        if (!terminal_) {
-            err_ << line << '\n';
-            return;
-        }
-        constexpr std::size_t barWidth = 20;
-        const std::size_t done = total == 0 ? 0 : position * barWidth / total;
-        err_ << "\r\033[K[" << std::string(done, '#') << std::string(barWidth - done, '.') << "] " << line
-             << std::flush;
-        drawn_ = true;
-    }
-
-private:
-    std::ostream& err_;
-    bool terminal_;
-    bool drawn_ = false;
-};
 
 Json reportJson(const CommissionPlan& plan, std::span<const StationReport> reports)
 {
@@ -117,7 +84,7 @@ int commissionCommand(Session& session, const std::vector<std::string>& command,
         return static_cast<int>(ExitStatus::Usage);
     }
     requirePort(session);
-    Progress progress(session.errors());
+    ProgressLine progress(session.errors(), &session.errors() == &std::cerr && isatty(STDERR_FILENO));
     CommissionRunner runner(*read.plan,
                             {session.link(), session.session(), session.settings(), session.host()},
                             args.stopOnError,
