@@ -431,14 +431,10 @@ void EditorFrame::refreshTitle()
 
 bool EditorFrame::askClosing(bool cancellable)
 {
-    if (questionsAsked_)
-        return true;
-    const BoxesOver asking(this);
-    takeScreen();
-    // Asked once, also when another close arrives while the question is up.
-    questionsAsked_ = true;
-    questionsAsked_ = controllerEditor().closing(cancellable);
-    return questionsAsked_;
+    return closingQuestions_.ask(*this, cancellable, [this](bool mayCancel) {
+        takeScreen();
+        return controllerEditor().closing(mayCancel);
+    });
 }
 
 bool EditorFrame::mayClose()
@@ -455,12 +451,7 @@ bool EditorFrame::mayCloseForAnotherController()
 void EditorFrame::closeEvent(QCloseEvent* event)
 {
     mayClose();
-    event->accept();
-    window_.leave();
-    if (QWidget* owner = parentWidget()) {
-        owner->raise();
-        owner->activateWindow();
-    }
+    endEditorClose(*this, window_, *event);
 }
 
 void showEditorWindow(ShellServices& shell, Slot slot, bool beepWhenOpen, const std::function<EditorFrame*()>& make)

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "editors/closing_questions.h"
 #include "services/screen_geometry.h"
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
@@ -198,7 +199,7 @@ private:
 
     FileChooser* chooser_;
     std::string lastPath_;
-    bool questionsAsked_ = false;
+    ClosingQuestions closingQuestions_;
 };
 
 // The right-button pop-up of the choice lists and pending boxes: "&Read",

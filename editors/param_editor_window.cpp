@@ -465,13 +465,7 @@ void TParamFrame::refreshTitle()
 
 bool TParamFrame::askClosing(bool cancellable)
 {
-    if (questionsAsked_)
-        return true;
-    const BoxesOver asking(this);
-    // Asked once, also when another close arrives while the question is up.
-    questionsAsked_ = true;
-    questionsAsked_ = editor_.closing(cancellable);
-    return questionsAsked_;
+    return closingQuestions_.ask(*this, cancellable, [this](bool mayCancel) { return editor_.closing(mayCancel); });
 }
 
 bool TParamFrame::mayClose()
@@ -488,12 +482,7 @@ bool TParamFrame::mayCloseForAnotherController()
 void TParamFrame::closeEvent(QCloseEvent* event)
 {
     mayClose();
-    event->accept();
-    window_.leave();
-    if (QWidget* owner = parentWidget()) {
-        owner->raise();
-        owner->activateWindow();
-    }
+    endEditorClose(*this, window_, *event);
 }
 
 ScreenRect TParamFrame::geometry() const

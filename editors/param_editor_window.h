@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "editors/closing_questions.h"
 #include "editors/param_editor.h"
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
@@ -111,7 +112,7 @@ private:
     TParamClient* client_ = nullptr;
     QLabel* status_ = nullptr;
     std::string lastPath_;
-    bool questionsAsked_ = false;
+    ClosingQuestions closingQuestions_;
 };
 
 
