@@ -12,6 +12,7 @@
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "services/configuration.h"
+#include "services/frame_clock.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
 #include "setup/session.h"
@@ -74,6 +75,7 @@ public:
     Link& link() override { return serialLink; }
     Host& host() override { return quietHost; }
     WindowRegistry& registry() override { return windows; }
+    FrameClock& frames() override { return *frameClock; }
     void refreshTitle() override {}
     void rebuildMenu() override {}
     void screensChanged() override {}
@@ -102,6 +104,9 @@ public:
                               return std::make_unique<CountingDevice>(sim::simOrHostFactory(bus)(path), lineCounts);
                           }};
     Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
+    // Every change shown at once, unless a benchmark sets the program's frame clock.
+    FramesAtOnce framesAtOnce;
+    FrameClock* frameClock = &framesAtOnce;
     WindowRegistry windows;
 };
 

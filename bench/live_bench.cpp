@@ -30,6 +30,8 @@
 #include "monitor/status_window.h"
 #include "monitor/voltmeter_window.h"
 #include "plots/plot_windows.h"
+#include "services/configuration.h"
+#include "ui/frame_timer.h"
 
 namespace {
 
@@ -194,6 +196,9 @@ void liveScreen(benchmark::State& state, const DemoStation& station, const Opene
         return;
     }
     shell->bus.recording = false;
+    // The windows show their changes at the program's frames.
+    kvx::FrameTimer frames(kvx::defaultFramesPerSecond);
+    shell->frameClock = &frames;
     const double seconds = runSeconds();
     for (auto _ : state) {
         if (open && !open(*shell, error)) {

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
+#include "ui/resource_icon.h"
 
 namespace kvx {
 
@@ -140,13 +140,13 @@ THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotI
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
+    setWindowIcon(resourceIcon(QStringLiteral(":/bmp1003.svg")));
     client_ = new THistogramView(*this, model_);
     setCanvas(*client_);
     for (std::size_t i = 0; i < faces.size(); ++i) {
         auto* button = new QPushButton(this);
         button->setGeometry(static_cast<int>(i) * buttonStep, client_->cell().height, buttonSide, buttonSide);
-        button->setIcon(QIcon(plotButtonIcon(faces[i].picture)));
+        button->setIcon(resourceIcon(plotButtonIcon(faces[i].picture)));
         button->setToolTip(QString::fromLatin1(faces[i].hint));
         button->setFocusPolicy(Qt::NoFocus);
         const int command = faces[i].command;

@@ -238,6 +238,27 @@ TEST_F(MonitorWindowsTest, ACloseRequestClosesOnTheNextTick)
     EXPECT_FALSE(frame);
 }
 
+TEST_F(MonitorWindowsTest, OpeningTheWindowAgainShowsTheSameIcon)
+{
+    // One icon per picture: a new icon for each window would render and cache
+    // its pixmaps anew, and the cache would grow with every window opened.
+    qint64 icon = 0;
+    for (int open = 0; open < 3; ++open) {
+        openMotionData(shell, nullptr, false);
+        ASSERT_NE(window(), nullptr);
+        const qint64 key = window()->windowIcon().cacheKey();
+        EXPECT_FALSE(window()->windowIcon().isNull());
+        if (open > 0)
+            EXPECT_EQ(key, icon) << "opened " << open + 1 << " times";
+        icon = key;
+        window()->close();
+        settle();
+    }
+    openVoltmeterFrame(shell, nullptr);  // another picture, another icon
+    ASSERT_NE(shell.windows.at(Slot::VoltmeterFrame), nullptr);
+    EXPECT_NE(dynamic_cast<QWidget*>(shell.windows.at(Slot::VoltmeterFrame))->windowIcon().cacheKey(), icon);
+}
+
 TEST_F(MonitorWindowsTest, DataLogWritesItsFileAndReportsTheSamples)
 {
     openMotionData(shell, nullptr, false);
