@@ -248,8 +248,9 @@ TEST_F(MonitorWindowsTest, OpeningTheWindowAgainShowsTheSameIcon)
         ASSERT_NE(window(), nullptr);
         const qint64 key = window()->windowIcon().cacheKey();
         EXPECT_FALSE(window()->windowIcon().isNull());
-        if (open > 0)
+        if (open > 0) {
             EXPECT_EQ(key, icon) << "opened " << open + 1 << " times";
+        }
         icon = key;
         window()->close();
         settle();
