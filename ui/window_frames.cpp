@@ -5,8 +5,8 @@
 
 namespace kvx {
 
-WindowFrames::WindowFrames(FrameClock& clock, QWidget& window, std::function<void()> show)
-    : clock_(clock), window_(window), show_(std::move(show))
+WindowFrames::WindowFrames(FrameClock& clock, QWidget& widget, std::function<void()> show)
+    : clock_(clock), widget_(widget), window_(*widget.window()), show_(std::move(show))
 {
     window_.installEventFilter(this);
 }
@@ -30,7 +30,7 @@ void WindowFrames::showNow()
 
 bool WindowFrames::onScreen() const
 {
-    return window_.isVisible() && !window_.isMinimized();
+    return widget_.isVisible() && !window_.isMinimized();
 }
 
 void WindowFrames::showFrame()

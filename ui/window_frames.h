@@ -16,8 +16,9 @@ namespace kvx {
 
 class WindowFrames final : public QObject, private FrameClient {
 public:
-    // `show` shows what changed (schedules the repaint of the changed parts).
-    WindowFrames(FrameClock& clock, QWidget& window, std::function<void()> show);
+    // `show` shows what changed (schedules the repaint of the changed parts);
+    // `widget` is the window or a widget in it.
+    WindowFrames(FrameClock& clock, QWidget& widget, std::function<void()> show);
     ~WindowFrames() override;
     WindowFrames(const WindowFrames&) = delete;
     WindowFrames& operator=(const WindowFrames&) = delete;
@@ -35,7 +36,8 @@ private:
     bool onScreen() const;
 
     FrameClock& clock_;
-    QWidget& window_;
+    QWidget& widget_;
+    QWidget& window_;  // the window it is in
     std::function<void()> show_;
     bool missed_ = false;  // a frame came while the window was hidden
 };

@@ -321,6 +321,75 @@ TEST_F(PlotWindowsTest, TheCurveRingShowsWhatMovingTheCurvesShowed)
     }
 }
 
+// The demo line with a clock that moves only when the test says.
+class SteppedClockShell final : public SimShell {
+public:
+    std::int64_t clockMs() const override { return nowMs; }
+    std::int64_t nowMs = 1000;
+};
+
+TEST(PlotFramesTest, WhatTheFramesRepaintAddsUpToTheWholePicture)
+{
+    // Each frame repaints only what changed; painting just that, frame after
+    // frame, over the first whole picture must give the picture a whole paint gives.
+    enum class Kind { Multi, Xy, Single };
+    for (const Kind kind : {Kind::Multi, Kind::Xy, Kind::Single}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        SteppedClockShell shell;
+        TempDir dir;
+        // The line's values move with the stepped clock, so the legend's values change.
+        ASSERT_TRUE(connectToDemo(shell, dir.path(), "SEKB2044v205.ini", 2 << 8 | 'B', {'B', 'B', 2, 2044, 205, true},
+                                  [&shell] { return static_cast<double>(shell.nowMs) / 1000.0; }));
+        // Fast enough that the strip charts scroll within the ticks below.
+        shell.hostSettings.multiPlot.secondsPerDivision = 0.1f;
+        shell.hostSettings.singlePlot.secondsPerDivision = 0.1f;
+        openMotionData(shell, nullptr, false);
+        auto* frame = dynamic_cast<TMotionFrame*>(shell.windows.at(Slot::MotionData));
+        ASSERT_NE(frame, nullptr);
+        for (int item : {0, 1, 2}) {
+            const MonitorItem& at = (*shell.controllerSession.motionGroups)[0].items[static_cast<std::size_t>(item)];
+            frame->page().selectAt(at.column, at.row);
+        }
+        PlotCanvas* client = nullptr;
+        QWidget* window = nullptr;
+        if (kind == Kind::Multi) {
+            frame->plots().openMultiPlot();
+            window = frame->plots().multiPlot();
+            client = &frame->plots().multiPlot()->client();
+        } else if (kind == Kind::Xy) {
+            frame->plots().openXyPlot();
+            window = frame->plots().xyPlot();
+            client = &frame->plots().xyPlot()->client();
+        } else {
+            frame->plots().openSinglePlot({0, 0});
+            window = frame->plots().singlePlot(0);
+            client = &frame->plots().singlePlot(0)->client();
+        }
+        ASSERT_NE(client, nullptr);
+        window->resize(460, 400);
+        settle();
+        for (int skipped = 0; skipped < 3; ++skipped) {
+            shell.nowMs += 20;
+            shell.windows.tick(true, {});
+        }
+        QImage screen = client->grab().toImage();
+        int repainted = 0;
+        for (int tick = 0; tick < 60; ++tick) {
+            shell.nowMs += 50;
+            shell.windows.tick(true, {});
+            const QRegion region = client->lastTickRegion();
+            if (region.isEmpty())
+                continue;
+            ++repainted;
+            client->render(&screen, region.boundingRect().topLeft(), region);
+        }
+        EXPECT_GT(repainted, 10);
+        EXPECT_EQ(screen, client->grab().toImage());
+        frame->close();
+        settle();
+    }
+}
+
 TEST_F(PlotWindowsTest, TraceDialogChecksTheRangeAndTheFreeAddress)
 {
     TestPlotSource source(shell.controllerSession, PlotSourceKind::MotionData);
