@@ -47,6 +47,13 @@ public:
         counts_.bytesOut += bytes.size();
         return inner_->write(bytes);
     }
+    bool writeThenPause(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause) override
+    {
+        ++counts_.writes;
+        counts_.bytesOut += bytes.size();
+        return inner_->writeThenPause(bytes, pause);
+    }
+    std::size_t bytesWaiting() const override { return inner_->bytesWaiting(); }
     ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override
     {
         ++counts_.reads;
