@@ -31,13 +31,27 @@ QPen curvePen(QColor colour, int width)
 
 }  // namespace
 
-QImage PlotLayers::curvesShown()
+QPainter& PlotLayers::curvePainter()
 {
-    constexpr qsizetype pixelBytes = 4;
-    QImage shown(curves_.bits() + static_cast<qsizetype>(start_) * pixelBytes, shown_.width(), shown_.height(),
-                 curves_.bytesPerLine(), curves_.format());
-    shown.setDevicePixelRatio(ratio_);
-    return shown;
+    if (!curvePainter_.isActive()) {
+        curvePainter_.begin(&curves_);
+        curvePainter_.setRenderHint(QPainter::Antialiasing, ratio_ > 1.0);
+        painterStart_ = -1;
+    }
+    if (painterStart_ != start_) {
+        // The picture at its offset, and nothing drawn past its edges.
+        curvePainter_.resetTransform();
+        curvePainter_.translate(start_ / ratio_, 0);
+        curvePainter_.setClipRect(QRectF(0, 0, shown_.width() / ratio_, shown_.height() / ratio_));
+        painterStart_ = start_;
+    }
+    return curvePainter_;
+}
+
+void PlotLayers::endCurvePainter()
+{
+    if (curvePainter_.isActive())
+        curvePainter_.end();
 }
 
 void PlotLayers::clearColumns(int from, int count)
@@ -55,6 +69,7 @@ void PlotLayers::resize(int width, int height, qreal ratio)
     ratio_ = ratio > 0 ? ratio : 1.0;
     scrolled_ = 0;
     start_ = 0;
+    endCurvePainter();
     background_ = layer(width_, height_, ratio_, QImage::Format_RGB32);
     // Twice the picture's width, so that the picture can move along it.
     curves_ = layer(width_, height_, ratio_, QImage::Format_ARGB32_Premultiplied, 2);
@@ -84,6 +99,7 @@ void PlotLayers::paintBackground(QColor graph, QColor grid, int spacing, std::op
 
 void PlotLayers::clearCurves()
 {
+    endCurvePainter();
     curves_.fill(Qt::transparent);
     scrolled_ = 0;
     start_ = 0;
@@ -100,12 +116,14 @@ void PlotLayers::scroll(int pixels)
     const int shift = static_cast<int>(std::lround(scrolled_ * ratio_)) - before;
     const int w = shown_.width();
     if (shift >= w) {
+        endCurvePainter();
         curves_.fill(Qt::transparent);
         start_ = 0;
         return;
     }
     if (start_ + shift + w > curves_.width()) {
         // The picture reached the layer's end: what stays of it goes back to the start.
+        endCurvePainter();
         const std::size_t kept = static_cast<std::size_t>(w - shift) * sizeof(std::uint32_t);
         for (int y = 0; y < curves_.height(); ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(curves_.scanLine(y));
@@ -123,9 +141,7 @@ QRect PlotLayers::drawSegment(PixelPoint from, PixelPoint to, QColor colour, int
 {
     if (!valid())
         return {};
-    QImage curves = curvesShown();
-    QPainter painter(&curves);
-    painter.setRenderHint(QPainter::Antialiasing, ratio_ > 1.0);
+    QPainter& painter = curvePainter();
     painter.setPen(curvePen(colour, width));
     painter.drawLine(from.x, from.y, to.x, to.y);
     const int pad = width + 1;
@@ -143,9 +159,7 @@ QRect PlotLayers::drawPolyline(const std::vector<PixelPoint>& points, QColor col
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const PixelPoint& p : points)
         polygon << QPoint(p.x, p.y);
-    QImage curves = curvesShown();
-    QPainter painter(&curves);
-    painter.setRenderHint(QPainter::Antialiasing, ratio_ > 1.0);
+    QPainter& painter = curvePainter();
     painter.setPen(curvePen(colour, width));
     if (polygon.size() == 1)
         painter.drawPoint(polygon.front());
@@ -166,7 +180,7 @@ void PlotLayers::compose(const QRect& area)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPoint(0, 0), background_);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPoint(0, 0), curvesShown());
+    painter.drawImage(QPointF(0, 0), curves_, QRectF(start_, 0, shown_.width(), shown_.height()));
 }
 
 }  // namespace kvx

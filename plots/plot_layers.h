@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 
 #include <optional>
@@ -46,9 +47,11 @@ public:
 
 private:
     QRect bounds() const { return QRect(0, 0, width_ + 1, height_ + 1); }
-    // The curves as they stand on the screen: an image over the layer's
-    // pixels from the offset, painting on which paints on the layer.
-    QImage curvesShown();
+    // The painter of the curves as they stand on the screen: from the
+    // picture's offset, kept within its edges. It stays on the layer from
+    // one segment to the next; what changes the layer otherwise ends it first.
+    QPainter& curvePainter();
+    void endCurvePainter();
     void clearColumns(int from, int count);
 
     int width_ = 0;
@@ -59,6 +62,9 @@ private:
     QImage background_;
     QImage curves_;
     QImage shown_;
+    // Last, so that it ends before the layer it paints on goes.
+    QPainter curvePainter_;
+    int painterStart_ = -1;  // the offset its transform and clip were set for
 };
 
 }  // namespace kvx
