@@ -175,7 +175,7 @@ THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotI
     for (const ButtonSpec& spec : PlotTuning::buttons(true)) {
         auto* button = new QPushButton(this);
         button->setFixedSize(buttonSide, buttonSide);
-        button->setIcon(QIcon(spec.icon));
+        button->setIcon(resourceIcon(spec.icon));
         const auto key = std::find_if(tuningKeys.begin(), tuningKeys.end(),
                                       [&](const auto& k) { return k.second == spec.command; });
         button->setToolTip(spec.hint + QStringLiteral(" (") + QString::fromLatin1(key->first) + QLatin1Char(')'));

@@ -4,7 +4,9 @@
 // from a tick, and a data log run that writes its file and reports it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QIcon>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
@@ -18,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "monitor/channel_voltmeter_window.h"
@@ -238,26 +241,42 @@ TEST_F(MonitorWindowsTest, ACloseRequestClosesOnTheNextTick)
     EXPECT_FALSE(frame);
 }
 
-TEST_F(MonitorWindowsTest, OpeningTheWindowAgainShowsTheSameIcon)
+TEST_F(MonitorWindowsTest, OpeningTheWindowAgainAddsNoIcons)
 {
-    // One icon per picture: a new icon for each window would render and cache
-    // its pixmaps anew, and the cache would grow with every window opened.
-    qint64 icon = 0;
+    // One icon per picture: an icon made anew for each window renders and
+    // caches its pixmaps under keys of its own, so the pixmap cache would grow
+    // with every window opened. The icons of the window and of its toolbar
+    // buttons, rendered as they are shown, keep their keys from one opening
+    // to the next.
+    const auto iconsShown = [](QWidget& frame) {
+        std::set<qint64> keys;
+        QList<QIcon> icons{frame.windowIcon()};
+        for (const QAbstractButton* button : frame.findChildren<QAbstractButton*>())
+            if (!button->icon().isNull())
+                icons.append(button->icon());
+        for (const QIcon& icon : icons) {
+            EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+            keys.insert(icon.cacheKey());
+        }
+        return keys;
+    };
+    std::set<qint64> first;
     for (int open = 0; open < 3; ++open) {
         openMotionData(shell, nullptr, false);
         ASSERT_NE(window(), nullptr);
-        const qint64 key = window()->windowIcon().cacheKey();
-        EXPECT_FALSE(window()->windowIcon().isNull());
-        if (open > 0) {
-            EXPECT_EQ(key, icon) << "opened " << open + 1 << " times";
+        const std::set<qint64> keys = iconsShown(*window());
+        if (open == 0) {
+            first = keys;
+            EXPECT_GT(first.size(), 1u) << "the window icon and its buttons'";
+        } else {
+            EXPECT_EQ(keys, first) << "opened " << open + 1 << " times";
         }
-        icon = key;
         window()->close();
         settle();
     }
     openVoltmeterFrame(shell, nullptr);  // another picture, another icon
     ASSERT_NE(shell.windows.at(Slot::VoltmeterFrame), nullptr);
-    EXPECT_NE(dynamic_cast<QWidget*>(shell.windows.at(Slot::VoltmeterFrame))->windowIcon().cacheKey(), icon);
+    EXPECT_FALSE(first.contains(dynamic_cast<QWidget*>(shell.windows.at(Slot::VoltmeterFrame))->windowIcon().cacheKey()));
 }
 
 TEST_F(MonitorWindowsTest, DataLogWritesItsFileAndReportsTheSamples)
