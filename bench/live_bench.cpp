@@ -118,22 +118,27 @@ bool selectSix(kvx::MonitorFrame& frame, std::string& error)
     return true;
 }
 
-bool openMultiPlot(BenchShell& shell, std::string& error)
+// The motion page with six items selected, ready to plot them; null when not.
+kvx::MonitorFrame* motionFrameWithSix(BenchShell& shell, std::string& error)
 {
     kvx::MonitorFrame* frame = motionFrame(shell);
-    if (!frame || !selectSix(*frame, error))
-        return false;
-    frame->plots().openMultiPlot();
-    return true;
+    return frame && selectSix(*frame, error) ? frame : nullptr;
+}
+
+bool openMultiPlot(BenchShell& shell, std::string& error)
+{
+    kvx::MonitorFrame* frame = motionFrameWithSix(shell, error);
+    if (frame)
+        frame->plots().openMultiPlot();
+    return frame != nullptr;
 }
 
 bool openXyPlot(BenchShell& shell, std::string& error)
 {
-    kvx::MonitorFrame* frame = motionFrame(shell);
-    if (!frame || !selectSix(*frame, error))
-        return false;
-    frame->plots().openXyPlot();
-    return true;
+    kvx::MonitorFrame* frame = motionFrameWithSix(shell, error);
+    if (frame)
+        frame->plots().openXyPlot();
+    return frame != nullptr;
 }
 
 bool openSinglePlots(BenchShell& shell, std::string&)

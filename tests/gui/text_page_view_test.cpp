@@ -133,9 +133,8 @@ protected:
     void SetUp() override
     {
         controller = &shell.bus.add('A', 19200, ProtocolMode::Soh, sim::Generation::Older);
-        shell.hostSettings.serial.ports[0].devicePath = "sim";
         shell.hostSettings.serial.replyTimeoutMs = 5;
-        ASSERT_TRUE(shell.serialPort.openPort(19200, '1'));
+        ASSERT_TRUE(shell.openSimLine());
         shell.controllerSession.identity = {'A', 'A', 2, 0, 100, true};
         shell.testFrames.held = true;
         openVoltmeter(shell, nullptr);
