@@ -24,6 +24,7 @@
 #include "link/serial_port.h"
 #include "link/timer_slack.h"
 #include "services/configuration.h"
+#include "services/frame_clock.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
 #include "setup/session.h"
@@ -56,6 +57,7 @@ public:
     Link& link() override { return link_; }
     Host& host() override { return host_; }
     WindowRegistry& registry() override { return registry_; }
+    FrameClock& frames() override { return frames_; }
     void refreshTitle() override {}
     void rebuildMenu() override {}
     void screensChanged() override {}
@@ -65,6 +67,7 @@ public:
     void setOffline(bool) override {}
 
 private:
+    FramesAtOnce frames_;
     bench::QuietHost host_;
     HostSettings settings_;
     ControllerSession session_;

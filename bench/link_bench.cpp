@@ -14,6 +14,12 @@
 // no more than 5% to the wire time (0.9 through a device server, which adds
 // its own hop). The figures are printed, never asserted.
 //
+// Over a pseudo-terminal the host cannot beat the round trip of the
+// pseudo-terminal itself: pty_floor measures a bare one-byte round trip (the
+// host writes a byte, a thread echoes it from the other side), and every pty
+// case prints that floor beside its extra_us and over_floor_us, their
+// difference. Target: over_floor_us within 100 µs a transaction.
+//
 // health/share: what the line health records of a transaction (the counts and
 // the two clock readings of the answer time), as a share of the shortest
 // transaction measured here (2 bytes at 57600 baud in process). Target: below
@@ -21,7 +27,15 @@
 // nothing but the host's own work.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -168,6 +182,64 @@ void inProcess(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, s
 
 using test::PtyRig;
 
+// The mean of a bare one-byte round trip through a pseudo-terminal, in µs: a
+// byte written on the terminal's side, echoed by a thread blocked on the
+// other, read back; 0 when no pseudo-terminal can be had.
+double barePtyRoundTripUs()
+{
+    static const double measured = [] {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return 0.0;
+        const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0) {
+            ::close(master);
+            return 0.0;
+        }
+        termios raw{};
+        tcgetattr(terminal, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(terminal, TCSANOW, &raw);
+        std::atomic<bool> stop{false};
+        std::thread echo([&] {
+            std::uint8_t byte = 0;
+            while (!stop) {
+                pollfd ready{master, POLLIN, 0};
+                if (poll(&ready, 1, 100) == 1 && ::read(master, &byte, 1) == 1)
+                    (void)!::write(master, &byte, 1);
+            }
+        });
+        constexpr int rounds = 2000;
+        std::uint8_t byte = 0x55;
+        const auto start = Clock::now();
+        int done = 0;
+        for (; done < rounds; ++done) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (::write(terminal, &byte, 1) != 1 || poll(&ready, 1, 1000) != 1 || ::read(terminal, &byte, 1) != 1)
+                break;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        stop = true;
+        echo.join();
+        ::close(terminal);
+        ::close(master);
+        return done == rounds ? seconds / rounds * 1e6 : 0.0;
+    }();
+    return measured;
+}
+
+void ptyFloor(benchmark::State& state)
+{
+    double floor = 0;
+    for (auto _ : state)
+        floor = barePtyRoundTripUs();
+    if (floor == 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    state.counters["floor_us"] = floor;
+}
+
 // Measures readBlock16 through `port`, whose device reaches the bus that
 // `rig` serves; the rig runs while the port is open.
 void measureThroughPort(benchmark::State& state, sim::SimBus& bus, PtyRig& rig, SerialPort& port, Link& link,
@@ -217,6 +289,10 @@ void overPty(benchmark::State& state, ProtocolMode mode, std::uint32_t baud, std
     Link link(port, settings, session, host);
     rig.start();
     measureThroughPort(state, bus, rig, port, link, baud, count, mode);
+    if (state.counters.count("extra_us")) {
+        state.counters["floor_us"] = barePtyRoundTripUs();
+        state.counters["over_floor_us"] = state.counters["extra_us"] - barePtyRoundTripUs();
+    }
 }
 
 // ser2net serves the pseudo-terminal at the measured rate (a raw TCP port
@@ -333,6 +409,7 @@ void run(benchmark::State& state, Transport transport, ProtocolMode mode, std::u
 
 void registerAll()
 {
+    benchmark::RegisterBenchmark("pty_floor", ptyFloor)->Iterations(1);
     for (Transport transport : {Transport::InProcess, Transport::Pty, Transport::Ser2netRaw, Transport::Ser2netRfc2217})
         for (ProtocolMode mode : {ProtocolMode::Soh, ProtocolMode::NineBit}) {
             const bool nineBit = mode == ProtocolMode::NineBit;

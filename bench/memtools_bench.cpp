@@ -19,7 +19,9 @@
 
 #include "bench/bench_shell.h"
 #include "memtools/block_read_dialog.h"
+#include "services/configuration.h"
 #include "sim/demo_bus.h"
+#include "ui/frame_timer.h"
 
 namespace {
 
@@ -93,6 +95,9 @@ void close(kvx::TBlkrd* reader)
 void continuousRead(benchmark::State& state)
 {
     BenchShell shell;
+    // The dump is drawn at the program's frames, as in the program.
+    kvx::FrameTimer frames(kvx::defaultFramesPerSecond);
+    shell.frameClock = &frames;
     kvx::TBlkrd* reader = openReader(shell, state, static_cast<std::uint32_t>(state.range(0)));
     if (!reader)
         return;

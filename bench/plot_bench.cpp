@@ -197,10 +197,14 @@ void fullRepaint(benchmark::State& state)
     const int capacity = chart.ring().capacity();
     kvx::TPlot& client = plot.window->client();
     QImage screen(client.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto start = Clock::now();
     for (auto _ : state) {
         client.rebuild();
         client.render(&screen);
     }
+    const double each = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+    state.counters["ms_per_repaint"] = each * 1e3;
+    state.counters["share_of_15ms"] = each / 15e-3;
     state.counters["samples"] = static_cast<double>(chart.ring().count(0));
     state.counters["traces"] = chart.traceCount();
     state.counters["ring"] = capacity;

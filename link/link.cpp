@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "link/delay.h"
 #include "link/host.h"
 #include "link/serial_port.h"
 #include "link/serial_settings.h"
@@ -13,6 +12,8 @@ namespace kvx {
 
 namespace {
 constexpr std::uint8_t soh = 0x01;
+// Nine-bit mode: the quiet time between the address byte and the rest of the frame.
+constexpr std::chrono::microseconds addressPause{1000};
 }
 
 Link::Link(SerialPort& port, SerialSettings& settings, SessionIdentity& session, Host& host)
@@ -59,12 +60,12 @@ bool Link::sendFrame(std::span<const std::uint8_t> frame)
         wireTrace_->frameSent(requestStation(), frame);
     if (mode() == ProtocolMode::Soh)
         return port_.writeBytes(frame);
-    // Nine-bit mode: the station byte alone with the ninth bit set, then the
-    // rest with it clear. Each step must succeed: a byte sent with the wrong
-    // ninth bit addresses the wrong station or none.
-    if (!port_.setAddressParity(true) || !port_.writeByte(frame[0]))
+    // Nine-bit mode: the station byte alone with the ninth bit set, 1 ms of
+    // quiet from its last stop bit (one deadline, not a second wait after the
+    // first), then the rest with it clear. Each step must succeed: a byte sent
+    // with the wrong ninth bit addresses the wrong station or none.
+    if (!port_.setAddressParity(true) || !port_.writeByteThenPause(frame[0], addressPause))
         return false;
-    delayMs(host_, 1);
     return port_.setAddressParity(false) && port_.writeBytes(frame.subspan(1));
 }
 
@@ -92,6 +93,7 @@ LinkError Link::collectAnswer(std::size_t answerLength)
 {
     const bool sohMode = mode() == ProtocolMode::Soh;
     bool sohPending = false;
+    bool restAwaited = false;
     while (true) {
         std::uint8_t byte = 0;
         // A device that went away in the middle of the answer is no time-out.
@@ -99,6 +101,13 @@ LinkError Link::collectAnswer(std::size_t answerLength)
             return port_.deviceVanished() ? LinkError::Disconnected : LinkError::Timeout;
         if (receivedCount_ < received_.size())
             received_[receivedCount_++] = byte;
+        // The answer has begun and its length is known: the rest is waited
+        // for once, not byte by byte (a doubled 0x01 may make it longer).
+        if (!restAwaited) {
+            restAwaited = true;
+            const bool startByte = sohMode && byte == soh;
+            port_.awaitBytes(answerLength - (startByte ? 0 : 1));
+        }
         // A single 0x01 starts the controller's answer and is dropped; a
         // doubled one is one data byte 0x01.
         if (sohMode && byte == soh && !sohPending) {

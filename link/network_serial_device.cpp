@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <linux/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -387,6 +388,14 @@ bool NetworkSerialDevice::sendRaw(std::span<const std::uint8_t> bytes, PollClock
 ReadStatus NetworkSerialDevice::readByte(std::uint8_t& byte, std::chrono::milliseconds timeout)
 {
     return readAhead_.next(byte, [&] { return fillReadAhead(PollClock::now() + timeout); });
+}
+
+std::size_t NetworkSerialDevice::bytesWaiting() const
+{
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0)
+        queued = 0;
+    return readAhead_.size() + static_cast<std::size_t>(queued);
 }
 
 ReadStatus NetworkSerialDevice::fillReadAhead(PollClock::time_point deadline)

@@ -55,6 +55,9 @@ public:
     // Returns once the bytes are handed to the connection (0xFF doubled for RFC 2217).
     bool write(std::span<const std::uint8_t> bytes) override;
     ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
+    // Those read ahead and those the connection holds (for RFC 2217 its
+    // escapes and option replies count too).
+    std::size_t bytesWaiting() const override;
     // RTS belongs to the device server's end of the line.
     void setRts(bool) override {}
     void discardInput() override;

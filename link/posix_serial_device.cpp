@@ -308,6 +308,16 @@ bool PosixSerialDevice::enableKernelRs485()
 
 bool PosixSerialDevice::write(std::span<const std::uint8_t> bytes)
 {
+    return send(bytes, {});
+}
+
+bool PosixSerialDevice::writeThenPause(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause)
+{
+    return send(bytes, pause);
+}
+
+bool PosixSerialDevice::send(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause)
+{
     if (fd_ < 0)
         return fail(notOpenText());
     const auto start = Clock::now();
@@ -331,20 +341,26 @@ bool PosixSerialDevice::write(std::span<const std::uint8_t> bytes)
         case PollResult::Failed: return fail(deviceErrorText(path_, errno));
         }
     }
-    return waitTransmitterEmpty(bytes.size(), start);
+    return waitTransmitterEmpty(bytes.size(), start, pause);
 }
 
-bool PosixSerialDevice::waitTransmitterEmpty(std::size_t byteCount, Clock::time_point writeStart)
+bool PosixSerialDevice::waitTransmitterEmpty(std::size_t byteCount, Clock::time_point writeStart,
+                                             std::chrono::microseconds pause)
 {
     const auto frameTime = byteTime() * static_cast<std::int64_t>(byteCount);
     const auto deadline = writeStart + 2 * frameTime + drainAllowance;
     if (!drainOutputQueue(deadline))
         return false;
-    if (transmitterEmpty(fd_))
-        return waitShiftRegisterEmpty(deadline);
+    if (transmitterEmpty(fd_)) {
+        if (!waitShiftRegisterEmpty(deadline))
+            return false;
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
+        return true;
+    }
     // No transmitter state from the driver: the last stop bit cannot leave
     // before the frame time of the bytes has passed since the write began.
-    std::this_thread::sleep_until(writeStart + frameTime);
+    std::this_thread::sleep_until(writeStart + frameTime + pause);
     return true;
 }
 
@@ -382,6 +398,14 @@ bool PosixSerialDevice::waitShiftRegisterEmpty(Clock::time_point deadline)
 ReadStatus PosixSerialDevice::readByte(std::uint8_t& byte, std::chrono::milliseconds timeout)
 {
     return readAhead_.next(byte, [&] { return fillReadAhead(Clock::now() + timeout); });
+}
+
+std::size_t PosixSerialDevice::bytesWaiting() const
+{
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0)
+        queued = 0;
+    return readAhead_.size() + static_cast<std::size_t>(queued);
 }
 
 ReadStatus PosixSerialDevice::fillReadAhead(Clock::time_point deadline)

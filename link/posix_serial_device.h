@@ -40,7 +40,11 @@ public:
     // Returns once the last byte has left: the output queue drained, then the
     // transmitter-empty bit where the driver reports it, else the frame time.
     bool write(std::span<const std::uint8_t> bytes) override;
+    // Without the transmitter's state the pause runs from the frame time, in the same wait.
+    bool writeThenPause(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause) override;
     ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
+    // Those read ahead and those the driver holds.
+    std::size_t bytesWaiting() const override;
     void setRts(bool on) override;
     void discardInput() override;
     std::string errorText() const override { return error_; }
@@ -55,7 +59,9 @@ private:
     bool makeRaw();
     void requestLowLatency();
     void checkLatencyTimer();
-    bool waitTransmitterEmpty(std::size_t byteCount, std::chrono::steady_clock::time_point writeStart);
+    bool send(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause);
+    bool waitTransmitterEmpty(std::size_t byteCount, std::chrono::steady_clock::time_point writeStart,
+                              std::chrono::microseconds pause);
     bool drainOutputQueue(std::chrono::steady_clock::time_point deadline);
     bool waitShiftRegisterEmpty(std::chrono::steady_clock::time_point deadline);
     ReadStatus fillReadAhead(std::chrono::steady_clock::time_point deadline);

@@ -15,6 +15,7 @@ template <std::size_t Capacity>
 class ReadAhead {
 public:
     bool empty() const { return begin_ == end_; }
+    std::size_t size() const { return end_ - begin_; }
     void clear() { begin_ = end_ = 0; }
     // Where more bytes go: after those held, from the start when none are.
     std::span<std::uint8_t> room()

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 namespace kvx {
 
@@ -46,7 +47,19 @@ public:
     // Writes every byte and returns once the last stop bit has left the
     // transmitter; false when not all bytes could be written.
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    // Writes as write does, then keeps the line quiet until `pause` has passed
+    // since the last stop bit left: one wait where the device knows when that was.
+    virtual bool writeThenPause(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause)
+    {
+        if (!write(bytes))
+            return false;
+        std::this_thread::sleep_for(pause);
+        return true;
+    }
     virtual ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) = 0;
+    // Bytes received and not read yet, as far as the device can tell without
+    // waiting (0 when it cannot tell).
+    virtual std::size_t bytesWaiting() const { return 0; }
     virtual void setRts(bool on) = 0;
     // Drops whatever has been received and not yet read.
     virtual void discardInput() = 0;

@@ -1,6 +1,8 @@
 #include "link/serial_port.h"
 
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 #include "link/network_address.h"
 
@@ -166,7 +168,12 @@ bool SerialPort::writeBytes(std::span<const std::uint8_t> bytes)
     return send(bytes);
 }
 
-bool SerialPort::send(std::span<const std::uint8_t> bytes)
+bool SerialPort::writeByteThenPause(std::uint8_t byte, std::chrono::microseconds pause)
+{
+    return send(std::span<const std::uint8_t>(&byte, 1), pause);
+}
+
+bool SerialPort::send(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause)
 {
     if (!device_)
         return false;
@@ -174,7 +181,7 @@ bool SerialPort::send(std::span<const std::uint8_t> bytes)
     // answer, which follows at once, finds the line free.
     if (direction_ == DirectionControl::Rts)
         device_->setRts(true);
-    const bool written = device_->write(bytes);
+    const bool written = pause.count() > 0 ? device_->writeThenPause(bytes, pause) : device_->write(bytes);
     if (device_ && direction_ == DirectionControl::Rts)
         device_->setRts(false);
     if (!written) {
@@ -199,12 +206,37 @@ bool SerialPort::readByte(std::uint8_t& byte)
 {
     if (!device_)
         return false;
-    switch (device_->readByte(byte, replyTimeout())) {
+    // After the rest of an answer was slept for, the next byte is due within
+    // the reply timeout of the byte before the sleep, as it would be without it.
+    const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(
+        std::max<std::chrono::nanoseconds>(replyTimeout() - std::exchange(slept_, {}), std::chrono::nanoseconds(0)));
+    switch (device_->readByte(byte, timeout)) {
     case ReadStatus::Byte: return true;
     case ReadStatus::Timeout: return false;
     case ReadStatus::Gone: deviceLost(); return false;
     }
     return false;
+}
+
+void SerialPort::awaitBytes(std::size_t count)
+{
+    if (!device_)
+        return;
+    // All but the last: that one is read as it comes, so a late wake-up from
+    // the sleep costs no more time than the wait for a byte would.
+    const std::size_t waiting = device_->bytesWaiting();
+    if (waiting + 1 >= count)
+        return;
+    const auto rest = byteTime() * static_cast<std::int64_t>(count - waiting - 1);
+    slept_ = std::min<std::chrono::nanoseconds>(rest, replyTimeout());
+    std::this_thread::sleep_for(slept_);
+}
+
+std::chrono::nanoseconds SerialPort::byteTime() const
+{
+    const std::uint64_t bits = line_.parity == Parity::None ? 10 : 11;
+    const std::uint64_t baud = std::max<std::uint32_t>(line_.baud, 1);
+    return std::chrono::nanoseconds(bits * 1'000'000'000ULL / baud);
 }
 
 std::size_t SerialPort::readBytes(std::span<std::uint8_t> bytes)

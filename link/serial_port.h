@@ -38,8 +38,20 @@ public:
 
     bool writeByte(std::uint8_t byte);
     bool writeBytes(std::span<const std::uint8_t> bytes);
+    // Writes one byte, then keeps the line quiet until `pause` has passed
+    // since it left (nine-bit mode's pause after the address byte).
+    bool writeByteThenPause(std::uint8_t byte, std::chrono::microseconds pause);
     // True when a byte arrived within the reply timeout.
     bool readByte(std::uint8_t& byte);
+    // The rest of an answer, `count` bytes, is on its way: sleeps until all
+    // but its last byte can have arrived at the line's rate, less what has
+    // arrived already, and at most one reply timeout, so that reading it
+    // wakes the thread twice rather than once a byte. The next read waits for
+    // its byte no longer than the reply timeout from before the sleep, so that
+    // the timeouts stay what they are without it.
+    void awaitBytes(std::size_t count);
+    // One character on the line at the open settings: start, data, parity and stop bits.
+    std::chrono::nanoseconds byteTime() const;
     // The number of bytes received before the first timeout.
     std::size_t readBytes(std::span<std::uint8_t> bytes);
     // Reads and drops bytes until one reply timeout passes without a byte.
@@ -78,7 +90,7 @@ public:
 
 private:
     bool configure(std::uint32_t baud, const PortMapping& mapping);
-    bool send(std::span<const std::uint8_t> bytes);
+    bool send(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause = {});
     void removeEcho(std::size_t count);
     void deviceLost();
     void checkDevicePresent();
@@ -92,6 +104,8 @@ private:
     std::string devicePath_;
     LineSettings line_;
     char openPort_ = '0';
+    // Slept by awaitBytes, taken off the next read's timeout.
+    std::chrono::nanoseconds slept_{};
     // The port and baud rate of a device that vanished, to reopen when it is back.
     char lostPort_ = '0';
     std::uint32_t lostBaud_ = 0;

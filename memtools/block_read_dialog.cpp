@@ -14,7 +14,7 @@
 #include "services/configuration.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
-#include "ui/changed_cells_view.h"
+#include "ui/text_page_view.h"
 #include "ui/screen_font.h"
 
 namespace kvx {
@@ -28,8 +28,6 @@ constexpr int dumpTop = 100;
 constexpr const char* testLength = "16";
 // While a continuous read waits for a box or an upload to give the line back.
 constexpr int heldRetryMs = 10;
-// A continuous read redraws at most this often, however fast the line answers.
-constexpr qint64 redrawIntervalMs = 20;
 
 QString qt(const std::string& text)
 {
@@ -53,12 +51,12 @@ bool stopsContinuousRead(const QEvent& event)
 }  // namespace
 
 TBlkrd::TBlkrd(ShellServices& shell, QWidget* parent)
-    : MemoryToolWindow(shell, parent, Slot::BlockRead), shell_(shell), logic_(shell)
+    : MemoryToolWindow(shell, parent, Slot::BlockRead), shell_(shell), logic_(shell),
+      frames_(shell.frames(), *this, [this] { view_->refresh(); })
 {
     const HostSettings& settings = shell_.settings();
-    view_ = new ChangedCellsView(logic_.page(), screenFont(settings.screenFont.name, settings.screenFont.size, this),
-                                 this);
-    view_->setPalette(palette());
+    view_ = new TextPageView(logic_.page(), screenFont(settings.screenFont.name, settings.screenFont.size, this),
+                             this, {QPoint(0, 0), palette().window().color(), std::nullopt});
     const QSize cell = view_->cellSize();
     view_->setGeometry(QRect(QPoint(dumpLeft, dumpTop), view_->sizeHint()));
     setFixedSize(BlockReader::pageColumns * cell.width() + 20, 10 * cell.height() + 88);
@@ -145,7 +143,6 @@ void TBlkrd::readContinuous()
         return;
     logic_.startContinuous();
     watchInput(true);
-    sinceRedraw_.start();
     turns_.start(0);
 }
 
@@ -176,16 +173,14 @@ void TBlkrd::turn()
 {
     switch (logic_.turn()) {
     case BlockReader::Turn::Read:
-        if (sinceRedraw_.hasExpired(redrawIntervalMs)) {
-            view_->refresh();
-            sinceRedraw_.start();
-        }
+        // What the reads changed is drawn at the next frame, not after every read.
+        frames_.request();
         turns_.start(0);
         break;
     case BlockReader::Turn::Held: turns_.start(heldRetryMs); break;
     case BlockReader::Turn::Finished:
         watchInput(false);
-        view_->refresh();
+        frames_.showNow();
         break;
     case BlockReader::Turn::Idle: break;
     }

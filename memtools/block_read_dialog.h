@@ -3,21 +3,21 @@
 // and the dump drawn by BlockReader. The continuous read runs one read per
 // turn of the event loop, so every window keeps painting; while it runs a
 // left click or a key anywhere in the program (taken, not passed on) or the
-// close box stops it with a beep. What the reads changed is drawn at most
-// fifty times a second, not after every read.
+// close box stops it with a beep. What the reads changed is drawn at the
+// program's frames, not after every read.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include "memtools/block_read.h"
 #include "memtools/memory_tool_window.h"
+#include "ui/window_frames.h"
 
 class QLineEdit;
 
 namespace kvx {
 
-class ChangedCellsView;
+class TextPageView;
 class ShellServices;
 
 class TBlkrd final : public MemoryToolWindow {
@@ -37,7 +37,7 @@ public:
     BlockReader& logic() { return logic_; }
     QLineEdit& addressEdit() { return *address_; }
     QLineEdit& lengthEdit() { return *length_; }
-    ChangedCellsView& view() { return *view_; }
+    TextPageView& view() { return *view_; }
     QPushButton* button(int id) const;
 
 protected:
@@ -58,10 +58,10 @@ private:
     BlockReader logic_;
     QLineEdit* address_ = nullptr;
     QLineEdit* length_ = nullptr;
-    ChangedCellsView* view_ = nullptr;
+    TextPageView* view_ = nullptr;
     QTimer turns_;
-    QElapsedTimer sinceRedraw_;
     bool watchingInput_ = false;
+    WindowFrames frames_;
 };
 
 // Main window command 10008: opens Block Read unless it is open.

@@ -1,9 +1,8 @@
 #include "monitor/channel_voltmeter_window.h"
 
-#include <QIcon>
-
 #include "link/host.h"
 #include "services/shell_services.h"
+#include "ui/resource_icon.h"
 
 namespace kvx {
 
@@ -12,7 +11,7 @@ TVoltMeterFrame::TVoltMeterFrame(ShellServices& services, QWidget* parent)
 {
     // The page was made a ChannelVoltmeter just above.
     setRangeFrames(static_cast<const ChannelVoltmeter&>(page()).rangeFrames());
-    setWindowIcon(QIcon(QStringLiteral(":/bmp1001.svg")));
+    setWindowIcon(resourceIcon(QStringLiteral(":/bmp1001.svg")));
 }
 
 void openVoltmeterFrame(ShellServices& services, QWidget* parent)

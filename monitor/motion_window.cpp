@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -25,7 +24,9 @@
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/etched_frame.h"
+#include "ui/resource_icon.h"
 #include "ui/screen_font.h"
+#include "ui/text_page_view.h"
 
 namespace kvx {
 
@@ -42,12 +43,16 @@ const QRect hintArea(3, 3, 248, 18);
 }  // namespace
 
 // The client: light grey, the etched frame, the range frames, the button hint,
-// then the page's cells that the paint covers.
-class MonitorCanvas final : public QWidget {
+// then the page's cells that the paint covers; blank grey cells leave what is
+// beneath visible.
+class MonitorCanvas final : public TextPageView {
 public:
-    MonitorCanvas(MonitorFrame& frame, QWidget* parent) : QWidget(parent), frame_(frame)
+    MonitorCanvas(MonitorFrame& frame, const QFont& font, QWidget* parent)
+        : TextPageView(frame.page().page(), font, parent,
+                       {QPoint(MonitorFrame::originX, MonitorFrame::originY), qtColour(PageColour::LightGrey),
+                        ShowThrough{PageColour::LightGrey, true}}),
+          frame_(frame)
     {
-        setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
     }
 
@@ -80,46 +85,20 @@ protected:
             frame_.dispatch(MonitorFrame::cmdXyPlot);
     }
 
-    void paintEvent(QPaintEvent* event) override
+    void paintBeneath(QPainter& painter, const QRect& area) override
     {
-        const MonitorPage& logic = frame_.page();
-        const QSize cell = frame_.cellSize();
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.fillRect(event->rect(), qtColour(PageColour::LightGrey));
+        const QSize cell = cellSize();
         drawEtchedFrame(painter, rect());
         for (const RangeFrame& r : frame_.rangeFrames()) {
             const QPoint from(r.left * cell.width() + MonitorFrame::originX, r.top * cell.height() + MonitorFrame::originY);
             const QPoint to(r.right * cell.width() + MonitorFrame::originX, r.bottom * cell.height() + MonitorFrame::originY);
             drawEtchedFrame(painter, QRect(from, to));
         }
-        const QFontMetrics metrics(font());
-        const int ascent = metrics.ascent();
-        if (!frame_.hint().isEmpty() && event->rect().intersects(hintArea)) {
+        if (!frame_.hint().isEmpty() && area.intersects(hintArea)) {
+            painter.setFont(font());
             painter.setPen(Qt::black);
-            painter.drawText(frame_.hintX_, 3 + ascent, frame_.hint());
+            painter.drawText(frame_.hintX_, 3 + QFontMetrics(font()).ascent(), frame_.hint());
         }
-
-        const TextPage& page = logic.page();
-        const QRect area = event->rect();
-        const int firstRow = std::max(0, (area.top() - MonitorFrame::originY) / cell.height());
-        const int lastRow = std::min(page.rows() - 1, (area.bottom() - MonitorFrame::originY) / cell.height());
-        const int firstColumn = std::max(0, (area.left() - MonitorFrame::originX) / cell.width());
-        const int lastColumn = std::min(page.columns() - 1, (area.right() - MonitorFrame::originX) / cell.width());
-        for (int row = firstRow; row <= lastRow; ++row)
-            for (int column = firstColumn; column <= lastColumn; ++column) {
-                const PageCell& c = page.cell(column, row);
-                // Blank cells on the page's own grey leave the frames beneath visible.
-                if (c.character == ' ' && c.background == PageColour::LightGrey)
-                    continue;
-                const QRect box(column * cell.width() + MonitorFrame::originX,
-                                row * cell.height() + MonitorFrame::originY, cell.width(), cell.height());
-                painter.fillRect(box, qtColour(c.background));
-                if (c.character != ' ') {
-                    painter.setPen(qtColour(c.foreground));
-                    painter.drawText(box.x(), box.y() + ascent, QString(QChar::fromLatin1(c.character)));
-                }
-            }
     }
 
 private:
@@ -128,7 +107,9 @@ private:
 
 MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared_ptr<MonitorPage> page, Slot slot)
     : CommandFrame(parent), services_(services), page_(std::move(page)),
-      window_(services, *this, *this, slot, &page_->live()), plotSource_(services, *page_),
+      window_(services, *this, *this, slot, &page_->live()),
+      frames_(services.frames(), *this, [this] { refreshView(); }),
+      plotSource_(services, *page_),
       plots_(std::make_unique<PlotWindows>(services, plotSource_, *this))
 {
     setWindowFlag(Qt::Window);
@@ -159,10 +140,8 @@ MonitorFrame::MonitorFrame(ShellServices& services, QWidget* parent, std::shared
     scroller_->setFrameShape(QFrame::NoFrame);
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    canvas_ = new MonitorCanvas(*this, scroller_);
-    canvas_->setFont(screenFont(settings.screenFont.name, settings.screenFont.size, parent));
-    const QFontMetrics metrics(canvas_->font());
-    cell_ = {std::max(metrics.horizontalAdvance('M'), 1), std::max(metrics.height(), 1)};
+    canvas_ = new MonitorCanvas(*this, screenFont(settings.screenFont.name, settings.screenFont.size, parent), scroller_);
+    cell_ = canvas_->cellSize();
     // The page fills the client (its etched frame runs round the whole of it)
     // and scrolls when the client is smaller than its natural size.
     canvas_->setMinimumSize(naturalClientSize());
@@ -207,17 +186,7 @@ QSize MonitorFrame::naturalClientSize() const
 
 QRegion MonitorFrame::refreshView()
 {
-    const TextPage& page = page_->page();
-    if (!page.changed())
-        return {};
-    QRegion region;
-    for (const ChangedSpan& span : takeChangedSpans(page, shown_))
-        region += QRect(span.first * cell_.width() + originX, span.row * cell_.height() + originY,
-                        (span.last - span.first + 1) * cell_.width(), cell_.height());
-    page.markPainted();
-    if (!region.isEmpty())
-        canvas_->update(region);
-    return region;
+    return canvas_->refresh();
 }
 
 void MonitorFrame::clickAt(const QPoint& pixel)
@@ -283,7 +252,9 @@ void MonitorFrame::tick()
     }
     plots_->sample();
     refreshTitle();
-    refreshView();
+    // What the tick changed is shown at the next frame.
+    if (page_->page().changed())
+        frames_.request();
 }
 
 void MonitorFrame::close()
@@ -348,7 +319,7 @@ void MonitorFrame::showHint(const QString& text, int x)
 TMotionFrame::TMotionFrame(ShellServices& services, QWidget* parent)
     : MonitorFrame(services, parent, std::make_shared<MonitorPage>(services, false, services.clockMs()), Slot::MotionData)
 {
-    setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
+    setWindowIcon(resourceIcon(QStringLiteral(":/bmp1003.svg")));
 }
 
 void openMotionData(ShellServices& services, QWidget* parent, bool /*offline*/)

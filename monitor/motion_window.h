@@ -19,6 +19,7 @@
 #include "services/window_registry.h"
 #include "ui/command_frame.h"
 #include "ui/screen_window.h"
+#include "ui/window_frames.h"
 
 class QCloseEvent;
 class QScrollArea;
@@ -92,14 +93,13 @@ private:
     ShellServices& services_;
     std::shared_ptr<MonitorPage> page_;
     ScreenWindow window_;
+    WindowFrames frames_;
     std::vector<RangeFrame> ranges_;
     QScrollArea* scroller_ = nullptr;
     MonitorCanvas* canvas_ = nullptr;
     QSize cell_;
     QString hint_;
     int hintX_ = 3;
-    // What the view was last told to show, cell by cell, to find the changed cells.
-    std::vector<PageCell> shown_;
     // Last, so that the plots close while the page they give their traces back to is there.
     MonitorPlotSource plotSource_;
     std::unique_ptr<PlotWindows> plots_;

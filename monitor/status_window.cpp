@@ -41,7 +41,8 @@ protected:
 
 TKVXStatus::TKVXStatus(ShellServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window), services_(services), logic_(services),
-      window_(services, *this, *this, Slot::Status, &logic_.live())
+      window_(services, *this, *this, Slot::Status, &logic_.live()),
+      frames_(services.frames(), *this, [this] { view_->refresh(); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("KVXH"));
@@ -103,7 +104,9 @@ void TKVXStatus::tick()
         return;
     }
     refreshTitle();
-    view_->refresh();
+    // What the tick changed is shown at the next frame.
+    if (logic_.page().changed())
+        frames_.request();
 }
 
 void TKVXStatus::close()
@@ -140,7 +143,7 @@ void TKVXStatus::command(int id)
         break;
     case cmdReset:
         logic_.reset();
-        view_->refresh();
+        frames_.showNow();
         break;
     default: break;
     }

@@ -9,6 +9,7 @@
 #include "monitor/status.h"
 #include "services/window_registry.h"
 #include "ui/screen_window.h"
+#include "ui/window_frames.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -56,6 +57,7 @@ private:
     QScrollArea* scroller_ = nullptr;
     QWidget* canvas_ = nullptr;
     TextPageView* view_ = nullptr;
+    WindowFrames frames_;
 };
 
 // Main window command 10003: opens the status screen, or raises the open one.

@@ -1,13 +1,9 @@
 #include "monitor/voltmeter_window.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMetaObject>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -19,6 +15,7 @@
 #include "services/shell_services.h"
 #include "ui/etched_frame.h"
 #include "ui/screen_font.h"
+#include "ui/text_page_view.h"
 
 namespace kvx {
 
@@ -32,27 +29,26 @@ QColor qtColour(PageColour colour)
     return QColor::fromRgb(static_cast<QRgb>(colour));
 }
 
-// Paints the page: light grey, the client's etched frame, one frame per
-// panel, then the characters of the rows the paint covers.
-class VoltmeterCanvas final : public QWidget {
+// The page on light grey, over the client's etched frame and one frame per
+// panel; blank grey cells leave the frames beneath visible.
+class VoltmeterCanvas final : public TextPageView {
 public:
-    VoltmeterCanvas(TVoltmeter& window, QWidget* parent) : QWidget(parent), window_(window)
+    VoltmeterCanvas(TVoltmeter& window, const QFont& font, QWidget* parent)
+        : TextPageView(window.logic().page(), font, parent,
+                       {QPoint(margin, margin), qtColour(PageColour::LightGrey),
+                        ShowThrough{PageColour::LightGrey, true}}),
+          window_(window)
     {
-        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override
+    void paintBeneath(QPainter& painter, const QRect&) override
     {
         const Voltmeter& logic = window_.logic();
-        const QSize cell = window_.cellSize();
         const QString caption = QString::fromLatin1(logic.caption());
         if (window_.windowTitle() != caption)
             window_.setWindowTitle(caption);
-
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.fillRect(event->rect(), qtColour(PageColour::LightGrey));
+        const QSize cell = cellSize();
         drawEtchedFrame(painter, rect());
         for (const auto& panel : logic.layout().panels) {
             // The frame's top line runs through the middle of the header row.
@@ -66,26 +62,6 @@ protected:
                                    headerLength * cell.width(), cell.height()),
                              qtColour(PageColour::LightGrey));
         }
-
-        const TextPage& page = logic.page();
-        const int ascent = QFontMetrics(font()).ascent();
-        const int firstRow = std::max(0, (event->rect().top() - margin) / cell.height());
-        const int lastRow = std::min(page.rows() - 1, (event->rect().bottom() - margin) / cell.height());
-        for (int row = firstRow; row <= lastRow; ++row)
-            for (int column = 0; column < page.columns(); ++column) {
-                const PageCell& c = page.cell(column, row);
-                const QRect box(column * cell.width() + margin, row * cell.height() + margin, cell.width(),
-                                cell.height());
-                // Blank cells on the page's own grey are left to the frames beneath.
-                if (c.character == ' ' && c.background == PageColour::LightGrey)
-                    continue;
-                painter.fillRect(box, qtColour(c.background));
-                if (c.character != ' ') {
-                    painter.setPen(qtColour(c.foreground));
-                    painter.drawText(box.x(), box.y() + ascent, QString(QChar::fromLatin1(c.character)));
-                }
-            }
-        page.markPainted();
     }
 
 private:
@@ -96,7 +72,8 @@ private:
 
 TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
     : LiveWindowOf(window_, parent, Qt::Window), shell_(shell), logic_(shell),
-      window_(shell, *this, *this, Slot::Voltmeter, &logic_.live())
+      window_(shell, *this, *this, Slot::Voltmeter, &logic_.live()),
+      frames_(shell.frames(), *this, [this] { canvas_->refresh(); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("KVXH");
@@ -112,10 +89,8 @@ TVoltmeter::TVoltmeter(ShellServices& shell, QWidget* parent)
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller_->setFrameShape(QFrame::NoFrame);
-    canvas_ = new VoltmeterCanvas(*this, scroller_);
-    canvas_->setFont(screenFont(settings.screenFont.name, settings.screenFont.size, this));
-    const QFontMetrics metrics(canvas_->font());
-    cell_ = {std::max(metrics.horizontalAdvance('M'), 1), std::max(metrics.height(), 1)};
+    canvas_ = new VoltmeterCanvas(*this, screenFont(settings.screenFont.name, settings.screenFont.size, this), scroller_);
+    cell_ = canvas_->cellSize();
     scroller_->setWidget(canvas_);
     scroller_->setWidgetResizable(false);
     setCentralWidget(scroller_);
@@ -137,8 +112,8 @@ void TVoltmeter::applyLayout()
     const VoltmeterLayout& layout = logic_.layout();
     const QSize natural((layout.columns + 2) * cell_.width(), (layout.rows + 2) * cell_.height());
     canvas_->resize(natural);
+    canvas_->refresh();
     canvas_->update();
-    logic_.takeDirtyRows();
 }
 
 void TVoltmeter::command(int id)
@@ -166,11 +141,9 @@ void TVoltmeter::tick()
     case Voltmeter::TickResult::Relayout: applyLayout(); return;
     default: break;
     }
-    // Only the rows written by this tick are painted again.
-    const std::uint32_t dirty = logic_.takeDirtyRows();
-    for (int row = 0; row < Voltmeter::pageRows; ++row)
-        if (dirty & (1u << row))
-            canvas_->update(0, row * cell_.height() + margin, canvas_->width(), cell_.height());
+    // The cells this tick changed are painted at the next frame.
+    if (logic_.page().changed())
+        frames_.request();
 }
 
 void TVoltmeter::refreshTitle()

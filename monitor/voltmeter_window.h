@@ -9,6 +9,8 @@
 #include "services/window_registry.h"
 #include "ui/live_window.h"
 #include "ui/screen_window.h"
+#include "ui/text_page_view.h"
+#include "ui/window_frames.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -30,7 +32,7 @@ public:
     Voltmeter& logic() { return logic_; }
     const Voltmeter& logic() const { return logic_; }
     // The widget the panels are painted on (inside the scroll area).
-    QWidget* canvas() const { return canvas_; }
+    TextPageView* canvas() const { return canvas_; }
     QSize cellSize() const { return cell_; }
     void command(int id);
 
@@ -49,8 +51,9 @@ private:
     Voltmeter logic_;
     ScreenWindow window_;
     QScrollArea* scroller_ = nullptr;
-    QWidget* canvas_ = nullptr;
+    TextPageView* canvas_ = nullptr;
     QSize cell_;
+    WindowFrames frames_;
 };
 
 // The main window's command 10002 for types other than 9 and 10: opens the

@@ -249,15 +249,21 @@ std::string MultiPlot::printTitle() const
     return fileName_.empty() ? "MultiPlot" : "MultiPlot [" + fileName_ + "]";
 }
 
+std::string MultiPlot::valueText(int trace) const
+{
+    const SampleRing& ring = chart_.ring();
+    if (trace < 0 || trace >= chart_.traceCount() || ring.count(trace) == 0)
+        return {};
+    return formatNumber("%7.1f", ring.value(ring.newest(), trace));
+}
+
 MultiPlot::LegendRow MultiPlot::legendRow(int trace) const
 {
     LegendRow row;
     if (trace < 0 || trace >= chart_.traceCount())
         return row;
-    const SampleRing& ring = chart_.ring();
     row.label = chart_.trace(trace).item.label.str();
-    if (ring.count(trace) > 0)
-        row.value = formatNumber("%7.1f", ring.value(ring.newest(), trace));
+    row.value = valueText(trace);
     if (!paused_)
         return row;
     const auto reading = chart_.cursorReading(trace);

@@ -74,6 +74,8 @@ public:
         std::string average;
     };
     LegendRow legendRow(int trace) const;
+    // A trace's value in the legend ("%7.1f" of its last sample), as legendRow gives it.
+    std::string valueText(int trace) const;
     // A trace's legend line in character columns (label, value, readouts).
     std::string legendText(int trace) const;
     // The printout: title, curves, cursors, time scale and legend.

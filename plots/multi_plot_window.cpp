@@ -28,8 +28,8 @@ constexpr QSize initialSize(600, 450);
 
 }  // namespace
 
-TPlot::TPlot(TMultiPlot& frame, MultiPlot& model, QWidget* parent)
-    : PlotCanvas(model, parent), frame_(frame), model_(model)
+TPlot::TPlot(TMultiPlot& frame, MultiPlot& model, FrameClock& frames, QWidget* parent)
+    : PlotCanvas(model, frames, parent), frame_(frame), model_(model)
 {
 }
 
@@ -52,7 +52,8 @@ void TPlot::rebuild()
     resetLayers(model_.gridOn() ? pixelsPerDivision : 0, zero);
     drawCurves();
     layers_.compose();
-    composePending_ = false;
+    shownWhole();
+    valuesShown_.clear();
     update();
 }
 
@@ -64,59 +65,68 @@ void TPlot::drawCurves()
         drawTrace(chart.curve(i), chart.trace(i));
 }
 
-QRect TPlot::legendValues() const
+QRect TPlot::legendValue(int trace) const
 {
-    return QRect(layout_.legend.left + legend::value * cell_.width, layout_.legend.top + cell_.height,
-                 8 * cell_.width, model_.traceCount() * cell_.height + cell_.height / 2);
+    return QRect(layout_.legend.left + legend::value * cell_.width, layout_.legend.top + (trace + 1) * cell_.height,
+                 8 * cell_.width, cell_.height);
 }
 
 void TPlot::apply(const PlotTick& tick)
 {
-    lastTickRegion_ = QRegion();
     if (!tick.sampled || !layers_.valid())
         return;
-    const QPoint origin(layout_.plot.left, layout_.plot.top);
     if (tick.redraw) {
         drawCurves();
+        drawn(QRect(), true, tick.show);
     } else {
-        const QRect dirty = drawStep(tick.step, model_.chart());
-        if (tick.show && !tick.step.scroll && !composePending_) {
-            layers_.compose(dirty);
-            lastTickRegion_ += dirty.translated(origin);
-        }
+        drawn(drawStep(tick.step, model_.chart()), tick.step.scroll > 0, tick.show);
     }
-    // What is not shown now (the trigger holds the display) is composed whole when it is.
-    composePending_ = composePending_ || tick.redraw || tick.step.scroll > 0 || !tick.show;
-    if (tick.show && composePending_) {
-        layers_.compose();
-        composePending_ = false;
-        lastTickRegion_ += plotRect();
-    }
-    lastTickRegion_ += legendValues();
-    update(lastTickRegion_);
 }
 
+// The legend rows whose value changed since they were last repainted.
+QRegion TPlot::changedBesidePlot()
+{
+    QRegion changed;
+    valuesShown_.resize(static_cast<std::size_t>(model_.traceCount()));
+    for (int i = 0; i < model_.traceCount(); ++i) {
+        std::string value = model_.valueText(i);
+        if (value == valuesShown_[static_cast<std::size_t>(i)])
+            continue;
+        valuesShown_[static_cast<std::size_t>(i)] = std::move(value);
+        changed += legendValue(i);
+    }
+    return changed;
+}
+
+// Text the paint does not reach is not laid out: a tick repaints a few pixels
+// of curve and the legend values that changed.
 void TPlot::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QRegion& exposed = event->region();
     const PlotScheme scheme = paintPicture(painter, event->rect());
     painter.setPen(colourFromBgr(scheme.text));
-    if (const auto labels = model_.yLabels())
-        drawRange(painter, QRect(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1), labels->first,
-                  labels->second);
-    painter.drawText(qtRect(layout_.timeStrip), Qt::AlignHCenter | Qt::AlignVCenter,
-                     latin1(timeScaleText(model_.shownSecondsPerDivision())));
+    const QRect range(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1);
+    if (exposed.intersects(range))
+        if (const auto labels = model_.yLabels())
+            drawRange(painter, range, labels->first, labels->second);
+    if (exposed.intersects(qtRect(layout_.timeStrip)))
+        painter.drawText(qtRect(layout_.timeStrip), Qt::AlignHCenter | Qt::AlignVCenter,
+                         latin1(timeScaleText(model_.shownSecondsPerDivision())));
     drawCursors(painter);
-    drawLegend(painter);
+    if (exposed.intersects(qtRect(layout_.legend)))
+        drawLegend(painter, exposed);
 }
 
-void TPlot::drawLegend(QPainter& painter)
+void TPlot::drawLegend(QPainter& painter, const QRegion& exposed)
 {
-    LegendPainter legend(painter, qtRect(layout_.legend), cell_);
+    LegendPainter legend(painter, qtRect(layout_.legend), cell_, exposed);
     legend.headers(false);
     const StripChart& chart = model_.chart();
     for (int i = 0; i < chart.traceCount(); ++i) {
         const int row = i + 1;
+        if (!legend.rowExposed(row))
+            continue;
         const bool selected = i == model_.selected();
         if (selected)
             legend.invert(row, legend::label, legend::selectedWidth);
@@ -200,7 +210,7 @@ TMultiPlot::TMultiPlot(ShellServices& shell, PlotSource& source, QWidget* parent
                    {plotFileMenu(cmdOpen, cmdSave, cmdPrint, cmdExit), {QStringLiteral("&Graph"), graph},
                     {QStringLiteral("&Line"), {{cmdEditLine, QStringLiteral("&Edit Line")}}}},
                    buttons, cmdExit, keys);
-    client_ = new TPlot(*this, model_, this);
+    client_ = new TPlot(*this, model_, shell_.frames(), this);
     // Wide enough for the legend's last readout in the plot font.
     finish(*client_, std::max(initialSize.width(), legendClientWidth(legend::multiPlotColumns, client_->cell())),
            initialSize.height());

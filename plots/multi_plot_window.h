@@ -16,10 +16,11 @@ class TMultiPlot;
 // The client: the chart and its legend.
 class TPlot final : public PlotCanvas {
 public:
-    TPlot(TMultiPlot& frame, MultiPlot& model, QWidget* parent);
+    TPlot(TMultiPlot& frame, MultiPlot& model, FrameClock& frames, QWidget* parent);
 
     void rebuild() override;
-    // Draws what one tick recorded: its segments, composed where they fell.
+    // Draws what one tick recorded, its segments; the next frame composes
+    // where they fell and repaints that and the legend values that changed.
     void apply(const PlotTick& tick);
     const MultiPlotLayout& layout() const { return layout_; }
 
@@ -32,15 +33,17 @@ private:
     void rightClickBeside() override;
     void leftClickBeside(QPoint at) override;
     void cursorPicked() override;
-    void drawLegend(QPainter& painter);
+    QRegion changedBesidePlot() override;
+    void drawLegend(QPainter& painter, const QRegion& exposed);
     void drawCurves();
     int legendRowAt(int y) const;
-    QRect legendValues() const;
+    // A trace's value in the legend.
+    QRect legendValue(int trace) const;
 
     TMultiPlot& frame_;
     MultiPlot& model_;
     MultiPlotLayout layout_;
-    bool composePending_ = false;
+    std::vector<std::string> valuesShown_;  // the legend's values as last repainted
 };
 
 class TMultiPlot final : public PlotFrame<MultiPlot> {

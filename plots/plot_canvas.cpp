@@ -13,12 +13,47 @@
 
 namespace kvx {
 
-PlotCanvas::PlotCanvas(PlotModel& plot, QWidget* parent) : QWidget(parent), plot_(plot)
+PlotCanvas::PlotCanvas(PlotModel& plot, FrameClock& frames, QWidget* parent)
+    : QWidget(parent), plot_(plot), frames_(frames, *this, [this] { showFrame(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     cell_ = usePlotFont(*this);
+}
+
+void PlotCanvas::drawn(const QRect& dirty, bool whole, bool shown)
+{
+    pending_ |= dirty;
+    wholePending_ = wholePending_ || whole || !shown;
+    held_ = !shown;
+    frames_.request();
+}
+
+void PlotCanvas::shownWhole()
+{
+    pending_ = QRect();
+    wholePending_ = false;
+}
+
+void PlotCanvas::showFrame()
+{
+    lastTickRegion_ = QRegion();
+    if (!layers_.valid())
+        return;
+    if (!held_) {
+        if (wholePending_) {
+            layers_.compose();
+            lastTickRegion_ += plotRect();
+        } else if (!pending_.isEmpty()) {
+            layers_.compose(pending_);
+            lastTickRegion_ += pending_.translated(plotRect().topLeft());
+        }
+        shownWhole();
+    }
+    lastTickRegion_ += changedBesidePlot();
+    if (!lastTickRegion_.isEmpty())
+        update(lastTickRegion_);
 }
 
 QRect PlotCanvas::plotRect() const

@@ -1,6 +1,8 @@
 // The client every plot window draws in: the plot font and its character
-// cell, the off-screen layers of the plot area and the region the last tick
-// asked to repaint. A paint starts with the background and the plot's picture
+// cell, the off-screen layers of the plot area and the region the last frame
+// asked to repaint. Ticks draw on the layers as they sample; what they drew
+// is composed and repainted at the next frame, while the window is on the
+// screen. A paint starts with the background and the plot's picture
 // (drawn anew first when the window moved to a screen of another pixel
 // ratio); a resize lays the client out anew. The mouse drives the cursors of
 // a paused plot: a right click in the plot places them, a left click there
@@ -19,11 +21,13 @@
 #include "plots/plot_axis.h"
 #include "plots/plot_colours.h"
 #include "plots/plot_layers.h"
+#include "ui/window_frames.h"
 
 class QPainter;
 
 namespace kvx {
 
+class FrameClock;
 class PlotModel;
 class StripChart;
 struct ChartStep;
@@ -33,7 +37,7 @@ class PlotCanvas : public QWidget {
 public:
     const PlotLayers& layers() const { return layers_; }
     CharCell cell() const { return cell_; }
-    // What the last tick asked to repaint, in client pixels (for tests).
+    // What the last frame asked to repaint, in client pixels (for tests).
     const QRegion& lastTickRegion() const { return lastTickRegion_; }
     bool ready() const { return layers_.valid(); }
     // Lays the client out anew and draws every layer from the recording.
@@ -42,7 +46,16 @@ public:
     std::function<void()> cursorsMoved;
 
 protected:
-    PlotCanvas(PlotModel& plot, QWidget* parent);
+    PlotCanvas(PlotModel& plot, FrameClock& frames, QWidget* parent);
+
+    // A tick drew `dirty` on the layers (plot pixels), or changed the whole
+    // picture; with `shown` false the picture is held (a trigger waits) and
+    // goes out whole once it is shown again. It is shown at the next frame.
+    void drawn(const QRect& dirty, bool whole, bool shown = true);
+    // The layers were composed and the client repainted whole: nothing waits.
+    void shownWhole();
+    // What else a frame repaints beside the plot (legend values that changed).
+    virtual QRegion changedBesidePlot() { return {}; }
 
     // The plot area in client pixels, as the last layout put it.
     virtual PixelRect plotArea() const = 0;
@@ -86,6 +99,13 @@ protected:
 private:
     void notifyCursors();
     std::optional<QPoint> panFrom_;
+
+    void showFrame();
+
+    QRect pending_;              // drawn since the last frame, in plot pixels
+    bool wholePending_ = false;  // the whole picture is to be composed
+    bool held_ = false;          // the last tick held the picture back
+    WindowFrames frames_;
 };
 
 }  // namespace kvx

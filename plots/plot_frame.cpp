@@ -1,8 +1,9 @@
 #include "plots/plot_frame.h"
 
 #include <QAction>
-#include <QIcon>
 #include <QToolButton>
+
+#include "ui/resource_icon.h"
 
 namespace kvx {
 
@@ -72,7 +73,7 @@ void setUpPlotFrame(CommandFrame& frame, const std::vector<PopupSpec>& menus, co
     all.insert(all.end(), keys.begin(), keys.end());
     for (const auto& [key, command] : all)
         frame.addAccelerator(QKeySequence(QString::fromLatin1(key)), command);
-    frame.setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
+    frame.setWindowIcon(resourceIcon(QStringLiteral(":/bmp1003.svg")));
 }
 
 }  // namespace kvx

@@ -21,8 +21,8 @@ QColor inkColour(legend::Ink ink)
 
 }  // namespace
 
-LegendPainter::LegendPainter(QPainter& painter, const QRect& box, CharCell cell)
-    : painter_(painter), box_(box), cell_(cell), ascent_(QFontMetrics(painter.font()).ascent())
+LegendPainter::LegendPainter(QPainter& painter, const QRect& box, CharCell cell, const QRegion& exposed)
+    : painter_(painter), box_(box), cell_(cell), exposed_(exposed), ascent_(QFontMetrics(painter.font()).ascent())
 {
     painter_.fillRect(box_, Qt::white);
     painter_.setPen(Qt::black);
@@ -36,9 +36,19 @@ void LegendPainter::headers(bool readoutsOnly)
             text(0, header.column, header.text, inkColour(header.ink));
 }
 
+bool LegendPainter::rowExposed(int row) const
+{
+    return exposed_.intersects(QRect(box_.left(), box_.top() + row * cell_.height, box_.width(), cell_.height));
+}
+
 void LegendPainter::text(int row, int column, const std::string& text, QColor colour)
 {
     if (text.empty())
+        return;
+    // Where the text can reach: a character of the font may be a little wider than its cell.
+    const QRect reach(box_.left() + column * cell_.width, box_.top() + row * cell_.height,
+                      static_cast<int>(text.size() + 1) * (cell_.width + 1), cell_.height);
+    if (!exposed_.intersects(reach))
         return;
     painter_.setPen(colour);
     painter_.drawText(box_.left() + column * cell_.width, box_.top() + row * cell_.height + ascent_, latin1(text));

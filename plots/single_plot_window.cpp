@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPushButton>
@@ -12,12 +11,14 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <tuple>
 
 #include "plots/plot_frame.h"
 #include "plots/plot_qt.h"
 #include "services/shell_services.h"
 #include "setup/session.h"
 #include "ui/dialogs.h"
+#include "ui/resource_icon.h"
 
 namespace kvx {
 
@@ -68,8 +69,8 @@ void arrangeSinglePlots(ShellServices& shell, Arrangement arrangement)
     }
 }
 
-THistogramView::THistogramView(THistogram& window, SinglePlot& model)
-    : PlotCanvas(model, &window), window_(window), model_(model)
+THistogramView::THistogramView(THistogram& window, SinglePlot& model, FrameClock& frames)
+    : PlotCanvas(model, frames, &window), window_(window), model_(model)
 {
 }
 
@@ -85,39 +86,43 @@ void THistogramView::rebuild()
     if (model_.chart().traceCount() > 0)
         drawTrace(model_.chart().curve(0), model_.trace());
     layers_.compose();
+    shownWhole();
     update();
 }
 
 void THistogramView::apply(const PlotTick& tick)
 {
-    lastTickRegion_ = QRegion();
     if (!tick.sampled || !layers_.valid() || model_.chart().traceCount() == 0)
         return;
-    QRect dirty = drawStep(tick.step, model_.chart());
-    if (tick.step.scroll > 0) {
-        layers_.compose();
-        dirty = QRect(0, 0, layout_.plot.width + 1, layout_.plot.height + 1);
-    } else {
-        layers_.compose(dirty);
-    }
-    lastTickRegion_ = dirty.translated(layout_.plot.left, layout_.plot.top);
-    update(lastTickRegion_);
+    drawn(drawStep(tick.step, model_.chart()), tick.step.scroll > 0);
 }
 
+// Text the paint does not reach is not laid out: a tick repaints a few pixels of curve.
 void THistogramView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QRegion& exposed = event->region();
     const PlotScheme scheme = paintPicture(painter, event->rect());
     const int ascent = QFontMetrics(font()).ascent();
     drawCursors(painter);
     painter.setPen(colourFromBgr(scheme.text));
-    const auto lines = model_.readouts();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        painter.drawText(2, readoutTop + static_cast<int>(i) * cell_.height + ascent, latin1(lines[i]));
-    const auto [top, bottom] = model_.rangeLabels();
-    drawRange(painter, QRect(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1), top, bottom);
-    painter.drawText(layout_.plot.left, layout_.plot.bottom() + 2 + ascent,
-                     latin1(singleTimeScaleText(model_.shownSecondsPerDivision())));
+    // The readout column, left of the plot.
+    constexpr int readoutLines = std::tuple_size_v<decltype(model_.readouts())>;
+    const QRect readouts(0, readoutTop, layout_.plot.left, readoutLines * cell_.height);
+    if (exposed.intersects(readouts)) {
+        const auto lines = model_.readouts();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            painter.drawText(2, readoutTop + static_cast<int>(i) * cell_.height + ascent, latin1(lines[i]));
+    }
+    const QRect range(0, layout_.plot.top, layout_.plot.left - 2, layout_.plot.height + 1);
+    if (exposed.intersects(range)) {
+        const auto [top, bottom] = model_.rangeLabels();
+        drawRange(painter, range, top, bottom);
+    }
+    const QRect timeScale(layout_.plot.left, layout_.plot.bottom() + 2, width() - layout_.plot.left, cell_.height);
+    if (exposed.intersects(timeScale))
+        painter.drawText(layout_.plot.left, layout_.plot.bottom() + 2 + ascent,
+                         latin1(singleTimeScaleText(model_.shownSecondsPerDivision())));
 }
 
 void THistogramView::rightClickBeside()
@@ -140,13 +145,13 @@ THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotI
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(QStringLiteral(":/bmp1003.svg")));
-    client_ = new THistogramView(*this, model_);
+    setWindowIcon(resourceIcon(QStringLiteral(":/bmp1003.svg")));
+    client_ = new THistogramView(*this, model_, shell_.frames());
     setCanvas(*client_);
     for (std::size_t i = 0; i < faces.size(); ++i) {
         auto* button = new QPushButton(this);
         button->setGeometry(static_cast<int>(i) * buttonStep, client_->cell().height, buttonSide, buttonSide);
-        button->setIcon(QIcon(plotButtonIcon(faces[i].picture)));
+        button->setIcon(resourceIcon(plotButtonIcon(faces[i].picture)));
         button->setToolTip(QString::fromLatin1(faces[i].hint));
         button->setFocusPolicy(Qt::NoFocus);
         const int command = faces[i].command;
@@ -170,7 +175,7 @@ THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotI
     for (const ButtonSpec& spec : PlotTuning::buttons(true)) {
         auto* button = new QPushButton(this);
         button->setFixedSize(buttonSide, buttonSide);
-        button->setIcon(QIcon(spec.icon));
+        button->setIcon(resourceIcon(spec.icon));
         const auto key = std::find_if(tuningKeys.begin(), tuningKeys.end(),
                                       [&](const auto& k) { return k.second == spec.command; });
         button->setToolTip(spec.hint + QStringLiteral(" (") + QString::fromLatin1(key->first) + QLatin1Char(')'));

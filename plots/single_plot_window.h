@@ -27,7 +27,7 @@ class THistogram;
 // The client: the whole window under the buttons.
 class THistogramView final : public PlotCanvas {
 public:
-    THistogramView(THistogram& window, SinglePlot& model);
+    THistogramView(THistogram& window, SinglePlot& model, FrameClock& frames);
 
     void rebuild() override;
     void apply(const PlotTick& tick);

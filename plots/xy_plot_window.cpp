@@ -29,8 +29,8 @@ constexpr QSize initialSize(600, 450);
 
 }  // namespace
 
-TXYPlot::TXYPlot(TXYFrame& frame, XyPlot& model, QWidget* parent)
-    : PlotCanvas(model, parent), frame_(frame), model_(model)
+TXYPlot::TXYPlot(TXYFrame& frame, XyPlot& model, FrameClock& frames, QWidget* parent)
+    : PlotCanvas(model, frames, parent), frame_(frame), model_(model)
 {
 }
 
@@ -41,36 +41,36 @@ void TXYPlot::rebuild()
     resetLayers(model_.gridOn() ? pixelsPerDivision : 0);
     layers_.drawPolyline(model_.curve(), traceColour(model_.axis(XyPlot::xAxis)), model_.lineWidth());
     layers_.compose();
+    shownWhole();
     update();
 }
 
 void TXYPlot::apply(const XyTick& tick)
 {
-    lastTickRegion_ = QRegion();
     if (!tick.sampled || !layers_.valid())
         return;
     const QColor colour = traceColour(model_.axis(XyPlot::xAxis));
     if (tick.redrawCurve) {
         layers_.clearCurves();
         layers_.drawPolyline(model_.curve(), colour, model_.lineWidth());
-        layers_.compose();
-        lastTickRegion_ = plotRect();
+        drawn(QRect(), true);
     } else if (tick.segment) {
-        const QRect dirty = layers_.drawSegment(tick.segment->first, tick.segment->second, colour, model_.lineWidth());
-        layers_.compose(dirty);
-        lastTickRegion_ = dirty.translated(layout_.plot.left, layout_.plot.top);
+        drawn(layers_.drawSegment(tick.segment->first, tick.segment->second, colour, model_.lineWidth()), false);
     }
-    update(lastTickRegion_);
 }
 
+// Text the paint does not reach is not laid out: a tick repaints a few pixels of curve.
 void TXYPlot::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QRegion& exposed = event->region();
     const PlotScheme scheme = paintPicture(painter, event->rect());
     drawCursors(painter);
     painter.setPen(colourFromBgr(scheme.text));
-    drawLabels(painter);
-    LegendPainter legend(painter, qtRect(layout_.legend), cell_);
+    drawLabels(painter, exposed);
+    if (!exposed.intersects(qtRect(layout_.legend)))
+        return;
+    LegendPainter legend(painter, qtRect(layout_.legend), cell_, exposed);
     if (model_.axisSet(XyPlot::xAxis) && model_.axisSet(XyPlot::yAxis)) {
         legend.headers(true);
         if (model_.paused() && model_.hasCursors()) {
@@ -80,23 +80,24 @@ void TXYPlot::paintEvent(QPaintEvent* event)
     }
 }
 
-void TXYPlot::drawLabels(QPainter& painter)
+void TXYPlot::drawLabels(QPainter& painter, const QRegion& exposed)
 {
     const QRect column = qtRect(layout_.yLabels).adjusted(0, 0, -3, 0);
     const PlotTrace& y = model_.axis(XyPlot::yAxis);
     const PlotTrace& x = model_.axis(XyPlot::xAxis);
-    if (model_.axisSet(XyPlot::yAxis)) {
+    // The Y label downwards, a character a line, in the middle of the column.
+    const std::string label = model_.axisSet(XyPlot::yAxis) ? axisLabel(y.item.label.view()) : std::string();
+    const int top = column.center().y() - static_cast<int>(label.size()) * cell_.height / 2;
+    const QRect labelColumn(column.left(), top, 2 * cell_.width, static_cast<int>(label.size()) * cell_.height);
+    if (model_.axisSet(XyPlot::yAxis) && exposed.intersects(column.united(labelColumn))) {
         const auto [yMin, yMax] = model_.shownRange(XyPlot::yAxis);
         drawRange(painter, column, formatNumber("%6.0f", yMax), formatNumber("%6.0f", yMin));
-        // The Y label downwards, a character a line, in the middle of the column.
-        const std::string label = axisLabel(y.item.label.view());
-        const int top = column.center().y() - static_cast<int>(label.size()) * cell_.height / 2;
         for (std::size_t i = 0; i < label.size(); ++i)
             painter.drawText(QRect(column.left(), top + static_cast<int>(i) * cell_.height, 2 * cell_.width, cell_.height),
                              Qt::AlignCenter, QString(QChar::fromLatin1(label[i])));
     }
-    if (model_.axisSet(XyPlot::xAxis)) {
-        const QRect under(layout_.plot.left, layout_.plot.bottom() + 1, layout_.plot.width + 1, cell_.height);
+    const QRect under(layout_.plot.left, layout_.plot.bottom() + 1, layout_.plot.width + 1, cell_.height);
+    if (model_.axisSet(XyPlot::xAxis) && exposed.intersects(under.united(qtRect(layout_.xLabels)))) {
         const auto [xMin, xMax] = model_.shownRange(XyPlot::xAxis);
         painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, latin1(formatNumber("%-6.0f", xMin)));
         painter.drawText(under, Qt::AlignRight | Qt::AlignTop, latin1(formatNumber("%6.0f", xMax)));
@@ -142,7 +143,7 @@ TXYFrame::TXYFrame(ShellServices& shell, PlotSource& source, QWidget* parent, Pl
                    buttons, cmdExit, {tuningKeys.begin(), tuningKeys.end()});
     addTailEdit();
     showTail();
-    client_ = new TXYPlot(*this, model_, this);
+    client_ = new TXYPlot(*this, model_, shell_.frames(), this);
     // Wide enough for the legend's last readout in the plot font.
     finish(*client_, std::max(initialSize.width(), legendClientWidth(legend::xyPlotColumns, client_->cell())),
            initialSize.height());

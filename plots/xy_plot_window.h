@@ -18,7 +18,7 @@ class TXYFrame;
 
 class TXYPlot final : public PlotCanvas {
 public:
-    TXYPlot(TXYFrame& frame, XyPlot& model, QWidget* parent);
+    TXYPlot(TXYFrame& frame, XyPlot& model, FrameClock& frames, QWidget* parent);
 
     void rebuild() override;
     void apply(const XyTick& tick);
@@ -30,7 +30,7 @@ protected:
 
 private:
     PixelRect plotArea() const override { return layout_.plot; }
-    void drawLabels(QPainter& painter);
+    void drawLabels(QPainter& painter, const QRegion& exposed);
 
     TXYFrame& frame_;
     XyPlot& model_;

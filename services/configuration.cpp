@@ -355,6 +355,13 @@ void readStoreDelay(FieldReader in, HostSettings& settings)
         settings.storeDelayMs = static_cast<unsigned>(ms);
 }
 
+void readFrameRate(FieldReader in, HostSettings& settings)
+{
+    std::int32_t hz = 0;
+    if (in.number(hz) && hz >= 1 && hz <= 1000)
+        settings.framesPerSecond = hz;
+}
+
 // "V;0" or "V;1": the Load check off or on. "V;2;hash" or "V;3;hash": a
 // secret, taken only in its stored (hashed) form.
 void readSecret(FieldReader in, HostSettings& settings)
@@ -394,6 +401,7 @@ void readLine(std::string_view line, HostSettings& settings, SessionIdentity& co
     case 'D': readStation(in, settings); break;
     case 'E': readTrace(in, settings); break;
     case 'Y': readStoreDelay(in, settings); break;
+    case 'R': readFrameRate(in, settings); break;
     case 'K': readText(in, settings.calculator, HostSettings::calculatorCapacity); break;
     case 'N': readEsNumberRule(in, settings); break;
     case 'V': readSecret(in, settings); break;
@@ -501,6 +509,8 @@ void appendSettings(std::string& out, const HostSettings& s)
         out += "E;1\n";
     if (s.storeDelayMs != defaultStoreDelayMs)
         appendFormatted(out, "Y;%u\n", s.storeDelayMs);
+    if (s.framesPerSecond != defaultFramesPerSecond)
+        appendFormatted(out, "R;%d\n", s.framesPerSecond);
     if (!s.calculator.empty())
         appendFormatted(out, "K;%s\n", fieldText(s.calculator).c_str());
     if (!s.esNumberGivesLevel1)

@@ -20,6 +20,9 @@ namespace kvx {
 
 inline constexpr const char* configurationFileName = "PELORIN.INI";
 
+// How often the live windows show what their polls changed (line "R;hz").
+inline constexpr int defaultFramesPerSecond = 25;
+
 struct FontSetting {
     static constexpr std::size_t nameCapacity = 30;
     std::string name;
@@ -85,6 +88,9 @@ struct HostSettings {
     // Whether the controller's ES number typed in decimal gives level 1 (line
     // "N;0" turns this built-in password off).
     bool esNumberGivesLevel1 = true;
+    // Frames per second of the live windows (line "R;hz", written when not
+    // the default); the screen's own refresh rate caps it.
+    int framesPerSecond = defaultFramesPerSecond;
     // Why PELORIN.INI could not be read at start, empty when it was read or
     // was not there. While it is set the file is never written over: the
     // settings it holds would be replaced by defaults.

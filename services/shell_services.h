@@ -7,6 +7,7 @@
 
 namespace kvx {
 
+class FrameClock;
 class Host;
 class Link;
 class SerialPort;
@@ -24,6 +25,8 @@ public:
     virtual Link& link() = 0;
     virtual Host& host() = 0;
     virtual WindowRegistry& registry() = 0;
+    // The clock at whose frames the live windows show what their ticks changed.
+    virtual FrameClock& frames() = 0;
 
     // The title, then the menu and toolbar, after the controller, the setup
     // or the online state changed.

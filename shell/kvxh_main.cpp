@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "sim/demo_bus.h"
 #include "sim/sim_serial_device.h"
 #include "ui/qt_host.h"
+#include "ui/resource_icon.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("KVX Host");
-    QApplication::setWindowIcon(QIcon(":/kvxh_icon.svg"));
+    QApplication::setWindowIcon(kvx::resourceIcon(":/kvxh_icon.svg"));
 
     if (options.demo) {
         std::string error;

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
@@ -64,6 +63,7 @@
 #include "ui/dialogs.h"
 #include "ui/manual.h"
 #include "ui/qt_host.h"
+#include "ui/resource_icon.h"
 #include "ui/screen_window.h"
 
 namespace kvx {
@@ -133,13 +133,14 @@ TMainwin::TMainwin(HostSettings& settings, ControllerSession& session, SerialPor
       debugWireTrace_([](std::string_view line) { traceLine(line); })
 {
     setWindowTitle("KVXH");
-    setWindowIcon(QIcon(":/kvxh_icon.svg"));
+    setWindowIcon(resourceIcon(":/kvxh_icon.svg"));
     for (const auto& accelerator : mainwin::mainAccelerators())
         addAccelerator(keySequenceFor(accelerator.key), accelerator.command);
     setCentralWidget(new TLogo(settings_.workingDirectory, this, std::move(firstPainted)));
 
     settings_.keptText.clear();
     readConfiguration(settings_, session_.identity);
+    frames_.setRate(settings_.framesPerSecond);
     configureTrace(settings_.workingDirectory, settings_.traceOn);
     link_.setWireTrace(settings_.traceOn ? &debugWireTrace_ : nullptr);
     readSetup(session_, session_.identityWord(), settings_.workingDirectory, host_);
@@ -505,7 +506,7 @@ void TMainwin::about()
 {
     QMessageBox box(this);
     box.setWindowTitle("About KVXH");
-    box.setIconPixmap(QIcon(":/kvxh_icon.svg").pixmap(48, 48));
+    box.setIconPixmap(resourceIcon(":/kvxh_icon.svg").pixmap(48, 48));
     box.setText("<b>KVXH</b><br>Version1.15");
     const BuildInfo& build = buildInfo();
     box.setInformativeText(qt(build.summary + ".\nRelease " + build.version + ", " + buildText(build) +

@@ -20,6 +20,7 @@
 #include "services/window_registry.h"
 #include "shell/main_menu.h"
 #include "ui/command_frame.h"
+#include "ui/frame_timer.h"
 
 namespace kvx {
 
@@ -71,6 +72,7 @@ public:
 
     const mainwin::MainMenuState& menuState() const { return menu_; }
     WindowRegistry& registry() override { return registry_; }
+    FrameClock& frames() override { return frames_; }
     int accessLevel() const override { return accessLevel_; }
     void setAccessLevel(int level) override;
     bool offline() const override { return offline_; }
@@ -114,6 +116,7 @@ private:
     SerialPort& port_;
     Link& link_;
     Host& host_;
+    FrameTimer frames_{defaultFramesPerSecond};
     WindowRegistry registry_;
     mainwin::MainMenuState menu_;
     QTimer timer_;

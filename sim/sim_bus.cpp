@@ -128,6 +128,15 @@ std::optional<std::uint8_t> SimBus::takeForHost(Clock::time_point now)
     return byte;
 }
 
+std::size_t SimBus::arrivedForHost(Clock::time_point now) const
+{
+    // In the order they arrive: the first that has not arrived ends the count.
+    std::size_t count = 0;
+    while (count < toHost_.size() && toHost_[count].at <= now)
+        ++count;
+    return count;
+}
+
 std::vector<std::uint8_t> SimBus::hostBytes() const
 {
     std::vector<std::uint8_t> bytes;

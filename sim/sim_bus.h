@@ -70,6 +70,8 @@ public:
     std::optional<Clock::time_point> nextArrival() const;
     // Takes the next byte that has arrived by `now`.
     std::optional<std::uint8_t> takeForHost(Clock::time_point now);
+    // How many bytes for the host have arrived by `now`.
+    std::size_t arrivedForHost(Clock::time_point now) const;
     void discardHostInput() { toHost_.clear(); }
 
     // Exclusive use of the host side, as a real port gives it.

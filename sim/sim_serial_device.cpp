@@ -40,14 +40,30 @@ bool SimSerialDevice::applyLine(const LineSettings& line)
 
 bool SimSerialDevice::write(std::span<const std::uint8_t> bytes)
 {
+    return send(bytes, {});
+}
+
+bool SimSerialDevice::writeThenPause(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause)
+{
+    return send(bytes, pause);
+}
+
+// The line knows when the last stop bit leaves: one wait to then and the pause after it.
+bool SimSerialDevice::send(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause)
+{
     if (bus_.unplugged) {
         error_ = "The simulated line was disconnected.";
         return false;
     }
     const auto sent = bus_.hostSends(bytes, Clock::now());
     if (bus_.timingModel)
-        std::this_thread::sleep_until(sent);
+        std::this_thread::sleep_until(sent + pause);
     return true;
+}
+
+std::size_t SimSerialDevice::bytesWaiting() const
+{
+    return bus_.arrivedForHost(bus_.timingModel ? Clock::now() : Clock::time_point::max());
 }
 
 ReadStatus SimSerialDevice::readByte(std::uint8_t& byte, std::chrono::milliseconds timeout)

@@ -18,12 +18,16 @@ public:
     bool applyLine(const LineSettings& line) override;
     bool enableKernelRs485() override { return true; }
     bool write(std::span<const std::uint8_t> bytes) override;
+    bool writeThenPause(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause) override;
     ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
+    std::size_t bytesWaiting() const override;
     void setRts(bool on) override { bus_.hostRts(on); }
     void discardInput() override { bus_.discardHostInput(); }
     std::string errorText() const override { return error_; }
 
 private:
+    bool send(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause);
+
     SimBus& bus_;
     bool open_ = false;
     std::string error_;

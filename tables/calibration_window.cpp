@@ -89,7 +89,8 @@ void TCalibrateClient::paintEvent(QPaintEvent*)
 
 TCalibrateFrame::TCalibrateFrame(ShellServices& shell, QWidget* parent)
     : LiveWindowOf(window_, parent), shell_(shell), logic_(shell),
-      window_(shell, *this, *this, Slot::Calibration, &logic_.live())
+      window_(shell, *this, *this, Slot::Calibration, &logic_.live()),
+      frames_(shell.frames(), *this, [this] { client_->update(); })
 {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -169,8 +170,9 @@ void TCalibrateFrame::tick()
     }
     if (logic_.takeAvailabilityChange())
         updateCommands();
+    // What the tick changed is painted at the next frame.
     if (logic_.takeTextChange())
-        client_->update();
+        frames_.request();
 }
 
 void TCalibrateFrame::refreshTitle()

@@ -13,6 +13,7 @@
 #include "ui/hint_strip.h"
 #include "ui/live_window.h"
 #include "ui/screen_window.h"
+#include "ui/window_frames.h"
 
 namespace kvx {
 
@@ -57,6 +58,7 @@ private:
     CalibrationScreen logic_;
     ScreenWindow window_;
     TCalibrateClient* client_ = nullptr;
+    WindowFrames frames_;
 };
 
 // Main window command 10010 for the types that calibrate on this screen:

@@ -39,7 +39,8 @@ TLVDT::TLVDT(ShellServices& shell, QWidget* parent, unsigned settleMs)
     : LiveWindowOf(window_, parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), shell_(shell),
       logic_(shell, settleMs),
       window_(shell, *this, *this, Slot::Lvdt, &logic_.live()),
-      geometry_(geometryFor(screenFont(shell.settings().screenFont.name, shell.settings().screenFont.size, parent)))
+      geometry_(geometryFor(screenFont(shell.settings().screenFont.name, shell.settings().screenFont.size, parent))),
+      frames_(shell.frames(), *this, [this] { update(); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("LVDT Setup"));
@@ -148,8 +149,9 @@ void TLVDT::tick()
         window_.closeAfterTick();
         return;
     }
+    // What the tick changed is painted at the next frame.
     if (logic_.takeChange())
-        update();
+        frames_.request();
 }
 
 void TLVDT::refreshTitle()

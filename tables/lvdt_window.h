@@ -12,6 +12,7 @@
 #include "tables/lvdt_setup.h"
 #include "ui/live_window.h"
 #include "ui/screen_window.h"
+#include "ui/window_frames.h"
 
 class QKeyEvent;
 class QPushButton;
@@ -63,6 +64,7 @@ private:
     QSlider* slider_ = nullptr;
     std::optional<int> markerDrawn_;
     bool syncing_ = false;
+    WindowFrames frames_;
 };
 
 // Main window command 121: opens the LVDT setup window unless it is open.

@@ -26,6 +26,7 @@
 #include "tables/table_setup_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/qt_host.h"
+#include "ui/resource_icon.h"
 #include "ui/screen_font.h"
 
 namespace kvx {
@@ -366,7 +367,7 @@ TTableFrame::TTableFrame(ShellServices& shell, QWidget* parent, FileChooser* cho
     for (const auto& [command, icon, hint] : {std::tuple{increaseScans, ":/editor_increase.svg", "Increase"},
                                               std::tuple{decreaseScans, ":/editor_decrease.svg", "Decrease"}}) {
         auto* button = new QToolButton(toolbar());
-        button->setIcon(QIcon(QString::fromLatin1(icon)));
+        button->setIcon(resourceIcon(QString::fromLatin1(icon)));
         button->setToolTip(QString::fromLatin1(hint));
         button->setAutoRaise(true);
         const int id = command;

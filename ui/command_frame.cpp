@@ -2,13 +2,14 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QIcon>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+
+#include "ui/resource_icon.h"
 
 namespace kvx {
 
@@ -81,7 +82,7 @@ void CommandFrame::setToolbar(const std::vector<ButtonSpec>& buttons)
     buttons_.clear();
     for (const auto& definition : buttons) {
         auto* button = new QToolButton(toolbar_);
-        button->setIcon(QIcon(definition.icon));
+        button->setIcon(resourceIcon(definition.icon));
         button->setToolTip(definition.hint);
         button->setAutoRaise(true);
         // A greyed command's button stays down and does nothing.

@@ -1,29 +1,25 @@
 #include "ui/text_page_view.h"
 
-#include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace kvx {
 
-namespace {
-
-QColor qtColour(PageColour colour)
+TextPageView::TextPageView(const TextPage& page, const QFont& font, QWidget* parent)
+    : TextPageView(page, font, parent, Look{})
 {
-    return QColor::fromRgb(static_cast<QRgb>(colour));
 }
 
-}  // namespace
-
-TextPageView::TextPageView(const TextPage& page, const QFont& font, QWidget* parent) : QWidget(parent), page_(page)
+TextPageView::TextPageView(const TextPage& page, const QFont& font, QWidget* parent, Look look)
+    : QWidget(parent), page_(page), painter_(font), look_(std::move(look))
 {
     setFont(font);
-    setAutoFillBackground(false);
-}
-
-QSize TextPageView::cellSize() const
-{
-    const QFontMetrics metrics(font());
-    return {std::max(metrics.horizontalAdvance('M'), 1), std::max(metrics.height(), 1)};
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The first paint shows the whole page; changes are counted from here.
+    takeChangedSpans(page_, shown_);
+    page_.markPainted();
 }
 
 QSize TextPageView::sizeHint() const
@@ -34,34 +30,39 @@ QSize TextPageView::sizeHint() const
 
 int TextPageView::rowTop(int row) const
 {
-    return row * cellSize().height();
+    return look_.origin.y() + row * cellSize().height();
 }
 
-void TextPageView::refresh()
+QRegion TextPageView::refresh()
 {
-    if (page_.changed())
-        update();
+    if (!page_.changed())
+        return {};
+    const QSize cell = cellSize();
+    QRegion region;
+    for (const ChangedSpan& span : takeChangedSpans(page_, shown_))
+        region += QRect(look_.origin.x() + span.first * cell.width(), rowTop(span.row),
+                        (span.last - span.first + 1) * cell.width(), cell.height());
+    page_.markPainted();
+    if (!region.isEmpty())
+        update(region);
+    return region;
 }
 
-void TextPageView::paintEvent(QPaintEvent*)
+void TextPageView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setFont(font());
+    const QRect area = event->rect();
+    painter.fillRect(area, look_.fill);
+    paintBeneath(painter, area);
     const QSize cell = cellSize();
-    const int ascent = QFontMetrics(font()).ascent();
-    painter.fillRect(rect(), Qt::white);
-    for (int row = 0; row < page_.rows(); ++row)
-        for (int column = 0; column < page_.columns(); ++column) {
-            const PageCell& c = page_.cell(column, row);
-            const QRect box(column * cell.width(), rowTop(row), cell.width(), cell.height());
-            if (c.background != PageColour::White)
-                painter.fillRect(box, qtColour(c.background));
-            if (c.character != ' ') {
-                painter.setPen(qtColour(c.foreground));
-                painter.drawText(box.x(), box.y() + ascent, QString(QChar::fromLatin1(c.character)));
-            }
-        }
-    page_.markPainted();
+    const int firstColumn = std::max(0, (area.left() - look_.origin.x()) / cell.width());
+    const int lastColumn = std::min(page_.columns() - 1, (area.right() - look_.origin.x()) / cell.width());
+    for (int row = 0; row < page_.rows(); ++row) {
+        const int top = rowTop(row);
+        if (top > area.bottom() || top + cell.height() <= area.top())
+            continue;
+        painter_.drawRow(painter, page_, row, firstColumn, lastColumn, look_.origin.x(), top, look_.showThrough);
+    }
 }
 
 }  // namespace kvx

@@ -71,6 +71,7 @@
 #include "plots/step_figures_panel.h"
 #include "plots/xy_plot_window.h"
 #include "services/configuration.h"
+#include "services/frame_clock.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
 #include "setup/session.h"
@@ -147,6 +148,8 @@ public:
     Link& link() override { return link_; }
     Host& host() override { return host_; }
     WindowRegistry& registry() override { return registry_; }
+    // A picture shows the page as its last tick left it.
+    FrameClock& frames() override { return frames_; }
     void refreshTitle() override {}
     void rebuildMenu() override {}
     void screensChanged() override {}
@@ -207,6 +210,7 @@ private:
     PictureHost host_;
     SerialPort port_{settings_.serial, sim::simOrHostFactory(bus)};
     Link link_{port_, settings_.serial, session_.identity, host_};
+    FramesAtOnce frames_;
     WindowRegistry registry_;
     int level_ = 2;
     bool offline_ = false;

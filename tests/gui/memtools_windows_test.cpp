@@ -32,7 +32,7 @@
 #include "support/online_controller.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
-#include "ui/changed_cells_view.h"
+#include "ui/text_page_view.h"
 
 namespace kvx::test {
 namespace {

@@ -1,12 +1,15 @@
 // The motion data window, the channel voltmeter and the data log dialog
 // offscreen over the demo line: live values drawn where the setup puts them,
 // only changed cells repainted, Tab, Space and pointer selection, the close
-// from a tick, and a data log run that writes its file and reports it.
+// from a tick, one icon per picture however often the window opens, and a
+// data log run that writes its file and reports it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,11 +21,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "monitor/channel_voltmeter_window.h"
 #include "monitor/data_log_dialog.h"
 #include "monitor/motion_window.h"
+#include "plots/plot_windows.h"
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
 #include "support/gui_support.h"
@@ -236,6 +241,51 @@ TEST_F(MonitorWindowsTest, ACloseRequestClosesOnTheNextTick)
     EXPECT_FALSE(shell.windows.isOpen(Slot::MotionData));
     settle();
     EXPECT_FALSE(frame);
+}
+
+TEST_F(MonitorWindowsTest, OpeningTheWindowAgainAddsNoIcons)
+{
+    // One icon per picture: an icon made anew for each window renders and
+    // caches its pixmaps under keys of its own, so the pixmap cache would grow
+    // with every window opened. The icons of the motion data window and of a
+    // single plot it opens, window and buttons, rendered as they are shown,
+    // keep their keys from one opening to the next. (Qt's own extension
+    // buttons, "qt_...", have icons that go with them.)
+    const auto iconsShown = [](std::initializer_list<QWidget*> windows) {
+        std::set<qint64> keys;
+        for (QWidget* window : windows) {
+            QList<QIcon> icons{window->windowIcon()};
+            for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+                if (!button->icon().isNull() && !button->objectName().startsWith(QLatin1String("qt_")))
+                    icons.append(button->icon());
+            for (const QIcon& icon : icons) {
+                EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+                keys.insert(icon.cacheKey());
+            }
+        }
+        return keys;
+    };
+    std::set<qint64> first;
+    for (int open = 0; open < 3; ++open) {
+        openMotionData(shell, nullptr, false);
+        ASSERT_NE(window(), nullptr);
+        window()->plots().openSinglePlot({0, 0});
+        auto* plot = dynamic_cast<QWidget*>(shell.windows.at(Slot::SinglePlot1));
+        ASSERT_NE(plot, nullptr);
+        const std::set<qint64> keys = iconsShown({window(), plot});
+        if (open == 0) {
+            first = keys;
+            EXPECT_GT(first.size(), 2u) << "the window icon and the plot's buttons'";
+        } else {
+            EXPECT_EQ(keys, first) << "opened " << open + 1 << " times";
+        }
+        window()->close();
+        settle();
+        EXPECT_EQ(shell.windows.at(Slot::SinglePlot1), nullptr);
+    }
+    openVoltmeterFrame(shell, nullptr);  // another picture, another icon
+    ASSERT_NE(shell.windows.at(Slot::VoltmeterFrame), nullptr);
+    EXPECT_FALSE(first.contains(dynamic_cast<QWidget*>(shell.windows.at(Slot::VoltmeterFrame))->windowIcon().cacheKey()));
 }
 
 TEST_F(MonitorWindowsTest, DataLogWritesItsFileAndReportsTheSamples)

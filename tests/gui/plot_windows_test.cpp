@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -236,6 +239,155 @@ TEST_F(PlotWindowsTest, LayersAtTwiceTheDevicePixelsAndComposedOnlyWhereDrawn)
     layers.compose();
     EXPECT_FALSE(dark(30, 30)) << "the segment moved 10 pixels (20 device pixels) left";
     EXPECT_TRUE(dark(10, 30));
+}
+
+// The curves as they were kept before the ring: every scroll moved them left
+// in memory; the picture is the background with them over it.
+class MovingCurves {
+public:
+    MovingCurves(const PlotLayers& layers) : ratio_(layers.ratio())
+    {
+        curves_ = QImage(layers.shown().size(), QImage::Format_ARGB32_Premultiplied);
+        curves_.setDevicePixelRatio(ratio_);
+        curves_.fill(Qt::transparent);
+    }
+    void draw(const std::vector<PixelPoint>& points, QColor colour, int width)
+    {
+        QPainter painter(&curves_);
+        painter.setRenderHint(QPainter::Antialiasing, ratio_ > 1.0);
+        QPen pen(colour, width);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        QPolygon polygon;
+        for (const PixelPoint& p : points)
+            polygon << QPoint(p.x, p.y);
+        painter.drawPolyline(polygon);
+    }
+    void scroll(int pixels)
+    {
+        const int before = static_cast<int>(std::lround(scrolled_ * ratio_));
+        scrolled_ += pixels;
+        const int shift = static_cast<int>(std::lround(scrolled_ * ratio_)) - before;
+        const QImage was = curves_.copy();
+        curves_.fill(Qt::transparent);
+        QPainter painter(&curves_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(-shift / ratio_, 0), was);
+    }
+    QImage picture(const QImage& background) const
+    {
+        QImage out = background.copy();
+        QPainter painter(&out);
+        painter.drawImage(QPoint(0, 0), curves_);
+        return out;
+    }
+
+private:
+    qreal ratio_;
+    double scrolled_ = 0;
+    QImage curves_;
+};
+
+TEST_F(PlotWindowsTest, TheCurveRingShowsWhatMovingTheCurvesShowed)
+{
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        PlotLayers layers;
+        layers.resize(100, 40, ratio);
+        layers.paintBackground(Qt::white, Qt::black, 25, std::nullopt);
+        MovingCurves moving(layers);
+        int y = 20;
+        // Enough steps to go round the ring several times, each new piece at
+        // the right edge, where the ring's end falls once it has turned.
+        for (int step = 0; step < 60; ++step) {
+            const int next = 5 + (step * 13) % 30;
+            const std::vector<PixelPoint> piece = {{92, y}, {100, next}};
+            const QColor colour = step % 2 ? Qt::red : Qt::blue;
+            const int width = 1 + step % 3;
+            layers.drawSegment(piece[0], piece[1], colour, width);
+            moving.draw(piece, colour, width);
+            if (step % 10 == 9) {  // now and then a curve across the whole width
+                const std::vector<PixelPoint> across = {{0, 2}, {50, 38}, {100, 2}};
+                layers.drawPolyline(across, Qt::darkGreen, 1);
+                moving.draw(across, Qt::darkGreen, 1);
+            }
+            layers.scroll(7);
+            moving.scroll(7);
+            y = next;
+            layers.compose();
+            ASSERT_EQ(layers.shown(), moving.picture(layers.background())) << "after step " << step;
+        }
+    }
+}
+
+// The demo line with a clock that moves only when the test says.
+class SteppedClockShell final : public SimShell {
+public:
+    std::int64_t clockMs() const override { return nowMs; }
+    std::int64_t nowMs = 1000;
+};
+
+TEST(PlotFramesTest, WhatTheFramesRepaintAddsUpToTheWholePicture)
+{
+    // Each frame repaints only what changed; painting just that, frame after
+    // frame, over the first whole picture must give the picture a whole paint gives.
+    enum class Kind { Multi, Xy, Single };
+    for (const Kind kind : {Kind::Multi, Kind::Xy, Kind::Single}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        SteppedClockShell shell;
+        TempDir dir;
+        // The line's values move with the stepped clock, so the legend's values change.
+        ASSERT_TRUE(connectToDemo(shell, dir.path(), "SEKB2044v205.ini", 2 << 8 | 'B', {'B', 'B', 2, 2044, 205, true},
+                                  [&shell] { return static_cast<double>(shell.nowMs) / 1000.0; }));
+        // Fast enough that the strip charts scroll within the ticks below.
+        shell.hostSettings.multiPlot.secondsPerDivision = 0.1f;
+        shell.hostSettings.singlePlot.secondsPerDivision = 0.1f;
+        openMotionData(shell, nullptr, false);
+        auto* frame = dynamic_cast<TMotionFrame*>(shell.windows.at(Slot::MotionData));
+        ASSERT_NE(frame, nullptr);
+        for (int item : {0, 1, 2}) {
+            const MonitorItem& at = (*shell.controllerSession.motionGroups)[0].items[static_cast<std::size_t>(item)];
+            frame->page().selectAt(at.column, at.row);
+        }
+        PlotCanvas* client = nullptr;
+        QWidget* window = nullptr;
+        if (kind == Kind::Multi) {
+            frame->plots().openMultiPlot();
+            window = frame->plots().multiPlot();
+            client = &frame->plots().multiPlot()->client();
+        } else if (kind == Kind::Xy) {
+            frame->plots().openXyPlot();
+            window = frame->plots().xyPlot();
+            client = &frame->plots().xyPlot()->client();
+        } else {
+            frame->plots().openSinglePlot({0, 0});
+            window = frame->plots().singlePlot(0);
+            client = &frame->plots().singlePlot(0)->client();
+        }
+        ASSERT_NE(client, nullptr);
+        window->resize(460, 400);
+        settle();
+        for (int skipped = 0; skipped < 3; ++skipped) {
+            shell.nowMs += 20;
+            shell.windows.tick(true, {});
+        }
+        QImage screen = client->grab().toImage();
+        int repainted = 0;
+        for (int tick = 0; tick < 60; ++tick) {
+            shell.nowMs += 50;
+            shell.windows.tick(true, {});
+            const QRegion region = client->lastTickRegion();
+            if (region.isEmpty())
+                continue;
+            ++repainted;
+            client->render(&screen, region.boundingRect().topLeft(), region);
+        }
+        EXPECT_GT(repainted, 10);
+        EXPECT_EQ(screen, client->grab().toImage());
+        frame->close();
+        settle();
+    }
 }
 
 TEST_F(PlotWindowsTest, TraceDialogChecksTheRangeAndTheFreeAddress)

@@ -1,6 +1,11 @@
 // Framing, check bytes, SOH doubling, retries and the link error box.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "link/commands.h"
 #include "link/delay.h"
 #include "link/link.h"
@@ -204,6 +209,127 @@ TEST_F(TransactTest, NineBitModeSendsTheStationAloneWithMarkParity)
     EXPECT_EQ(hostSide, expected);
     EXPECT_EQ(bus.wire().back(), (sim::WireEvent{Kind::Line, 0x00, false})) << "16 equal bytes XOR to a check byte of 0";
     EXPECT_EQ(data, Bytes(16, 0x33));
+}
+
+// The simulated line, with its reads counted: a read made while nothing has
+// arrived waits for its byte, a wake-up of the thread.
+class CountedWaits final : public SerialDevice {
+public:
+    CountedWaits(sim::SimBus& bus, int& waits) : line_(bus), waits_(waits) {}
+    bool open(const std::string& path) override { return line_.open(path); }
+    void close() override { line_.close(); }
+    bool applyLine(const LineSettings& line) override { return line_.applyLine(line); }
+    bool enableKernelRs485() override { return true; }
+    bool write(std::span<const std::uint8_t> bytes) override { return line_.write(bytes); }
+    bool writeThenPause(std::span<const std::uint8_t> bytes, std::chrono::microseconds pause) override
+    {
+        return line_.writeThenPause(bytes, pause);
+    }
+    ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override
+    {
+        waits_ += line_.bytesWaiting() == 0 ? 1 : 0;
+        return line_.readByte(byte, timeout);
+    }
+    std::size_t bytesWaiting() const override { return line_.bytesWaiting(); }
+    void setRts(bool on) override { line_.setRts(on); }
+    void discardInput() override { line_.discardInput(); }
+    std::string errorText() const override { return line_.errorText(); }
+
+private:
+    sim::SimSerialDevice line_;
+    int& waits_;
+};
+
+TEST_F(TransactTest, AnAnswerOnTheTimedLineIsWaitedForAtItsStartItsRestAndItsLastByte)
+{
+    struct Case {
+        ProtocolMode mode;
+        std::size_t bytes;
+    };
+    for (const Case c : {Case{ProtocolMode::Soh, 2}, Case{ProtocolMode::Soh, 64}, Case{ProtocolMode::NineBit, 2},
+                         Case{ProtocolMode::NineBit, 64}}) {
+        SCOPED_TRACE(c.bytes);
+        sim::SimBus timed;
+        timed.timingModel = true;
+        auto& controller = timed.add('A', 57600, c.mode, sim::Generation::Newer);
+        controller.poke(0x1000, Bytes(c.bytes, 0x33));
+        int waits = 0;
+        SerialSettings line;
+        line.protocolMode = c.mode;
+        line.replyTimeoutMs = 60;  // opening waits that long for an echo
+        line.ports[0].devicePath = "sim";
+        SerialPort timedPort(line, [&](const std::string&) { return std::make_unique<CountedWaits>(timed, waits); });
+        ASSERT_TRUE(timedPort.openPort(57600, '1'));
+        Link timedLink(timedPort, line, session, host);
+        waits = 0;
+        Bytes data(c.bytes);
+        ASSERT_EQ(readBlock16(timedLink, 'A', 0x1000, data), LinkError::None);
+        EXPECT_EQ(data, Bytes(c.bytes, 0x33));
+        // Byte by byte it was one wait for each of the answer's bytes.
+        EXPECT_LE(waits, 3) << "the answer's " << c.bytes + 1 << " bytes";
+    }
+}
+
+// A device on which the first answer byte comes and then nothing: it notes
+// how long each read may wait.
+class FirstByteOnly final : public SerialDevice {
+public:
+    explicit FirstByteOnly(std::vector<std::chrono::milliseconds>& timeouts) : timeouts_(timeouts) {}
+    bool open(const std::string&) override { return true; }
+    void close() override {}
+    bool applyLine(const LineSettings&) override { return true; }
+    bool enableKernelRs485() override { return true; }
+    bool write(std::span<const std::uint8_t>) override
+    {
+        firstPending_ = true;
+        return true;
+    }
+    ReadStatus readByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override
+    {
+        timeouts_.push_back(timeout);
+        if (!std::exchange(firstPending_, false))
+            return ReadStatus::Timeout;
+        byte = 0x01;
+        return ReadStatus::Byte;
+    }
+    void setRts(bool) override {}
+    void discardInput() override {}
+    std::string errorText() const override { return {}; }
+
+private:
+    std::vector<std::chrono::milliseconds>& timeouts_;
+    bool firstPending_ = false;
+};
+
+TEST_F(TransactTest, AnAnswerThatStopsTimesOutOneReplyTimeoutAfterItsLastByteAsBefore)
+{
+    // The rest of the answer is slept for; the byte that does not come is
+    // then waited for only what is left of the reply timeout.
+    struct Case {
+        std::uint32_t baud;
+        std::size_t answerLength;
+    };
+    for (const Case c : {Case{19200, 3}, Case{19200, 65}, Case{9600, 65}}) {
+        SCOPED_TRACE(c.answerLength);
+        std::vector<std::chrono::milliseconds> timeouts;
+        SerialSettings line;
+        line.replyTimeoutMs = 60;
+        line.ports[0].devicePath = "fake";
+        SerialPort fakePort(line, [&](const std::string&) { return std::make_unique<FirstByteOnly>(timeouts); });
+        ASSERT_TRUE(fakePort.openPort(c.baud, '1'));
+        Link fakeLink(fakePort, line, session, host);
+        timeouts.clear();
+        setRequest(fakeLink, {0x01, 'A', '4', 0x00, 0x7F, 0x10});
+        EXPECT_EQ(fakeLink.transact(c.answerLength, 1), LinkError::Timeout);
+        ASSERT_GE(timeouts.size(), 2u);
+        EXPECT_EQ(timeouts[0], std::chrono::milliseconds(60));  // the answer's start
+        // All but the last of the answer's bytes after its start were slept for.
+        const auto slept = std::min<std::chrono::nanoseconds>(
+            fakePort.byteTime() * static_cast<long>(c.answerLength - 1), std::chrono::milliseconds(60));
+        const auto allowed = slept + timeouts[1];
+        EXPECT_GE(allowed, std::chrono::milliseconds(60));
+        EXPECT_LT(allowed, std::chrono::milliseconds(61));
+    }
 }
 
 TEST_F(TransactTest, LinkErrorBoxTexts)

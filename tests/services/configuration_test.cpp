@@ -62,6 +62,7 @@ struct FullSet {
         settings.serial.ports[5] = {"rfc2217://plc-gw:2001", DirectionControl::None, 120};
         settings.traceOn = true;
         settings.storeDelayMs = 750;
+        settings.framesPerSecond = 50;
         settings.calculator = "speedcrunch";
         settings.printerFont = {"Arial", 12};
         settings.screenFont = {"DejaVu Sans Mono", 11};
@@ -85,6 +86,7 @@ struct FullSet {
                "P;6;rfc2217://plc-gw:2001;none;120\n"
                "E;1\n"
                "Y;750\n"
+               "R;50\n"
                "K;speedcrunch\n"
                "F;Arial;12;DejaVu Sans Mono;11\n"
                "C;0x00C0C0C0;0x00FFFFFF;0x000000FF;0x00123456;0x00000000\n"
@@ -414,6 +416,10 @@ const LineCase lineCases[] = {
          EXPECT_TRUE(s.loadCheck);
          EXPECT_TRUE(s.level2CodeHash.empty());
      }},
+    {"R line sets the live windows' frame rate", "R;10\n",
+     [](const HostSettings& s, const SessionIdentity&) { EXPECT_EQ(s.framesPerSecond, 10); }},
+    {"R line of no frames is ignored", "R;0\n",
+     [](const HostSettings& s, const SessionIdentity&) { EXPECT_EQ(s.framesPerSecond, defaultFramesPerSecond); }},
 };
 
 class LineKinds : public ConfigurationTest, public ::testing::WithParamInterface<LineCase> {};

@@ -13,11 +13,13 @@
 
 namespace kvx::test {
 
+// `clock`: the time the line's moving values follow.
 inline ::testing::AssertionResult connectToDemo(SimShell& shell, const std::filesystem::path& workingDirectory,
                                                 const char* project, std::uint16_t identityWord,
-                                                SessionIdentity identity)
+                                                SessionIdentity identity,
+                                                const sim::DemoClock& clock = sim::wallDemoClock())
 {
-    sim::populateDemoBus(shell.bus);
+    sim::populateDemoBus(shell.bus, clock);
     shell.hostSettings.serial.replyTimeoutMs = 5;
     shell.hostSettings.workingDirectory = workingDirectory;
     if (!shell.openSimLine())

@@ -11,6 +11,7 @@
 #include "link/protocol_mode.h"
 #include "link/serial_port.h"
 #include "services/configuration.h"
+#include "services/frame_clock.h"
 #include "services/shell_services.h"
 #include "services/window_registry.h"
 #include "setup/session.h"
@@ -20,6 +21,20 @@
 
 namespace kvx::test {
 
+// The tests' frame clock: each request is shown at once, as if a frame came
+// after every tick; with `held` set, requests wait for the test's showFrame().
+class TestFrames final : public FrameClock {
+public:
+    bool held = false;
+
+protected:
+    void frameWanted() override
+    {
+        if (!held)
+            showFrame();
+    }
+};
+
 class SimShell : public ShellServices {
 public:
     HostSettings& settings() override { return hostSettings; }
@@ -28,6 +43,7 @@ public:
     Link& link() override { return serialLink; }
     Host& host() override { return scriptedHost; }
     WindowRegistry& registry() override { return windows; }
+    FrameClock& frames() override { return testFrames; }
     void refreshTitle() override { ++titleRefreshes; }
     void rebuildMenu() override { ++menuRebuilds; }
     void screensChanged() override { ++screenChanges; }
@@ -52,6 +68,7 @@ public:
     ScriptedHost scriptedHost;
     SerialPort serialPort{hostSettings.serial, sim::simOrHostFactory(bus)};
     Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, scriptedHost};
+    TestFrames testFrames;
     WindowRegistry windows;
     int titleRefreshes = 0;
     int menuRebuilds = 0;
