@@ -113,7 +113,7 @@ TEST_F(DemoWindowTest, TheCalibrationValuesStandApartFromTheirLabels)
     int rows = 0;
     for (int top = 0; top + metrics.height() <= panel.height(); top += metrics.height()) {
         // The rows of each box, the left one first.
-        for (const auto [from, to] : {std::pair{0, panel.width() / 2}, std::pair{panel.width() / 2, panel.width()}}) {
+        for (const auto& [from, to] : {std::pair{0, panel.width() / 2}, std::pair{panel.width() / 2, panel.width()}}) {
             int lastBlack = -1;
             int firstBlue = -1;
             for (int x = from; x < to; ++x)
