@@ -515,13 +515,23 @@ void TMainwin::about()
     box.exec();
 }
 
+bool TMainwin::refusePattern(const QString& chosen, std::string_view caption)
+{
+    if (!isFilePattern(chosen))
+        return false;
+    host_.ask(QFileInfo(chosen).fileName().toStdString() + " is a pattern, not a file name: a layout's name may not "
+                                                            "hold * or ?.",
+              caption, Buttons::Ok, Icon::Warning);
+    return true;
+}
+
 void TMainwin::saveLayout()
 {
     host_.beep();
     const PollingHold hold(session_);
     const auto file = chooseSaveFile(this, qt(layoutSaveTitle), layoutFilter,
                                      qtPath(settings_.workingDirectory / layoutInitialName));
-    if (!file)
+    if (!file || refusePattern(*file, layoutSaveTitle))
         return;
     // The dialog asked about the name as typed; with ".lay" added it may name another file.
     const std::filesystem::path chosen = file->toStdString();
@@ -559,7 +569,7 @@ void TMainwin::openLayout()
     const PollingHold hold(session_);
     const auto file = chooseOpenFile(this, qt(layoutOpenTitle), layoutFilter,
                                      qtPath(settings_.workingDirectory / layoutInitialName));
-    if (file) {
+    if (file && !refusePattern(*file, layoutOpenTitle)) {
         const auto enabled = [this](int command) {
             const auto* item = menu_.item(command);
             return item && item->enabled;
