@@ -150,20 +150,15 @@ class Lines {
 public:
     explicit Lines(std::string_view text) : text_(text) {}
 
-    // The next line without its line end (LF or CR LF), cut to `limit`
+    // The next line without its line end (LF, CR LF or CR), cut to `limit`
     // characters; the rest of a longer line is skipped. False at the end.
     bool next(std::size_t limit, std::string& line)
     {
-        line.clear();
-        if (at_ >= text_.size())
+        std::string_view whole = nextLine(text_, at_);
+        if (whole.empty())
             return false;
-        const std::size_t end = std::min(text_.find('\n', at_), text_.size());
-        line.assign(text_.substr(at_, std::min(end - at_, limit + 1)));
-        at_ = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() > limit)
-            line.resize(limit);
+        whole.remove_suffix(lineEndOf(whole).size());
+        line.assign(whole.substr(0, limit));
         return true;
     }
     // Where the next line starts, to come back to it.

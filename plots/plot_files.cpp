@@ -263,6 +263,7 @@ std::optional<std::string> readWhole(const std::filesystem::path& path, std::str
                                                     : read.reason;
         return std::nullopt;
     }
+    normalizeLineEnds(content);
     return content;
 }
 

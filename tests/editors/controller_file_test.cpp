@@ -10,6 +10,7 @@
 
 #include "setup/session.h"
 #include "setup/trace.h"
+#include "support/line_ends.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -388,20 +389,25 @@ TEST_F(ControllerFileTest, LineEndsAndOverlongLines)
 {
     define({{'W', "a"}, {'W', "b"}, {'W', "c"}});
     defineTables(1, 0);
-    auto cells = markedCells();
-    // A file from the old platform (CR LF), with a comment far longer than a line may be.
-    const std::string content = "  42 B 1\r\n1 | " + std::string(300, 'x') + "\r\n2\r\n3\r\n"
-                                "VelocityTable\r\n4.5\r\n" + std::string(100, ' ') + "9\r\n5.5, more\r\n"
-                                "Table\r\n7\r\n";
-    ASSERT_TRUE(read(content, cells));
-    EXPECT_EQ(cells[0].bits, 1u);
-    EXPECT_EQ(cells[1].bits, 2u);
-    EXPECT_EQ(cells[2].bits, 3u);
-    EXPECT_EQ(cells[3].asFloat(), 4.5f);
-    EXPECT_EQ(cells[4].asFloat(), 5.5f);   // the blank 100-character line held no number in its first 59
-    EXPECT_EQ(cells[5].bits, marker);
-    EXPECT_EQ(session.tableValueCount, 1);
-    EXPECT_EQ(session.tableValues[0], 7.0f);
+    // A file from the old platform (CR LF), or from an editor that ends lines
+    // with CR alone, with a comment far longer than a line may be.
+    const std::string lines = "  42 B 1\n1 | " + std::string(300, 'x') + "\n2\n3\n"
+                              "VelocityTable\n4.5\n" + std::string(100, ' ') + "9\n5.5, more\n"
+                              "Table\n7\n";
+    for (const std::string lineEnd : {"\r\n", "\r"}) {
+        SCOPED_TRACE(lineEnd == "\r" ? "CR" : "CR LF");
+        auto cells = markedCells();
+        session.tableValueCount = 0;
+        ASSERT_TRUE(read(test::withLineEnds(lines, lineEnd), cells));
+        EXPECT_EQ(cells[0].bits, 1u);
+        EXPECT_EQ(cells[1].bits, 2u);
+        EXPECT_EQ(cells[2].bits, 3u);
+        EXPECT_EQ(cells[3].asFloat(), 4.5f);
+        EXPECT_EQ(cells[4].asFloat(), 5.5f);   // the blank 100-character line held no number in its first 59
+        EXPECT_EQ(cells[5].bits, marker);
+        EXPECT_EQ(session.tableValueCount, 1);
+        EXPECT_EQ(session.tableValues[0], 7.0f);
+    }
 }
 
 // A file that ends, or reaches its tables, before every parameter has its
