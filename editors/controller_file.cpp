@@ -425,8 +425,12 @@ bool readControllerFile(ControllerSession& session, const std::filesystem::path&
     if (path.empty())
         return false;
     std::string text;
-    if (!readTextFile(path, maxControllerFileSize, text)) {
-        host.ask("Cannot open file", readCaption, Buttons::Ok, Icon::None);
+    if (const TextFileRead read = readTextFile(path, maxControllerFileSize, text); !read) {
+        host.ask(read.failure == ReadFailure::TooLarge
+                     ? "Cannot open file " + path.string() + ": it is larger than " +
+                           std::to_string(maxControllerFileSize >> 20) + " MiB."
+                     : std::string("Cannot open file"),
+                 readCaption, Buttons::Ok, Icon::None);
         return false;
     }
     Lines lines(text);
@@ -465,14 +469,27 @@ bool openControllerFile(ControllerSession& session, const std::filesystem::path&
     if (!readControllerFile(session, path, session.identity.typeLetter, cells, host))
         return false;
     session.pendingValues = std::move(cells);
+    session.pendingValuesUnread = false;
     session.fileName = path.string();
     session.fileNameKnown = true;
     session.fileModified = false;
     return true;
 }
 
+bool refuseUnreadValues(const ControllerSession& session, Host& host)
+{
+    if (!session.pendingValuesUnread)
+        return false;
+    host.ask("Not all values could be read from the controller, so they are not saved: the file would hold values "
+             "the controller does not have. Read the controller again (or open a file), then save.",
+             writeCaption, Buttons::Ok, Icon::Warning);
+    return true;
+}
+
 bool saveControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host)
 {
+    if (refuseUnreadValues(session, host))
+        return false;
     std::string error;
     if (!writeControllerFile(session, path, session.pendingValues, &error)) {
         host.ask("Cannot write file " + (error.empty() ? path.string() : error), writeCaption, Buttons::Ok,

@@ -10,6 +10,8 @@
 
 #include "setup/session.h"
 #include "setup/trace.h"
+#include "setup/values.h"
+#include "support/demo_session.h"
 #include "support/line_ends.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_host.h"
@@ -483,6 +485,11 @@ TEST_F(ControllerFileTest, OnlyARegularFileIsRead)
         EXPECT_FALSE(readControllerFile(session, path, 'B', cells, host)) << path;
         EXPECT_EQ(cells[0].bits, marker);
     }
+    // A file past the size limit says so, as the other readers do.
+    const auto big = dir.write("big.TOV", "  42 B 1\n" + std::string(4u << 20, '\n'));
+    host.expect("Cannot open file " + big.string() + ": it is larger than 4 MiB.", "ReadFile");
+    auto cells = markedCells();
+    EXPECT_FALSE(readControllerFile(session, big, 'B', cells, host));
     host.verifyAllShown();
 }
 
@@ -630,6 +637,55 @@ TEST_F(ControllerFileTest, DeleteAsksAndDeletesOnlyThatFileOnOk)
     EXPECT_TRUE(std::filesystem::exists(dir / "A240316.TOV"));
     EXPECT_EQ(host.beeps, 2);
     EXPECT_EQ(host.shown.at(0).buttons, Buttons::OkCancel);
+    host.verifyAllShown();
+}
+
+// A read that failed part-way through the tables shows what it got, but the
+// values are marked: Save refuses them and keeps the old file (a file of them
+// would load cells the controller never gave into the next controller), until
+// a complete read or an opened file gives values that may be saved.
+TEST(UnreadValuesTest, SaveRefusesValuesOfAReadThatDidNotComplete)
+{
+    test::DemoShell shell;
+    shell.use(test::demoSej);
+    ControllerSession& s = shell.controllerSession;
+    ScriptedHost& host = shell.scriptedHost;
+    ASSERT_TRUE(s.velocityTablePresent);
+    const std::uint32_t entry3 = s.paramBaseAddress + 2u * static_cast<std::uint32_t>(s.tableColumns[0].number) + 12u;
+    bool failing = true;
+    shell.bus.find('E')->setReadHook([&](sim::SimController& self, std::uint32_t address, std::size_t) {
+        self.faults.corruptCheck = failing && address == entry3;
+    });
+    const std::string refusal = "Not all values could be read from the controller, so they are not saved: the file "
+                                "would hold values the controller does not have. Read the controller again (or open "
+                                "a file), then save.";
+    TempDir dir;
+    const auto file = dir.write("pump.SEJ", "the good file\n");
+    const auto readAsConnecting = [&] {
+        if (failing)
+            host.expect("KVX E: LRC CHECKSUM ERROR", "KVX COMMUNICATIONS");
+        const ValuesRead read = readAll(shell.serialLink, s, host);
+        takeCurrentValues(s);
+        return read;
+    };
+
+    const ValuesRead cut = readAsConnecting();
+    EXPECT_TRUE(cut && !cut.complete);
+    host.expect(refusal, "WriteFile");
+    EXPECT_FALSE(saveControllerFile(s, file, host));
+    EXPECT_EQ(dir.read("pump.SEJ"), "the good file\n");
+    EXPECT_FALSE(s.fileNameKnown);
+
+    failing = false;
+    EXPECT_TRUE(readAsConnecting().complete);
+    ASSERT_TRUE(saveControllerFile(s, file, host));
+    const std::string saved = dir.read("pump.SEJ");
+
+    failing = true;
+    readAsConnecting();
+    ASSERT_TRUE(openControllerFile(s, file, host));  // a whole file's values may be saved again
+    ASSERT_TRUE(saveControllerFile(s, file, host));
+    EXPECT_EQ(dir.read("pump.SEJ"), saved);
     host.verifyAllShown();
 }
 
