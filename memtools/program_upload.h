@@ -65,8 +65,9 @@ public:
     void cancel() { cancelRequested_ = true; }
 
     Outcome outcome() const { return outcome_; }
-    // Between an XOFF and its XON; a cancel still ends the upload at the next step.
-    bool waitingForXon() const { return waitingForXon_; }
+    // The XON is late: the pause after XOFF is over, and reads go on until it
+    // comes (up to 5000). A cancel still ends the upload at the next step.
+    bool xonOverdue() const { return waitingForXon_ && xonReadsLeft_ < xonReads; }
     // 0..100: pieces sent against the pieces a file of this length holds
     // at 47 bytes a line (for a file shorter than one such line, the share of
     // its bytes sent); 100 once the whole file went.

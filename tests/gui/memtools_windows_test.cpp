@@ -333,10 +333,11 @@ TEST_F(UploadDialogTest, CancelDuringTheXoffPauseEndsBeforeTheNextLine)
 TEST_F(UploadDialogTest, AWaitForXonShowsInTheGaugeAndCancelEndsIt)
 {
     receiver->schedule.stuckAt = 2;
+    shell.bus.timingModel = true;  // each read for XON takes its 5 ms, as on a real line
     shell.scriptedHost.openFileAnswers.push_back((dir.write("flash.ram", ":first\n:second\n:third\n")).string());
     QString during;
     whileOpen([&](TProgramUpload& dialog) {
-        QTimer::singleShot(500, &dialog, [&] {  // in the wait after XOFF
+        QTimer::singleShot(1300, &dialog, [&] {  // past the pause after XOFF, reading for XON
             during = dialog.gauge().text();
             dialog.cancelButton().click();
         });
