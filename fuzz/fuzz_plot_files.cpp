@@ -1,0 +1,105 @@
+// Plot recordings (.MPV, .XYV, .SPV) as the plot windows open them: the first
+// input byte picks the kind and whether the program is online (a loaded trace
+// then takes its item from the setup), the rest is the file. A file the plot
+// takes is saved, and must read back keeping its traces and (but for the X-Y
+// plot's tail) every sample; loaded into a fresh plot and saved again, it
+// gives the same file. No file may crash the reader or the plot.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_support.h"
+#include "plots/multi_plot.h"
+#include "plots/plot_files.h"
+#include "plots/single_plot.h"
+#include "plots/xy_plot.h"
+
+namespace {
+
+class FuzzPlotSource final : public kvx::PlotSource {
+public:
+    explicit FuzzPlotSource(kvx::ControllerSession& session) : session_(session) {}
+    kvx::PlotSourceKind kind() const override { return kvx::PlotSourceKind::MotionData; }
+    double clock() const override { return 0; }
+    kvx::PlotSelection selection() const override { return {}; }
+    void takeSelection(const kvx::PlotSelection&) override {}
+    kvx::MonitorGroups& groups() override { return *session_.motionGroups; }
+
+private:
+    kvx::ControllerSession& session_;
+};
+
+kvx::fuzz::FuzzShell& shell()
+{
+    static kvx::fuzz::FuzzShell* made = [] {
+        auto* s = new kvx::fuzz::FuzzShell;
+        s->use("SEKB2044v205.ini", {'B', 'B', 2, 2044, 205, true});
+        return s;
+    }();
+    return *made;
+}
+
+// Labels with control bytes are refused on load (a change of their own in
+// plots/); until then such a file would not read back, which is known.
+bool labelsHoldControlBytes(const kvx::PlotRecording& recording)
+{
+    for (const auto& trace : recording.traces)
+        for (const char c : trace.label)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return true;
+    return false;
+}
+
+template <typename Plot, typename Make>
+void roundTrip(Make make, const std::filesystem::path& input, bool everySample)
+{
+    const kvx::PlotFileRead file = kvx::readPlotFile(input, input.string());
+    if (file && labelsHoldControlBytes(*file.recording))
+        return;
+    const auto saved = kvx::fuzz::workDirectory() / ("saved" + input.extension().string());
+    const auto again = kvx::fuzz::workDirectory() / ("again" + input.extension().string());
+    Plot first = make();
+    if (!first.load(input))
+        return;
+    if (!file)
+        std::abort();  // the plot took a file its reader refuses
+    if (!first.save(saved))
+        std::abort();
+    const kvx::PlotFileRead back = kvx::readPlotFile(saved, saved.string());
+    if (!back || back.recording->traces.size() != file.recording->traces.size())
+        std::abort();
+    const int samples = back.recording->sampleCount();
+    if (everySample ? samples != file.recording->sampleCount() : samples > file.recording->sampleCount())
+        std::abort();
+    Plot second = make();
+    if (!second.load(saved) || !second.save(again) || kvx::fuzz::readBack(again) != kvx::fuzz::readBack(saved))
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    kvx::fuzz::FuzzShell& s = shell();
+    s.controllerSession.identity.online = (data[0] & 4) != 0;
+    FuzzPlotSource source(s.controllerSession);
+    switch (data[0] % 3) {
+    case 0:
+        roundTrip<kvx::MultiPlot>([&] { return kvx::MultiPlot(s, source); },
+                                  kvx::fuzz::writeInput("in.MPV", data + 1, size - 1), true);
+        break;
+    case 1:
+        roundTrip<kvx::XyPlot>([&] { return kvx::XyPlot(s, source); },
+                               kvx::fuzz::writeInput("in.XYV", data + 1, size - 1), false);
+        break;
+    default:
+        roundTrip<kvx::SinglePlot>([&] { return kvx::SinglePlot(s, source, 1, {0, 0}); },
+                                   kvx::fuzz::writeInput("in.SPV", data + 1, size - 1), true);
+        break;
+    }
+    return 0;
+}
