@@ -1,7 +1,9 @@
 #include "ui/screen_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -22,9 +25,47 @@
 
 namespace kvx {
 
+namespace {
+
+// How often a close that waits for a dialog looks again.
+constexpr int dialogWaitMs = 20;
+
+bool modalOtherThan(const QWidget& window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != &window;
+}
+
+// Holds the window's close events back while a modal dialog is up, and sends
+// the close again once it is gone.
+class CloseAfterDialogs final : public QObject {
+public:
+    explicit CloseAfterDialogs(QWidget& window) : QObject(&window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &window_ || event->type() != QEvent::Close || !modalOtherThan(window_))
+            return false;
+        event->ignore();
+        QTimer::singleShot(dialogWaitMs, &window_, [window = &window_] { window->close(); });
+        return true;
+    }
+
+private:
+    QWidget& window_;
+};
+
+}  // namespace
+
 ScreenWindow::ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen, Slot slot, LiveScreen* live)
     : shell_(shell), window_(window), entry_(shell, screen, slot), live_(live)
 {
+    window_.installEventFilter(new CloseAfterDialogs(window_));
+}
+
+bool ScreenWindow::dialogUp() const
+{
+    return modalOtherThan(window_);
 }
 
 void ScreenWindow::addLayoutShortcuts()

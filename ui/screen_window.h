@@ -4,7 +4,11 @@
 // its child windows without a close event); its frame geometry is what layouts
 // save and restore, the same rectangle both ways; Ctrl+O and Ctrl+S go to the
 // main window's layout commands; a close that the screen's logic defers to its
-// next tick is carried out once the timer's handler has returned.
+// next tick is carried out once the timer's handler has returned; and no close
+// goes ahead while a modal dialog or box is up: one runs its event loop inside
+// some window's code (often this window's own, with the dialog as its child),
+// and a window destroyed under it would take the running dialog or the code's
+// window with it. Such a close comes once the dialog is gone.
 #pragma once
 
 #include "services/registry_entry.h"
@@ -56,6 +60,9 @@ public:
     // the slot back.
     bool closeGoesAhead();
     bool forced() const { return forced_; }
+
+    // Whether a modal dialog or box other than this window is up (the close waits for it).
+    bool dialogUp() const;
 
 private:
     ShellServices& shell_;
