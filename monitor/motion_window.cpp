@@ -247,7 +247,7 @@ void MonitorFrame::tick()
     // A close requested (or a failed read) on an earlier tick closes now;
     // not while a dialog is up, which may be one of the plots' own.
     if (page_->live().closeDue()) {
-        if (window_.dialogUp())
+        if (window_.closeMustWait())
             return;
         plots_->closeSinglePlots();
         window_.closeAfterTick();

@@ -61,6 +61,7 @@
 #include "tables/table_builder_window.h"
 #include "ui/desktop_programs.h"
 #include "ui/dialogs.h"
+#include "ui/nested_events.h"
 #include "ui/manual.h"
 #include "ui/qt_host.h"
 #include "ui/resource_icon.h"
@@ -406,7 +407,7 @@ void TMainwin::tick()
     // read) lets no screen in between.
     if (session_.lineHeld)
         return;
-    registry_.tick(session_.pollingEnabled, [] { QCoreApplication::processEvents(); });
+    registry_.tick(session_.pollingEnabled, [] { handleEventsInPlace(); });
 }
 
 std::optional<WindowPlacement> TMainwin::placement() const

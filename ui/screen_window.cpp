@@ -22,32 +22,35 @@
 #include "services/live_screen.h"
 #include "services/screen_area.h"
 #include "services/shell_services.h"
+#include "ui/nested_events.h"
 
 namespace kvx {
 
 namespace {
 
-// How often a close that waits for a dialog looks again.
-constexpr int dialogWaitMs = 20;
+// How often a close that waits looks again.
+constexpr int closeWaitMs = 20;
 
-bool modalOtherThan(const QWidget& window)
+// A modal dialog or box other than the window is up, or events are handled in
+// place: either way some window's code lies below on the stack.
+bool closeMustWait(const QWidget& window)
 {
     const QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal != &window;
+    return (modal && modal != &window) || handlingEventsInPlace();
 }
 
-// Holds the window's close events back while a modal dialog is up, and sends
-// the close again once it is gone.
+// Holds the window's close events back while closeMustWait, and sends the
+// close again once it need not.
 class CloseAfterDialogs final : public QObject {
 public:
     explicit CloseAfterDialogs(QWidget& window) : QObject(&window), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &window_ || event->type() != QEvent::Close || !modalOtherThan(window_))
+        if (watched != &window_ || event->type() != QEvent::Close || !closeMustWait(window_))
             return false;
         event->ignore();
-        QTimer::singleShot(dialogWaitMs, &window_, [window = &window_] { window->close(); });
+        QTimer::singleShot(closeWaitMs, &window_, [window = &window_] { window->close(); });
         return true;
     }
 
@@ -63,9 +66,9 @@ ScreenWindow::ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen
     window_.installEventFilter(new CloseAfterDialogs(window_));
 }
 
-bool ScreenWindow::dialogUp() const
+bool ScreenWindow::closeMustWait() const
 {
-    return modalOtherThan(window_);
+    return kvx::closeMustWait(window_);
 }
 
 void ScreenWindow::addLayoutShortcuts()

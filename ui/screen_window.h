@@ -5,10 +5,11 @@
 // save and restore, the same rectangle both ways; Ctrl+O and Ctrl+S go to the
 // main window's layout commands; a close that the screen's logic defers to its
 // next tick is carried out once the timer's handler has returned; and no close
-// goes ahead while a modal dialog or box is up: one runs its event loop inside
-// some window's code (often this window's own, with the dialog as its child),
-// and a window destroyed under it would take the running dialog or the code's
-// window with it. Such a close comes once the dialog is gone.
+// goes ahead while a modal dialog or box is up or events are handled in place
+// (a wait on the line): either runs inside some window's code (often this
+// window's own, with the dialog as its child), and a window destroyed under
+// it would take the running dialog or the code's window with it. Such a close
+// comes once that is over.
 #pragma once
 
 #include "services/registry_entry.h"
@@ -61,8 +62,9 @@ public:
     bool closeGoesAhead();
     bool forced() const { return forced_; }
 
-    // Whether a modal dialog or box other than this window is up (the close waits for it).
-    bool dialogUp() const;
+    // Whether a close must wait: a modal dialog or box other than this window
+    // is up, or events are handled in place.
+    bool closeMustWait() const;
 
 private:
     ShellServices& shell_;
