@@ -1,6 +1,5 @@
 #include "ui/screen_window.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -11,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -31,23 +31,31 @@ namespace {
 // How often a close that waits looks again.
 constexpr int closeWaitMs = 20;
 
-// A modal dialog or box other than the window is up, or events are handled in
-// place: either way some window's code lies below on the stack.
-bool closeMustWait(const QWidget& window)
+int eventLoopLevel()
 {
-    const QWidget* modal = QApplication::activeModalWidget();
-    return (modal && modal != &window) || handlingEventsInPlace();
+    return QThread::currentThread()->loopLevel();
+}
+
+// An event loop runs inside the one the window was opened in (a modal dialog
+// or box, a menu, still running even once hidden), or events are handled in
+// place: either way some window's code lies below on the stack.
+bool closeMustWait(int openedAtLevel)
+{
+    return eventLoopLevel() > openedAtLevel || handlingEventsInPlace();
 }
 
 // Holds the window's close events back while closeMustWait, and sends the
 // close again once it need not.
 class CloseAfterDialogs final : public QObject {
 public:
-    explicit CloseAfterDialogs(QWidget& window) : QObject(&window), window_(window) {}
+    CloseAfterDialogs(QWidget& window, int openedAtLevel)
+        : QObject(&window), window_(window), openedAtLevel_(openedAtLevel)
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &window_ || event->type() != QEvent::Close || !closeMustWait(window_))
+        if (watched != &window_ || event->type() != QEvent::Close || !closeMustWait(openedAtLevel_))
             return false;
         event->ignore();
         QTimer::singleShot(closeWaitMs, &window_, [window = &window_] { window->close(); });
@@ -56,19 +64,20 @@ public:
 
 private:
     QWidget& window_;
+    int openedAtLevel_;
 };
 
 }  // namespace
 
 ScreenWindow::ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen, Slot slot, LiveScreen* live)
-    : shell_(shell), window_(window), entry_(shell, screen, slot), live_(live)
+    : shell_(shell), window_(window), entry_(shell, screen, slot), live_(live), openedAtLevel_(eventLoopLevel())
 {
-    window_.installEventFilter(new CloseAfterDialogs(window_));
+    window_.installEventFilter(new CloseAfterDialogs(window_, openedAtLevel_));
 }
 
 bool ScreenWindow::closeMustWait() const
 {
-    return kvx::closeMustWait(window_);
+    return kvx::closeMustWait(openedAtLevel_);
 }
 
 void ScreenWindow::addLayoutShortcuts()

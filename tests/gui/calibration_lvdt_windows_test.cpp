@@ -7,13 +7,14 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QEvent>
-#include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "link/controller_types.h"
@@ -249,9 +250,7 @@ TEST_F(DemoWindowTest, TheLvdtWindowOutlivesACloseThatComesDuringItsCloseSequenc
     EXPECT_TRUE(open) << "destroyed while its close sequence ran";
     EXPECT_EQ(controller->codesReceived, std::vector<char>{'0'});
     for (int wait = 0; wait < 100 && open; ++wait) {
-        QEventLoop pause;
-        QTimer::singleShot(5, &pause, &QEventLoop::quit);
-        pause.exec();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         settle();
     }
     EXPECT_FALSE(open);

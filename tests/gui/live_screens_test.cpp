@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <ostream>
 #include <string>
 
@@ -177,9 +178,7 @@ TEST_P(LiveScreensTest, ACloseWhileADialogIsUpWaitsForTheDialog)
     }
     EXPECT_TRUE(stayedWhileUp);
     for (int wait = 0; wait < 100 && window && GetParam().closedByPassword; ++wait) {
-        QEventLoop pause;
-        QTimer::singleShot(5, &pause, &QEventLoop::quit);
-        pause.exec();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         settle();
     }
     EXPECT_EQ(bool(window), !GetParam().closedByPassword) << "the close comes once the dialog is gone";

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
@@ -97,6 +98,13 @@ bool leavesTheTest(const QString& text, bool mainWindow)
         if (plain.contains(QLatin1String(word), Qt::CaseInsensitive))
             return true;
     return mainWindow && plain.compare(QLatin1String("Exit"), Qt::CaseInsensitive) == 0;
+}
+
+// A Help button opens the manual in the browser, outside the test.
+bool opensTheManual(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button && plainText(button->text()).contains(QLatin1String("Help"), Qt::CaseInsensitive);
 }
 
 // A dialog of the platform's kind, taken down at once: files, printers,
@@ -305,7 +313,7 @@ private:
         };
         const auto& [key, text] = keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))];
         QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus && focus->window() == &window ? focus : &window;
+        QWidget* target = focus && focus->window() == &window && !opensTheManual(focus) ? focus : &window;
         note("key " + QKeySequence(key).toString().toStdString() + " to " + describe(target) + " in " +
              describe(&window));
         const QPointer<QWidget> alive(target);
@@ -334,6 +342,8 @@ private:
     void clickIn(QWidget& window)
     {
         const QPoint at = somewhereIn(window);
+        if (opensTheManual(window.childAt(at)))
+            return pressKey(window);
         const Qt::MouseButton button = chance(85) ? Qt::LeftButton : Qt::RightButton;
         const int kind = below(100);
         const QPointer<QWidget> alive(&window);
@@ -486,13 +496,15 @@ TEST(GuiMonkeyTest, RandomInputsAcrossTheScreensBreakNothing)
         EXPECT_GE(monkey.screensSeen().size(), 3u) << "the monkey stayed on the main window; seed " << seed;
 
         // Everything closes without a fault.
+        std::snprintf(crashText, sizeof crashText, "\nGUI monkey: seed %llu broke while closing the screens after its "
+                      "inputs\n", static_cast<unsigned long long>(seed));
         const BoxCloser answering;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget != &window && widget->isVisible())
                 widget->close();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::snprintf(crashText, sizeof crashText, "\nGUI monkey: seed %llu broke while closing after its inputs\n",
+        std::snprintf(crashText, sizeof crashText, "\nGUI monkey: seed %llu broke while closing the main window\n",
                       static_cast<unsigned long long>(seed));
         window.close();
         QApplication::processEvents();
