@@ -41,23 +41,10 @@ kvx::fuzz::FuzzShell& shell()
     return *made;
 }
 
-// Labels with control bytes are refused on load (a change of their own in
-// plots/); until then such a file would not read back, which is known.
-bool labelsHoldControlBytes(const kvx::PlotRecording& recording)
-{
-    for (const auto& trace : recording.traces)
-        for (const char c : trace.label)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                return true;
-    return false;
-}
-
 template <typename Plot, typename Make>
 void roundTrip(Make make, const std::filesystem::path& input, bool everySample)
 {
     const kvx::PlotFileRead file = kvx::readPlotFile(input, input.string());
-    if (file && labelsHoldControlBytes(*file.recording))
-        return;
     const auto saved = kvx::fuzz::workDirectory() / ("saved" + input.extension().string());
     const auto again = kvx::fuzz::workDirectory() / ("again" + input.extension().string());
     Plot first = make();

@@ -125,7 +125,7 @@ public:
     HostSettings hostSettings;
     ControllerSession controllerSession;
     QuietHost quietHost;
-    SerialPort serialPort{hostSettings.serial, sim::simOrPosixFactory(bus)};
+    SerialPort serialPort{hostSettings.serial, sim::simOrHostFactory(bus)};
     Link serialLink{serialPort, hostSettings.serial, controllerSession.identity, quietHost};
     WindowRegistry windows;
 };

@@ -475,7 +475,7 @@ TEST(GuiMonkeyTest, RandomInputsAcrossTheScreensBreakNothing)
     settings.workingDirectory = dir.path();
     ControllerSession session;
     QtHost host;
-    SerialPort port(settings.serial, sim::simOrPosixFactory(bus));
+    SerialPort port(settings.serial, sim::simOrHostFactory(bus));
     Link link(port, settings.serial, session.identity, host);
     {
         TMainwin window(settings, session, port, link, host);
