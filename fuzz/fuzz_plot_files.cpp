@@ -31,16 +31,6 @@ private:
     kvx::ControllerSession& session_;
 };
 
-kvx::fuzz::FuzzShell& shell()
-{
-    static kvx::fuzz::FuzzShell* made = [] {
-        auto* s = new kvx::fuzz::FuzzShell;
-        s->use("SEKB2044v205.ini", {'B', 'B', 2, 2044, 205, true});
-        return s;
-    }();
-    return *made;
-}
-
 template <typename Plot, typename Make>
 void roundTrip(Make make, const std::filesystem::path& input, bool everySample)
 {
@@ -71,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    kvx::fuzz::FuzzShell& s = shell();
+    kvx::fuzz::FuzzShell& s = kvx::fuzz::demoShell("SEKB2044v205.ini", {'B', 'B', 2, 2044, 205, true});
     s.controllerSession.identity.online = (data[0] & 4) != 0;
     FuzzPlotSource source(s.controllerSession);
     switch (data[0] % 3) {

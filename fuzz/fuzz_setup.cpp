@@ -8,11 +8,25 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "link/host.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/setup_scrambling.h"
 
 namespace {
+
+// Answers every question with its cautious choice and cancels every dialog.
+class RefusingHost final : public kvx::Host {
+public:
+    kvx::Answer ask(std::string_view, std::string_view, kvx::Buttons buttons, kvx::Icon, kvx::Modality) override
+    {
+        return buttons == kvx::Buttons::Ok ? kvx::Answer::Ok : kvx::Answer::No;
+    }
+    void beep() override {}
+    void waitCursor(bool) override {}
+    void processEvents() override {}
+    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view, std::string_view) override { return std::nullopt; }
+};
 
 // Whether a password line could start anywhere: 'S', any byte, 'P' as the
 // reader sees them (after unscrambling for the scrambled form).
@@ -46,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto file = kvx::fuzz::writeInput("setup.ini", data, size);
-    kvx::fuzz::QuietHost host(false);
+    RefusingHost host;
     static kvx::ControllerSession session;
     kvx::SetupReadReport report;
     const std::uint16_t identity = size > 0 && (data[0] & 1) ? 0x0A43 : 0x0241;  // BIR-C or SEK-A

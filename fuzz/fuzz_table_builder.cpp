@@ -16,16 +16,6 @@
 
 namespace {
 
-kvx::fuzz::FuzzShell& shell()
-{
-    static kvx::fuzz::FuzzShell* made = [] {
-        auto* s = new kvx::fuzz::FuzzShell;
-        s->use("TOVA1021v123.ini", {'A', 'A', 1, 1021, 123, false});
-        return s;
-    }();
-    return *made;
-}
-
 // Saves the builder's curve as Save does: into the stored table, then the file.
 void save(kvx::TableBuilder& builder, kvx::ControllerSession& session, const std::filesystem::path& path)
 {
@@ -49,7 +39,7 @@ void checkAxes(const kvx::TableBuilder& builder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    kvx::fuzz::FuzzShell& s = shell();
+    kvx::fuzz::FuzzShell& s = kvx::fuzz::demoShell("TOVA1021v123.ini", {'A', 'A', 1, 1021, 123, false});
     kvx::ControllerSession& session = s.controllerSession;
     static const kvx::ControllerSession pristine = [&] {
         kvx::ControllerSession copy;

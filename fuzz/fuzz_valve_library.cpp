@@ -18,29 +18,25 @@
 
 namespace {
 
+// A controller with a library, and its values as they were before a run.
 struct Valves {
+    Valves(const char* file, const kvx::SessionIdentity& identity, std::uint32_t baud, std::uint32_t at) : address(at)
+    {
+        kvx::fuzz::useDemoProject(shell, file, identity, baud);
+        pending = shell.controllerSession.pendingValues;
+    }
     kvx::fuzz::FuzzShell shell;
     std::vector<kvx::ValueCell> pending;
-    std::uint32_t address = 0;
+    std::uint32_t address;
 };
 
 Valves& valves(int which)
 {
-    static std::array<Valves*, 3> made = [] {
-        std::array<Valves*, 3> all{};
-        all[0] = new Valves;
-        all[0]->shell.use("SEKB2044v205.ini", {'B', 'B', 2, 2044, 205, true});
-        all[0]->address = kvx::memory::valveLibrary;
-        all[1] = new Valves;
-        all[1]->shell.use("SEJA1530v107.ini", {'E', 'A', 5, 1530, 107, true}, 9600);
-        all[1]->address = kvx::memory::valveLibrarySej;
-        all[2] = new Valves;
-        all[2]->shell.use("SZZA3107v140.ini", {'C', 'A', 9, 3107, 140, true});
-        all[2]->address = kvx::memory::valveLibraryWide;
-        for (Valves* v : all)
-            v->pending = v->shell.controllerSession.pendingValues;
-        return all;
-    }();
+    static const std::array<Valves*, 3> made = {
+        new Valves("SEKB2044v205.ini", {'B', 'B', 2, 2044, 205, true}, 19200, kvx::memory::valveLibrary),
+        new Valves("SEJA1530v107.ini", {'E', 'A', 5, 1530, 107, true}, 9600, kvx::memory::valveLibrarySej),
+        new Valves("SZZA3107v140.ini", {'C', 'A', 9, 3107, 140, true}, 19200, kvx::memory::valveLibraryWide),
+    };
     return *made[static_cast<std::size_t>(which)];
 }
 
