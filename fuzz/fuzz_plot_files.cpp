@@ -2,8 +2,9 @@
 // input byte picks the kind and whether the program is online (a loaded trace
 // then takes its item from the setup), the rest is the file. A file the plot
 // takes is saved, and must read back keeping its traces and (but for the X-Y
-// plot's tail) every sample; loaded into a fresh plot and saved again, it
-// gives the same file. No file may crash the reader or the plot.
+// plot's tail, and a multi-plot without traces) every sample; loaded into a
+// fresh plot and saved again, it gives the same file. No file may crash the
+// reader or the plot.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,8 +48,10 @@ void roundTrip(Make make, const std::filesystem::path& input, bool everySample)
     const kvx::PlotFileRead back = kvx::readPlotFile(saved, saved.string());
     if (!back || back.recording->traces.size() != file.recording->traces.size())
         std::abort();
+    // A file without traces keeps no samples: they would hold no value.
     const int samples = back.recording->sampleCount();
-    if (everySample ? samples != file.recording->sampleCount() : samples > file.recording->sampleCount())
+    const int had = file.recording->traces.empty() ? 0 : file.recording->sampleCount();
+    if (everySample ? samples != had : samples > had)
         std::abort();
     Plot second = make();
     if (!second.load(saved) || !second.save(again) || kvx::fuzz::readBack(again) != kvx::fuzz::readBack(saved))

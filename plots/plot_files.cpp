@@ -476,10 +476,12 @@ std::string multiPlotText(const StripChart& chart)
     const SampleRing& ring = chart.ring();
     CLocaleScope cLocale;
     std::string out;
-    appendFormatted(out, "MultiPlot, %d, %d \n", chart.traceCount(), ring.writePos());
+    // Without traces no sample is written, and the position says so.
+    const bool traced = chart.traceCount() > 0;
+    const int samples = traced ? ring.count(0) : 0;
+    appendFormatted(out, "MultiPlot, %d, %d \n", chart.traceCount(), traced ? ring.writePos() : 0);
     for (int i = 0; i < chart.traceCount(); ++i)
         appendTraceLine(out, chart.trace(i), ring.oldest(i));
-    const int samples = chart.traceCount() > 0 ? ring.count(0) : 0;
     for (int k = 0, s = ring.oldest(0); k < samples; ++k, s = ring.next(s)) {
         appendFormatted(out, "%f", static_cast<double>(ring.time(s)));
         for (int i = 0; i < chart.traceCount(); ++i)

@@ -534,6 +534,14 @@ TEST_F(PlotModelsTest, AMultiPlotWithoutTracesSavesAndLoads)
     EXPECT_EQ(other.selected(), -1);
     EXPECT_TRUE(other.paused());
     EXPECT_EQ(other.caption(), "MultiPlot KVX B: [EMPTY.MPV]");
+
+    // Time lines without values in such a file are not written again, and
+    // the header's position says so (found by fuzzing: it gave 1, and the file
+    // saved from that one 0).
+    const auto timesOnly = dir.write("TIMES.MPV", "MultiPlot, 0, 0 \n0.5\n1.0\n");
+    ASSERT_TRUE(other.load(timesOnly));
+    ASSERT_TRUE(other.save(dir / "AGAIN.MPV"));
+    EXPECT_EQ(dir.read("AGAIN.MPV"), "MultiPlot, 0, 0 \n");
 }
 
 TEST_F(PlotModelsTest, ANewSinglePlotStartsAtTheLeftEdgeInEveryArrangement)
