@@ -4,7 +4,7 @@
 // loader that goes on gets the whole text as text mode reads it (up to a
 // Ctrl+Z, CR LF and CR made LF) in pieces of at most 77 characters, and the
 // gauge ends at 100; one that is stuck ends the upload as failed after the
-// first line.
+// first line; a file with nothing to send is done at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -111,7 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (longestPiece > kvx::ProgramUpload::pieceLength)
         std::abort();
-    if (loader == Loader::Stuck) {
+    if (expected.empty()) {  // an empty file sends nothing and is done
+        if (upload.outcome() != kvx::ProgramUpload::Outcome::Done || !received.empty())
+            std::abort();
+    } else if (loader == Loader::Stuck) {
         if (upload.outcome() != kvx::ProgramUpload::Outcome::Failed || upload.line() != 1 ||
             received != expected.substr(0, received.size()))
             std::abort();

@@ -54,6 +54,25 @@ std::optional<float> floatField(std::string_view field)
     return value;
 }
 
+// A value as a file keeps it: written with "%f", read back.
+std::optional<float> asWritten(float value)
+{
+    const CLocaleScope cLocale;
+    std::string text;
+    appendFormatted(text, "%f", static_cast<double>(value));
+    return floatField(text);
+}
+
+// A loaded range is one only when it survives the file: max and min that the
+// six decimals of "%f" make equal (or that overflow) are none, or the saved
+// file would come back with another range.
+bool keepableRange(float max, float min)
+{
+    const auto writtenMax = asWritten(max);
+    const auto writtenMin = asWritten(min);
+    return usableRange(max, min) && writtenMax && writtenMin && usableRange(*writtenMax, *writtenMin);
+}
+
 bool holdsControlCharacter(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -418,7 +437,7 @@ bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourc
     trace.item = *item;
     trace.length = static_cast<int>(kindSize(item->dataType, typeCode));
     trace.readable = true;
-    if (usableRange(max, min)) {
+    if (keepableRange(max, min)) {
         trace.item.rangeMax = max;
         trace.item.rangeMin = min;
     }
@@ -427,7 +446,7 @@ bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourc
 
 void settleLoadedRange(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind)
 {
-    if (usableRange(trace.max(), trace.min()))
+    if (keepableRange(trace.max(), trace.min()))
         return;
     const MonitorItem* item = itemAt(groups, kind, trace.group, trace.itemIndex);
     const bool own = item && usableRange(item->rangeMax, item->rangeMin);

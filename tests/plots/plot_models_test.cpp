@@ -544,6 +544,36 @@ TEST_F(PlotModelsTest, AMultiPlotWithoutTracesSavesAndLoads)
     EXPECT_EQ(dir.read("AGAIN.MPV"), "MultiPlot, 0, 0 \n");
 }
 
+// A loaded range stays only when a saved file keeps it: one below the
+// files' six decimals came back from the saved file as the item's own range,
+// so that the file saved again differed (found by fuzzing).
+TEST_F(PlotModelsTest, ALoadedRangeStaysOnlyWhenTheFileCanKeepIt)
+{
+    struct Case {
+        float max;
+        float min;
+        bool stays;
+    };
+    const Case cases[] = {
+        {0.5f, 0.25f, true},
+        {0.000002f, 0.0f, true},
+        {0.0000002f, 0.0f, false},  // "%f" writes both as 0.000000
+        {1.0f, 1.0f, false},
+        {3e38f, -3e38f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max);
+        PlotTrace trace;
+        trace.group = 0;
+        trace.itemIndex = pressure;
+        trace.item.rangeMax = c.max;
+        trace.item.rangeMin = c.min;
+        settleLoadedRange(trace, *shell.controllerSession.motionGroups, PlotSourceKind::MotionData);
+        EXPECT_EQ(trace.max(), c.stays ? c.max : item(pressure).rangeMax);
+        EXPECT_EQ(trace.min(), c.stays ? c.min : item(pressure).rangeMin);
+    }
+}
+
 TEST_F(PlotModelsTest, ANewSinglePlotStartsAtTheLeftEdgeInEveryArrangement)
 {
     struct Case {
