@@ -2,9 +2,10 @@
 // input byte picks the kind and whether the program is online (a loaded trace
 // then takes its item from the setup), the rest is the file. A file the plot
 // takes is saved, and must read back keeping its traces and (but for the X-Y
-// plot's tail, and a multi-plot without traces) every sample; loaded into a
-// fresh plot and saved again, it gives the same file. No file may crash the
-// reader or the plot.
+// plot's tail, and a multi-plot whose traces hold none) every sample; loaded
+// into a fresh plot and saved again, it gives the same file. No file may crash
+// the reader or the plot.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,9 +49,12 @@ void roundTrip(Make make, const std::filesystem::path& input, bool everySample)
     const kvx::PlotFileRead back = kvx::readPlotFile(saved, saved.string());
     if (!back || back.recording->traces.size() != file.recording->traces.size())
         std::abort();
-    // A file without traces keeps no samples: they would hold no value.
+    // A file whose traces hold no samples (none, or each added while paused)
+    // keeps none: they would hold no value.
+    const auto& traces = file.recording->traces;
+    const bool recorded = std::any_of(traces.begin(), traces.end(), [](const auto& t) { return t.recorded; });
     const int samples = back.recording->sampleCount();
-    const int had = file.recording->traces.empty() ? 0 : file.recording->sampleCount();
+    const int had = recorded ? file.recording->sampleCount() : 0;
     if (everySample ? samples != had : samples > had)
         std::abort();
     Plot second = make();

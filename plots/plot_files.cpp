@@ -495,13 +495,18 @@ std::string multiPlotText(const StripChart& chart)
     const SampleRing& ring = chart.ring();
     CLocaleScope cLocale;
     std::string out;
-    // Without traces no sample is written, and the position says so.
+    // The samples from the first trace that has any: the first one (added
+    // while paused) may have none. Without traces no sample is written, and
+    // the position says so.
     const bool traced = chart.traceCount() > 0;
-    const int samples = traced ? ring.count(0) : 0;
+    int first = 0;
+    while (first + 1 < chart.traceCount() && ring.oldest(first) < 0)
+        ++first;
+    const int samples = traced ? ring.count(first) : 0;
     appendFormatted(out, "MultiPlot, %d, %d \n", chart.traceCount(), traced ? ring.writePos() : 0);
     for (int i = 0; i < chart.traceCount(); ++i)
         appendTraceLine(out, chart.trace(i), ring.oldest(i));
-    for (int k = 0, s = ring.oldest(0); k < samples; ++k, s = ring.next(s)) {
+    for (int k = 0, s = ring.oldest(first); k < samples; ++k, s = ring.next(s)) {
         appendFormatted(out, "%f", static_cast<double>(ring.time(s)));
         for (int i = 0; i < chart.traceCount(); ++i)
             appendFormatted(out, ",%f", static_cast<double>(ring.value(s, i)));

@@ -544,6 +544,28 @@ TEST_F(PlotModelsTest, AMultiPlotWithoutTracesSavesAndLoads)
     EXPECT_EQ(dir.read("AGAIN.MPV"), "MultiPlot, 0, 0 \n");
 }
 
+// The first trace of a file may hold no samples (added while paused, its
+// oldest -1): the samples of the others are saved all the same (found by
+// fuzzing: they were written from the first trace's, none).
+TEST_F(PlotModelsTest, AFirstTraceWithoutSamplesKeepsNoneOfTheOthersFromTheFile)
+{
+    MultiPlot plot(shell, source);
+    ASSERT_TRUE(plot.setArea(500, 300));
+    const auto path = dir.write("LATE.MPV", "MultiPlot, 2, 2 \n"
+                                            "Late:, 0, 0, 1, 2, 512, 255, 1, 0, -1 \n"
+                                            "Early:, 0, 1, 1, 2, 514, 255, 1, 0, 0 \n"
+                                            "0.5,0,1.5\n1.0,0,2.5\n");
+    shell.scriptedHost.expect("The multiplot file was not generated with the current .ini file or it was created from "
+                              "the voltmeter multiplot screen.  The 'Run' Button will be disabled.",
+                              "Pelorin");
+    ASSERT_TRUE(plot.load(path));
+    ASSERT_TRUE(plot.save(dir / "SAVED.MPV"));
+    const PlotFileRead saved = readMultiPlotFile(dir / "SAVED.MPV", "SAVED.MPV");
+    ASSERT_TRUE(saved) << saved.message;
+    ASSERT_EQ(saved.recording->sampleCount(), 2);
+    EXPECT_EQ(saved.recording->value(1, 1), 2.5f);
+}
+
 // A loaded range stays only when a saved file keeps it: one below the
 // files' six decimals came back from the saved file as the item's own range,
 // so that the file saved again differed (found by fuzzing).
