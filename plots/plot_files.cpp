@@ -496,14 +496,13 @@ std::string multiPlotText(const StripChart& chart)
     CLocaleScope cLocale;
     std::string out;
     // The samples from the first trace that has any: the first one (added
-    // while paused) may have none. Without traces no sample is written, and
-    // the position says so.
-    const bool traced = chart.traceCount() > 0;
+    // while paused) may have none. When none is written (no trace holds
+    // samples, or there is no trace) the position says so.
     int first = 0;
     while (first + 1 < chart.traceCount() && ring.oldest(first) < 0)
         ++first;
-    const int samples = traced ? ring.count(first) : 0;
-    appendFormatted(out, "MultiPlot, %d, %d \n", chart.traceCount(), traced ? ring.writePos() : 0);
+    const int samples = chart.traceCount() > 0 ? ring.count(first) : 0;
+    appendFormatted(out, "MultiPlot, %d, %d \n", chart.traceCount(), samples > 0 ? ring.writePos() : 0);
     for (int i = 0; i < chart.traceCount(); ++i)
         appendTraceLine(out, chart.trace(i), ring.oldest(i));
     for (int k = 0, s = ring.oldest(first); k < samples; ++k, s = ring.next(s)) {

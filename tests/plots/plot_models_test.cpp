@@ -564,6 +564,15 @@ TEST_F(PlotModelsTest, AFirstTraceWithoutSamplesKeepsNoneOfTheOthersFromTheFile)
     ASSERT_TRUE(saved) << saved.message;
     ASSERT_EQ(saved.recording->sampleCount(), 2);
     EXPECT_EQ(saved.recording->value(1, 1), 2.5f);
+
+    // When no trace holds samples, none is written and the position says so.
+    const auto none = dir.write("NONE.MPV", "MultiPlot, 1, 2 \nLate:, 0, 0, 1, 2, 512, 255, 1, 0, -1 \n0.5,0\n1.0,0\n");
+    shell.scriptedHost.expect("The multiplot file was not generated with the current .ini file or it was created from "
+                              "the voltmeter multiplot screen.  The 'Run' Button will be disabled.",
+                              "Pelorin");
+    ASSERT_TRUE(plot.load(none));
+    ASSERT_TRUE(plot.save(dir / "SAVED.MPV"));
+    EXPECT_EQ(dir.read("SAVED.MPV").substr(0, 17), "MultiPlot, 1, 0 \n");
 }
 
 // A loaded range stays only when a saved file keeps it: one below the
