@@ -274,7 +274,7 @@ void followWrittenStations(ShellServices& shell, std::string_view written)
         return;
     Host& host = shell.host();
     host.waitCursor(true);
-    const bool ok = readAll(shell.link(), s, host);
+    const bool ok = readAll(shell.link(), s, host).parameters;
     host.waitCursor(false);
     if (!ok)
         askWithoutPolling(shell, "Error reading controller.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
