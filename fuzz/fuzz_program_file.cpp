@@ -4,7 +4,8 @@
 // loader that goes on gets the whole text as text mode reads it (up to a
 // Ctrl+Z, CR LF and CR made LF) in pieces of at most 77 characters, and the
 // gauge ends at 100; one that is stuck ends the upload as failed after the
-// first line; a file with nothing to send is done at once.
+// first line; a file with nothing to send (empty, or starting with Ctrl+Z) is
+// refused before anything is sent.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -102,19 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kvx::fuzz::QuietHost host;
     kvx::ProgramUpload upload(port, host);
     const std::string expected = asTextModeReadsIt(content);
-    if (!upload.load(file)) {
-        if (!expected.empty())
-            std::abort();
+    if (upload.load(file) == expected.empty())  // only a file with nothing to send is refused
+        std::abort();
+    if (expected.empty())
         return 0;
-    }
     while (upload.step()) {
     }
     if (longestPiece > kvx::ProgramUpload::pieceLength)
         std::abort();
-    if (expected.empty()) {  // an empty file sends nothing and is done
-        if (upload.outcome() != kvx::ProgramUpload::Outcome::Done || !received.empty())
-            std::abort();
-    } else if (loader == Loader::Stuck) {
+    if (loader == Loader::Stuck) {
         if (upload.outcome() != kvx::ProgramUpload::Outcome::Failed || upload.line() != 1 ||
             received != expected.substr(0, received.size()))
             std::abort();
