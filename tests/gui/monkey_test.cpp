@@ -22,6 +22,7 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -29,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "access/access_rules.h"
 #include "link/link.h"
 #include "link/serial_port.h"
 #include "services/configuration.h"
@@ -105,6 +108,21 @@ bool opensTheManual(const QWidget* widget)
 {
     const auto* button = qobject_cast<const QAbstractButton*>(widget);
     return button && plainText(button->text()).contains(QLatin1String("Help"), Qt::CaseInsensitive);
+}
+
+// A click there would start one of those: a menu bar's command (the
+// parameter editor's Calc is one) or a toolbar button's, or a Help button.
+bool clickLeavesTheTest(QWidget& window, QPoint at, bool mainWindow)
+{
+    QWidget* child = window.childAt(at);
+    if (opensTheManual(child))
+        return true;
+    const QAction* action = nullptr;
+    if (auto* bar = qobject_cast<QMenuBar*>(child))
+        action = bar->actionAt(bar->mapFrom(&window, at));
+    else if (auto* button = qobject_cast<QToolButton*>(child))
+        action = button->defaultAction();
+    return action && !action->menu() && leavesTheTest(action->text(), mainWindow);
 }
 
 // A dialog of the platform's kind, taken down at once: files, printers,
@@ -342,7 +360,7 @@ private:
     void clickIn(QWidget& window)
     {
         const QPoint at = somewhereIn(window);
-        if (opensTheManual(window.childAt(at)))
+        if (clickLeavesTheTest(window, at, &window == &main_))
             return pressKey(window);
         const Qt::MouseButton button = chance(85) ? Qt::LeftButton : Qt::RightButton;
         const int kind = below(100);
@@ -481,8 +499,16 @@ TEST(GuiMonkeyTest, RandomInputsAcrossTheScreensBreakNothing)
         TMainwin window(settings, session, port, link, host);
         host.setOwner(&window);
         window.show();
-        // Started inside the run, so that a box the start shows is answered like any other.
-        QTimer::singleShot(0, &window, [&window] { window.start(); });
+        // Started inside the run, so that a box the start shows is answered
+        // like any other. Most runs begin at the highest access level, so that
+        // the screens behind the passwords are reached too; one in four at 0,
+        // as the program starts.
+        const int level = seed % 4 == 0 ? security::lowestLevel : security::highestLevel;
+        std::fprintf(stderr, "GUI monkey: access level %d\n", level);
+        QTimer::singleShot(0, &window, [&window, level] {
+            window.start();
+            window.setAccessLevel(level);
+        });
         Monkey monkey(window, seed, inputs, environmentNumber("KVX_MONKEY_VERBOSE", 0) != 0);
         {
             const Watchdog watchdog(monkey.progress);
@@ -499,8 +525,13 @@ TEST(GuiMonkeyTest, RandomInputsAcrossTheScreensBreakNothing)
         std::snprintf(crashText, sizeof crashText, "\nGUI monkey: seed %llu broke while closing the screens after its "
                       "inputs\n", static_cast<unsigned long long>(seed));
         const BoxCloser answering;
+        // A close may take other windows with it (a screen's plots), or run
+        // a box whose loop deletes them: each is looked at only while it lives.
+        std::vector<QPointer<QWidget>> open;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget != &window && widget->isVisible())
+            open.emplace_back(widget);
+        for (const QPointer<QWidget>& widget : open)
+            if (widget && widget != &window && widget->isVisible())
                 widget->close();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
