@@ -57,15 +57,10 @@ bool unscrambleText(std::string_view scrambledText, std::string& plain, std::str
     std::uint8_t running = 0;
     std::uint8_t expected = 0xFF;
     bool sawCheck = false;
-    while (!scrambledText.empty()) {
-        const std::size_t newline = scrambledText.find('\n');
-        std::string line(scrambledText.substr(0, newline));
-        scrambledText.remove_prefix(newline == std::string_view::npos ? scrambledText.size() : newline + 1);
-        std::string lineEnd = newline == std::string_view::npos ? "" : "\n";
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-            lineEnd.insert(0, "\r");
-        }
+    for (std::size_t at = 0; at < scrambledText.size();) {
+        const std::string_view whole = nextLine(scrambledText, at);
+        const std::string_view lineEnd = lineEndOf(whole);
+        std::string line(whole.substr(0, whole.size() - lineEnd.size()));
         if (line.size() > setupLineLength) {
             if (error)
                 *error = "a line of the scrambled file is too long";
@@ -116,25 +111,24 @@ std::string replaceSecurityLines(std::string_view plainText, const ControllerSes
     auto inTable = [&](int screen) {
         return screen >= 0 && static_cast<std::size_t>(screen) < session.screenLevels.size();
     };
-    const std::size_t firstNewline = plainText.find('\n');
-    const bool crlf = firstNewline != std::string_view::npos && firstNewline > 0 && plainText[firstNewline - 1] == '\r';
-    const char* lineEnd = crlf ? "\r\n" : "\n";
+    // New lines end as the file's first line does.
+    std::size_t first = 0;
+    const std::string_view firstEnd = lineEndOf(nextLine(plainText, first));
+    const std::string lineEnd = firstEnd.empty() ? "\n" : std::string(firstEnd);
     auto levelLine = [&](int screen) {
         const ScreenLevel& levels = session.screenLevels[static_cast<std::size_t>(screen)];
         char line[64];
         std::snprintf(line, sizeof line, "S;S;%d;%d;%d;%s", screen, static_cast<int>(levels.openLevel),
-                      static_cast<int>(levels.editLevel), lineEnd);
+                      static_cast<int>(levels.editLevel), lineEnd.c_str());
         return std::string(line);
     };
 
     std::string out;
     std::vector<bool> keptScreens(session.screenLevels.size(), false);
     std::string keptOutsideTable;
-    while (!plainText.empty()) {
-        const std::size_t newline = plainText.find('\n');
-        const std::string_view piece = plainText.substr(0, newline == std::string_view::npos ? plainText.size() : newline + 1);
-        plainText.remove_prefix(piece.size());
-        if (piece.empty() || piece.front() != 'S') {
+    for (std::size_t at = 0; at < plainText.size();) {
+        const std::string_view piece = nextLine(plainText, at);
+        if (piece.front() != 'S') {
             out += piece;
             continue;
         }
@@ -145,11 +139,11 @@ std::string replaceSecurityLines(std::string_view plainText, const ControllerSes
             keptScreens[static_cast<std::size_t>(screen)] = true;
         } else {
             keptOutsideTable += piece;
-            if (keptOutsideTable.back() != '\n')
+            if (lineEndOf(piece).empty())
                 keptOutsideTable += lineEnd;
         }
     }
-    if (!out.empty() && out.back() != '\n')
+    if (!out.empty() && lineEndOf(out).empty())
         out += lineEnd;
     for (const int screen : shownScreens)
         if (inTable(screen))
@@ -204,12 +198,9 @@ bool writeReplacedSetup(const SetupFileInUse& file, std::string_view plainText, 
 
 bool holdsScreenLine(std::string_view plainText, int screen)
 {
-    while (!plainText.empty()) {
-        const std::size_t newline = plainText.find('\n');
-        if (screenOfLine(plainText.substr(0, newline)) == screen)
+    for (std::size_t at = 0; at < plainText.size();)
+        if (screenOfLine(nextLine(plainText, at)) == screen)
             return true;
-        plainText.remove_prefix(newline == std::string_view::npos ? plainText.size() : newline + 1);
-    }
     return false;
 }
 

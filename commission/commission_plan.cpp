@@ -51,9 +51,16 @@ std::string lowered(std::string_view text)
     return out;
 }
 
+// Whether `c`, the character just before `at`, ends a line: a LF, or a CR
+// without a LF after it (the LF of a CR LF ends it).
+bool endsLine(char c, std::string_view text, std::size_t at)
+{
+    return c == '\n' || (c == '\r' && (at >= text.size() || text[at] != '\n'));
+}
+
 // Splits CSV text into records: fields separated by commas, quoted fields
-// with "" for a quote (line breaks inside them included), CR LF or LF line
-// ends. A record starting with '#' is a comment. False (with the line) on a
+// with "" for a quote (line breaks inside them included), LF, CR LF or CR
+// line ends. A record starting with '#' is a comment. False (with the line) on a
 // quote that is never closed.
 bool splitRecords(std::string_view text, std::vector<Record>& records, int& badLine)
 {
@@ -77,7 +84,7 @@ bool splitRecords(std::string_view text, std::vector<Record>& records, int& badL
                 } else if (c == '"') {
                     quoted = false;
                 } else {
-                    if (c == '\n')
+                    if (endsLine(c, text, at))
                         ++line;
                     field += c;
                 }
@@ -86,10 +93,12 @@ bool splitRecords(std::string_view text, std::vector<Record>& records, int& badL
             } else if (c == ',' && !record.comment) {
                 record.fields.push_back(std::move(field));
                 field.clear();
-            } else if (c == '\n') {
+            } else if (c == '\r' || c == '\n') {
+                if (c == '\r' && at < text.size() && text[at] == '\n')
+                    ++at;
                 ++line;
                 ended = true;
-            } else if (c != '\r') {
+            } else {
                 field += c;
             }
         }
@@ -251,7 +260,9 @@ PlanRead parsePlan(std::string_view text, const std::filesystem::path& folder, s
     // A file name would end at a NUL byte, and another file than the one the
     // plan shows be loaded.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        int line = 1;
+        for (std::size_t i = 0; i < nul; ++i)
+            line += endsLine(text[i], text, i + 1) ? 1 : 0;
         return {std::nullopt, std::string(name) + " line " + std::to_string(line) +
                                   ": a NUL byte (the plan must be text, saved as CSV)"};
     }

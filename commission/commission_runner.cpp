@@ -236,7 +236,7 @@ StationReport CommissionRunner::runStation(const PlanStation& planned)
     report.found = record;
     if (!readAll(line_.link, s, host))
         return fail(StationResult::LoadFailed, "reading the values before the load: " + host.takeSaid());
-    s.pendingValues = s.currentValues;
+    takeCurrentValues(s);
     if (!openControllerFile(s, planned.path, host))
         return fail(StationResult::BadFile, host.takeSaid());
     host.takeSaid();

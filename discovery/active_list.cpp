@@ -216,7 +216,7 @@ void ActiveList::connectTo(char station, bool readValues)
                 cell.setByte(0, static_cast<std::uint8_t>(station));
                 cell.setByte(1, 0);
             }
-            session.pendingValues = session.currentValues;
+            takeCurrentValues(session);
         }
     }
     services_.rebuildMenu();

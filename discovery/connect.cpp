@@ -145,7 +145,7 @@ void ConnectLogic::readValues()
         session.currentValues[param].setByte(0, static_cast<std::uint8_t>(identity_.stationId));
         session.currentValues[param].setByte(1, 0);
     }
-    session.pendingValues = session.currentValues;
+    takeCurrentValues(session);
     shell_.refreshTitle();
     shell_.rebuildMenu();
 }
@@ -178,8 +178,8 @@ bool ConnectLogic::loadOfflineSetup(int version)
     session.identity.firmwareVersion = version;
     if (!readSetup(session, session.identityWord(), shell_.settings().workingDirectory, shell_.host()))
         return false;
-    std::fill(session.currentValues.begin(), session.currentValues.end(), ValueCell{});
-    session.pendingValues = session.currentValues;
+    clearCurrentValues(session);
+    takeCurrentValues(session);
     // The new setup's station id cells hold the station picked.
     adoptIdentity(session, identity_);
     shell_.setOffline(true);

@@ -10,6 +10,7 @@
 #include "services/window_registry.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
+#include "setup/values.h"
 
 namespace kvx {
 
@@ -55,8 +56,8 @@ bool DeviceList::pick(int line)
     session.identity.typeCode = entry.typeCode;
     session.identity.firmwareVersion = version;
     readSetup(session, session.identityWord(), directory, host);
-    std::fill(session.currentValues.begin(), session.currentValues.end(), ValueCell{});
-    session.pendingValues = session.currentValues;
+    clearCurrentValues(session);
+    takeCurrentValues(session);
     services_.refreshTitle();
     return true;
 }

@@ -150,20 +150,15 @@ class Lines {
 public:
     explicit Lines(std::string_view text) : text_(text) {}
 
-    // The next line without its line end (LF or CR LF), cut to `limit`
+    // The next line without its line end (LF, CR LF or CR), cut to `limit`
     // characters; the rest of a longer line is skipped. False at the end.
     bool next(std::size_t limit, std::string& line)
     {
-        line.clear();
-        if (at_ >= text_.size())
+        std::string_view whole = nextLine(text_, at_);
+        if (whole.empty())
             return false;
-        const std::size_t end = std::min(text_.find('\n', at_), text_.size());
-        line.assign(text_.substr(at_, std::min(end - at_, limit + 1)));
-        at_ = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() > limit)
-            line.resize(limit);
+        whole.remove_suffix(lineEndOf(whole).size());
+        line.assign(whole.substr(0, limit));
         return true;
     }
     // Where the next line starts, to come back to it.
@@ -430,8 +425,12 @@ bool readControllerFile(ControllerSession& session, const std::filesystem::path&
     if (path.empty())
         return false;
     std::string text;
-    if (!readTextFile(path, maxControllerFileSize, text)) {
-        host.ask("Cannot open file", readCaption, Buttons::Ok, Icon::None);
+    if (const TextFileRead read = readTextFile(path, maxControllerFileSize, text); !read) {
+        host.ask(read.failure == ReadFailure::TooLarge
+                     ? "Cannot open file " + path.string() + ": it is larger than " +
+                           std::to_string(maxControllerFileSize >> 20) + " MiB."
+                     : std::string("Cannot open file"),
+                 readCaption, Buttons::Ok, Icon::None);
         return false;
     }
     Lines lines(text);
@@ -470,14 +469,27 @@ bool openControllerFile(ControllerSession& session, const std::filesystem::path&
     if (!readControllerFile(session, path, session.identity.typeLetter, cells, host))
         return false;
     session.pendingValues = std::move(cells);
+    session.pendingValuesUnread = false;
     session.fileName = path.string();
     session.fileNameKnown = true;
     session.fileModified = false;
     return true;
 }
 
+bool refuseUnreadValues(const ControllerSession& session, Host& host)
+{
+    if (!session.pendingValuesUnread)
+        return false;
+    host.ask("Not all values could be read from the controller, so they are not saved: the file would hold values "
+             "the controller does not have. Read the controller again (or open a file), then save.",
+             writeCaption, Buttons::Ok, Icon::Warning);
+    return true;
+}
+
 bool saveControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host)
 {
+    if (refuseUnreadValues(session, host))
+        return false;
     std::string error;
     if (!writeControllerFile(session, path, session.pendingValues, &error)) {
         host.ask("Cannot write file " + (error.empty() ? path.string() : error), writeCaption, Buttons::Ok,

@@ -87,15 +87,21 @@ std::optional<ControllerFileHeader> readControllerFileHeader(const std::filesyst
 
 // Open: reads the file into `pendingValues` for the session's type letter. The
 // cells change only when the whole file was read; then the session's file name
-// becomes `path`, file-name-known is set and file-modified cleared. On failure
-// the session is as it was.
+// becomes `path`, file-name-known is set, file-modified cleared, and the
+// pending values are no longer marked unread. On failure the session is as it was.
 bool openControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host);
 
 // Save: writes `pendingValues` to `path`. On success the session's file name
 // becomes `path`, file-name-known is set and file-modified cleared. On failure
 // shows "Cannot write file <path>: <reason>" captioned "WriteFile" and leaves the session
 // as it was. (Save As passes withControllerFileExtension of the chosen name.)
+// Pending values a failed read left unread are not written (refuseUnreadValues).
 bool saveControllerFile(ControllerSession& session, const std::filesystem::path& path, Host& host);
+
+// When the pending values hold cells that a failed read of the controller
+// left as they were: says so ("WriteFile") and gives true; nothing may be
+// saved from them, or a later load would write those cells into a controller.
+bool refuseUnreadValues(const ControllerSession& session, Host& host);
 
 // Save As, when it added the extension to the typed name: asks "<path>
 // already exists.\nDo you want to replace it?" (with the save dialog's

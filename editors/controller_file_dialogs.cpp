@@ -138,6 +138,8 @@ bool fileSave(ShellServices& shell, QWidget* owner, std::string& lastPath, FileC
 bool fileSaveAs(ShellServices& shell, QWidget* owner, std::string& lastPath, FileChooser& chooser)
 {
     ControllerSession& session = shell.session();
+    if (withoutPolling(session, [&] { return refuseUnreadValues(session, shell.host()); }))
+        return false;  // before asking for a name
     const std::uint8_t type = session.identity.typeCode;
     const auto chosen = withoutPolling(session, [&] {
         return chooser.saveFile(owner, "Save KVX File", controllerFileFilter(type),

@@ -63,14 +63,14 @@ ReadOutcome readControllerValues(ShellServices& shell, EditorFlags& flags)
     ControllerSession& s = shell.session();
     Host& host = shell.host();
     host.waitCursor(true);
-    const bool ok = readAll(shell.link(), s, host);
+    const bool ok = readAll(shell.link(), s, host).parameters;
     host.waitCursor(false);
     if (!ok) {
         askWithoutPolling(shell, "Error reading controller.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);
         return ReadOutcome::Failed;
     }
     flags.editedNotLoaded = false;
-    s.pendingValues = s.currentValues;
+    takeCurrentValues(s);
     recordShownController(s);
     askWithoutPolling(shell, "Read successful.", "Read successful", Buttons::Ok, Icon::Information);
     return ReadOutcome::Read;
@@ -257,10 +257,10 @@ void followController(ShellServices& shell)
         readAll(shell.link(), s, host);
         host.waitCursor(false);
     } else {
-        std::fill(s.currentValues.begin(), s.currentValues.end(), ValueCell{});
+        clearCurrentValues(s);
     }
     if (!s.shownController || s.shownController->identityWord != s.identityWord())
-        s.pendingValues = s.currentValues;
+        takeCurrentValues(s);
     stampStationId(s);
     recordShownController(s);
 }
@@ -274,7 +274,7 @@ void followWrittenStations(ShellServices& shell, std::string_view written)
         return;
     Host& host = shell.host();
     host.waitCursor(true);
-    const bool ok = readAll(shell.link(), s, host);
+    const bool ok = readAll(shell.link(), s, host).parameters;
     host.waitCursor(false);
     if (!ok)
         askWithoutPolling(shell, "Error reading controller.", commsCaption, Buttons::Ok, Icon::Error, Modality::Task);

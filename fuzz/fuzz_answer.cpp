@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "link/commands.h"
+#include "fuzz_support.h"
 #include "link/host.h"
 #include "link/identify.h"
 #include "link/link.h"
@@ -13,18 +14,6 @@
 #include "link/session_identity.h"
 
 namespace {
-
-class SilentHost final : public kvx::Host {
-public:
-    kvx::Answer ask(std::string_view, std::string_view, kvx::Buttons, kvx::Icon, kvx::Modality) override
-    {
-        return kvx::Answer::Ok;
-    }
-    void beep() override {}
-    void waitCursor(bool) override {}
-    void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view, std::string_view) override { return {}; }
-};
 
 // A line whose received bytes are the fuzzer's input; the end of the input is
 // silence, a 0xFE byte followed by 0xFD is the adapter vanishing.
@@ -66,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.ports[0].devicePath = "fuzz";
     kvx::SessionIdentity session;
     session.typeCode = data[1] % 13;
-    SilentHost host;
+    kvx::fuzz::QuietHost host;
     kvx::SerialPort port(settings, [&input](const std::string&) { return std::make_unique<FuzzDevice>(input); });
     kvx::Link link(port, settings, session, host);
     if (!port.openPort(19200, '1'))

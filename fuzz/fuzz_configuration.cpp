@@ -2,35 +2,15 @@
 // again: no input may crash the reader or the writer.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "fuzz_support.h"
 #include "services/configuration.h"
-
-namespace {
-
-const std::filesystem::path& workDirectory()
-{
-    static const std::filesystem::path directory = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvx-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return directory;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto& directory = workDirectory();
-    {
-        std::ofstream file(directory / kvx::configurationFileName, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const auto& directory = kvx::fuzz::workDirectory();
+    kvx::fuzz::writeInput(std::string(kvx::configurationFileName), data, size);
     kvx::HostSettings settings;
     settings.workingDirectory = directory;
     kvx::SessionIdentity identity;

@@ -1,44 +1,18 @@
 // Reads arbitrary bytes as a controller file for a few controller variants,
-// writes what was read and reads that back: no input may crash the reader or
-// the writer, and a file the program wrote must always read back.
+// writes what was read, reads that back and writes it again: no input may
+// crash the reader or the writer, a file the program wrote must always read
+// back, and its second writing must not drift from the first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "editors/controller_file.h"
-#include "link/host.h"
+#include "fuzz_support.h"
 #include "setup/session.h"
 
 namespace {
-
-class AgreeingHost final : public kvx::Host {
-public:
-    kvx::Answer ask(std::string_view, std::string_view, kvx::Buttons, kvx::Icon, kvx::Modality) override
-    {
-        return kvx::Answer::Ok;
-    }
-    void beep() override {}
-    void waitCursor(bool) override {}
-    void processEvents() override {}
-    std::optional<std::string> chooseOpenFile(std::string_view, std::string_view, std::string_view) override { return {}; }
-};
-
-const std::filesystem::path& workDirectory()
-{
-    static const std::filesystem::path directory = [] {
-        const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                              : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "kvx-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return directory;
-}
 
 // 140 parameters of every kind, a station id, both tables and a stored table.
 kvx::ControllerSession& session()
@@ -71,13 +45,10 @@ struct Variant {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto input = workDirectory() / "input.SZZ";
-    const auto output = workDirectory() / "output.SZZ";
-    {
-        std::ofstream file(input, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    AgreeingHost host;
+    const auto input = kvx::fuzz::writeInput("input.SZZ", data, size);
+    const auto output = kvx::fuzz::workDirectory() / "output.SZZ";
+    const auto again = kvx::fuzz::workDirectory() / "again.SZZ";
+    kvx::fuzz::QuietHost host;
     kvx::ControllerSession& s = session();
     for (const Variant variant : {Variant{9, 110}, Variant{9, 105}, Variant{1, 100}}) {
         s.identity.typeCode = variant.typeCode;
@@ -88,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         if (!kvx::writeControllerFile(s, output, cells))
             std::abort();
-        std::vector<kvx::ValueCell> again(kvx::maxParams);
-        if (!kvx::readControllerFile(s, output, 'B', again, host))
+        std::vector<kvx::ValueCell> readBack(kvx::maxParams);
+        if (!kvx::readControllerFile(s, output, 'B', readBack, host))
+            std::abort();
+        if (!kvx::writeControllerFile(s, again, readBack) || kvx::fuzz::readBack(again) != kvx::fuzz::readBack(output))
             std::abort();
     }
     return 0;

@@ -5,11 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "link/host.h"
 #include "setup/session.h"
 #include "setup/setup_reader.h"
@@ -29,17 +27,6 @@ public:
     void processEvents() override {}
     std::optional<std::string> chooseOpenFile(std::string_view, std::string_view, std::string_view) override { return std::nullopt; }
 };
-
-const std::filesystem::path& workFile()
-{
-    static const std::filesystem::path file = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvx-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return std::filesystem::path(pattern) / "setup.ini";
-    }();
-    return file;
-}
 
 // Whether a password line could start anywhere: 'S', any byte, 'P' as the
 // reader sees them (after unscrambling for the scrambled form).
@@ -72,20 +59,17 @@ void checkLimits(const kvx::ControllerSession& s)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream file(workFile(), std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    const auto file = kvx::fuzz::writeInput("setup.ini", data, size);
     RefusingHost host;
     static kvx::ControllerSession session;
     kvx::SetupReadReport report;
     const std::uint16_t identity = size > 0 && (data[0] & 1) ? 0x0A43 : 0x0241;  // BIR-C or SEK-A
     if (!mayHoldPasswordLine(bytes, 0)) {
-        kvx::readSetupFile(session, identity, workFile(), kvx::SetupForm::Plain, host, &report);
+        kvx::readSetupFile(session, identity, file, kvx::SetupForm::Plain, host, &report);
         checkLimits(session);
     }
     if (!mayHoldPasswordLine(bytes, kvx::setupScrambleOffset)) {
-        kvx::readSetupFile(session, identity, workFile(), kvx::SetupForm::Scrambled, host, &report);
+        kvx::readSetupFile(session, identity, file, kvx::SetupForm::Scrambled, host, &report);
         checkLimits(session);
     }
     return 0;

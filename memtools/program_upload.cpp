@@ -60,7 +60,7 @@ void ProgramUpload::loadText(std::string_view content)
             break;
         if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n')
             continue;
-        text_ += c;
+        text_ += c == '\r' ? '\n' : c;  // a lone CR ends its line as well
     }
     sent_ = 0;
     line_ = 0;

@@ -29,6 +29,9 @@ inline constexpr std::string_view uploadCaption = "Programming To Flash";
 inline constexpr std::string_view transmitErrorCaption = "File Transmit Error";
 inline constexpr std::string_view noAnswerText = "Error 2 Sending File To Controller. ";
 inline constexpr std::string_view noXonText = "Error 1 Sending File To Controller. ";
+// Shown while the controller holds the upload with XOFF (up to 5000 reads of
+// the reply timeout, many minutes on a loader that never sends XON).
+inline constexpr std::string_view xoffWaitText = "waiting for the controller (XOFF)\u2026";
 
 class ProgramUpload {
 public:
@@ -62,6 +65,9 @@ public:
     void cancel() { cancelRequested_ = true; }
 
     Outcome outcome() const { return outcome_; }
+    // The XON is late: the pause after XOFF is over, and reads go on until it
+    // comes (up to 5000). A cancel still ends the upload at the next step.
+    bool xonOverdue() const { return waitingForXon_ && xonReadsLeft_ < xonReads; }
     // 0..100: pieces sent against the pieces a file of this length holds
     // at 47 bytes a line (for a file shorter than one such line, the share of
     // its bytes sent); 100 once the whole file went.

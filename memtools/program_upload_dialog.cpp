@@ -58,6 +58,12 @@ void TProgramUpload::step()
     const auto pause = upload_.step();
     if (gauge_->value() != upload_.percent())
         gauge_->setValue(upload_.percent());
+    const QString format = upload_.xonOverdue() && pause
+                               ? QStringLiteral("%v% ") + QString::fromUtf8(xoffWaitText.data(),
+                                                                            static_cast<qsizetype>(xoffWaitText.size()))
+                               : QStringLiteral("%v%");
+    if (gauge_->format() != format)
+        gauge_->setFormat(format);
     if (!pause) {
         done(upload_.outcome() == ProgramUpload::Outcome::Done ? Accepted : Rejected);
         return;

@@ -1,8 +1,12 @@
 #include "monitor/data_log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "link/commands.h"
 #include "link/host.h"
@@ -17,6 +21,15 @@
 namespace kvx {
 
 namespace {
+
+constexpr std::string_view logCaption = "Motion Data Log";
+
+// The reason of an "<path>: <reason>" error.
+std::string reasonOf(const std::string& error, const std::filesystem::path& path)
+{
+    const std::string prefix = path.string() + ": ";
+    return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+}
 
 std::int64_t steadyMs()
 {
@@ -99,18 +112,25 @@ bool DataLog::startStop(int secondsToLog)
     }
     const std::int64_t now = clock_();
     if (!file_) {
-        file_ = openForWriting(fileName_, WriteMode::Truncate);
+        std::string error;
+        file_ = openForWriting(fileName_, WriteMode::Truncate, &error);
         if (!file_) {
-            services_.host().ask("The log file " + fileName_.string() + " could not be created.", "Motion Data Log",
-                                 Buttons::Ok, Icon::Error);
+            services_.host().ask("The log file " + fileName_.string() + " could not be created: " +
+                                     reasonOf(error, fileName_) + ".",
+                                 logCaption, Buttons::Ok, Icon::Error);
             return false;
         }
+        // Unbuffered, so that a failed write leaves nothing behind to be written at the close.
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        fileLength_ = 0;
         seconds_ = std::clamp(secondsToLog, 0, 9999);
         samples_ = 0;
-        const std::string text = header();
-        std::fwrite(text.data(), 1, text.size(), file_);
-        std::fflush(file_);
         startMs_ = now;
+        if (!append(header())) {
+            std::fclose(file_);
+            file_ = nullptr;
+            return false;
+        }
     }
     nextSecond_ = now + 1000;
     running_ = true;
@@ -137,7 +157,8 @@ void DataLog::tick()
             changed();
     }
     if (seconds_ != 0 && file_ && running_ && !closing_) {
-        writeLine(now);
+        if (!writeLine(now) && changed)
+            changed();  // stopped: the button offers Start again
     } else {
         stop();
         finished_ = true;
@@ -193,10 +214,27 @@ bool DataLog::writeLine(std::int64_t now)
         }
     }
     line += "\n";
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);
+    if (!append(line))
+        return false;
     ++samples_;
     return true;
+}
+
+bool DataLog::append(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0) {
+        fileLength_ += static_cast<long>(text.size());
+        return true;
+    }
+    const std::string reason = std::strerror(errno);
+    // Cut what of this text reached the file, so that the file ends with a
+    // whole line and a restart goes on after it.
+    [[maybe_unused]] const int cut = ::ftruncate(::fileno(file_), fileLength_);
+    stop();
+    services_.host().ask("The log file " + fileName_.string() + " could not be written: " + reason +
+                             ". The log stopped.",
+                         logCaption, Buttons::Ok, Icon::Error);
+    return false;
 }
 
 bool DataLog::mayClose()
@@ -230,7 +268,7 @@ void DataLog::finish()
     if (samples_ != 0) {
         std::string text;
         appendFormatted(text, "%ld samples written to %s", samples_, fileName_.string().c_str());
-        services_.host().ask(text, "Motion Data Log", Buttons::Ok, Icon::Information);
+        services_.host().ask(text, logCaption, Buttons::Ok, Icon::Information);
     }
 }
 

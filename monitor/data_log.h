@@ -30,11 +30,14 @@ public:
 
     // The start/stop button. Running: stops (the file stays open). Otherwise,
     // the first time: creates the file (replacing an older one) with its header,
-    // taking `secondsToLog`; a file that cannot be created is reported and
-    // nothing starts (false). Then runs.
+    // taking `secondsToLog`; a file that cannot be created is reported with
+    // the reason and nothing starts (false). Then runs.
     bool startStop(int secondsToLog);
 
     // One line, or the end of the log when the time is up (then `finished`).
+    // A line that cannot be written (a full disk) is cut from the file, stops
+    // the log and is reported with the file's name and the reason; the
+    // samples count only lines that reached the file.
     void tick() override;
     bool polls() const override { return running_; }
     // Refused while a line is being written; the close then follows the tick.
@@ -58,6 +61,8 @@ public:
 
 private:
     bool writeLine(std::int64_t now);
+    // Writes `text` at the end of the file; on failure cuts it off again, stops and says why.
+    bool append(const std::string& text);
     void stop();
 
     ShellServices& services_;
@@ -66,6 +71,7 @@ private:
     Clock clock_;
     std::filesystem::path fileName_;
     std::FILE* file_ = nullptr;
+    long fileLength_ = 0;  // bytes of whole lines in the file
     int seconds_ = 10;
     bool running_ = false;
     bool inTick_ = false;

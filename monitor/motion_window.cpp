@@ -244,8 +244,11 @@ void MonitorFrame::tick()
     // While a plot is open the page's values stay as they are; the plots sample.
     page_->plotsOpen = plots_->anyOpen();
     page_->tick(services_.clockMs());
-    // A close requested (or a failed read) on an earlier tick closes now.
+    // A close requested (or a failed read) on an earlier tick closes now;
+    // not while a dialog is up, which may be one of the plots' own.
     if (page_->live().closeDue()) {
+        if (window_.closeMustWait())
+            return;
         plots_->closeSinglePlots();
         window_.closeAfterTick();
         return;

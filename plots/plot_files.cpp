@@ -54,6 +54,25 @@ std::optional<float> floatField(std::string_view field)
     return value;
 }
 
+// A value as a file keeps it: written with "%f", read back.
+std::optional<float> asWritten(float value)
+{
+    const CLocaleScope cLocale;
+    std::string text;
+    appendFormatted(text, "%f", static_cast<double>(value));
+    return floatField(text);
+}
+
+// A loaded range is one only when it survives the file: max and min that the
+// six decimals of "%f" make equal (or that overflow) are none, or the saved
+// file would come back with another range.
+bool keepableRange(float max, float min)
+{
+    const auto writtenMax = asWritten(max);
+    const auto writtenMin = asWritten(min);
+    return usableRange(max, min) && writtenMax && writtenMin && usableRange(*writtenMax, *writtenMin);
+}
+
 bool holdsControlCharacter(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -263,6 +282,7 @@ std::optional<std::string> readWhole(const std::filesystem::path& path, std::str
                                                     : read.reason;
         return std::nullopt;
     }
+    normalizeLineEnds(content);
     return content;
 }
 
@@ -417,7 +437,7 @@ bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourc
     trace.item = *item;
     trace.length = static_cast<int>(kindSize(item->dataType, typeCode));
     trace.readable = true;
-    if (usableRange(max, min)) {
+    if (keepableRange(max, min)) {
         trace.item.rangeMax = max;
         trace.item.rangeMin = min;
     }
@@ -426,7 +446,7 @@ bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourc
 
 void settleLoadedRange(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind)
 {
-    if (usableRange(trace.max(), trace.min()))
+    if (keepableRange(trace.max(), trace.min()))
         return;
     const MonitorItem* item = itemAt(groups, kind, trace.group, trace.itemIndex);
     const bool own = item && usableRange(item->rangeMax, item->rangeMin);
@@ -475,11 +495,17 @@ std::string multiPlotText(const StripChart& chart)
     const SampleRing& ring = chart.ring();
     CLocaleScope cLocale;
     std::string out;
-    appendFormatted(out, "MultiPlot, %d, %d \n", chart.traceCount(), ring.writePos());
+    // The samples from the first trace that has any: the first one (added
+    // while paused) may have none. When none is written (no trace holds
+    // samples, or there is no trace) the position says so.
+    int first = 0;
+    while (first + 1 < chart.traceCount() && ring.oldest(first) < 0)
+        ++first;
+    const int samples = chart.traceCount() > 0 ? ring.count(first) : 0;
+    appendFormatted(out, "MultiPlot, %d, %d \n", chart.traceCount(), samples > 0 ? ring.writePos() : 0);
     for (int i = 0; i < chart.traceCount(); ++i)
         appendTraceLine(out, chart.trace(i), ring.oldest(i));
-    const int samples = chart.traceCount() > 0 ? ring.count(0) : 0;
-    for (int k = 0, s = ring.oldest(0); k < samples; ++k, s = ring.next(s)) {
+    for (int k = 0, s = ring.oldest(first); k < samples; ++k, s = ring.next(s)) {
         appendFormatted(out, "%f", static_cast<double>(ring.time(s)));
         for (int i = 0; i < chart.traceCount(); ++i)
             appendFormatted(out, ",%f", static_cast<double>(ring.value(s, i)));

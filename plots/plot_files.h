@@ -95,7 +95,9 @@ std::string fileLabel(std::string_view label);
 // still there with the file's label, and becomes readable (false otherwise);
 // a usable range from the file stays.
 bool refreshLoadedTrace(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind, std::uint8_t typeCode);
-// A loaded range with max <= min becomes the item's own range, else 100 .. -100.
+// A loaded range with max <= min, or one that the file's six decimals would
+// make so (max and min within a millionth), becomes the item's own range,
+// else 100 .. -100.
 void settleLoadedRange(PlotTrace& trace, const MonitorGroups& groups, PlotSourceKind kind);
 
 class SampleRing;

@@ -583,6 +583,7 @@ ConfigurationRead readConfiguration(HostSettings& settings, SessionIdentity& las
         settings.configurationUnreadable = read.reason;
         return {ConfigurationRead::Status::Unreadable, read.reason};
     }
+    normalizeLineEnds(text);
     std::size_t at = 0;
     for (std::string_view piece = nextPiece(text, at); !piece.empty(); piece = nextPiece(text, at))
         readLine(piece, settings, lastController);

@@ -253,6 +253,13 @@ struct ControllerSession {
     LvdtSettings lvdt;
     std::optional<WindowPlacement> placement;   // a W line of the setup file
 
+    // Set when the last read of the controller's values did not complete:
+    // some current values are then not the controller's (they hold what they
+    // held before). Pending values taken from such a read carry the mark, so
+    // that no controller file is written from them.
+    bool currentValuesUnread = false;
+    bool pendingValuesUnread = false;
+
     // The controller file the editors last opened or saved.
     std::string fileName;
     bool fileNameKnown = false;

@@ -138,8 +138,8 @@ private:
 };
 
 // Splits the file into the pieces the reader takes as lines: up to and
-// including a line feed, at most 199 characters. Wipes its buffer when done,
-// since a setup file may hold a plain password.
+// including a line end (LF, CR LF or a lone CR), at most 199 characters.
+// Wipes its buffer when done, since a setup file may hold a plain password.
 class PieceReader {
 public:
     explicit PieceReader(int fd) : fd_(fd) {}
@@ -156,9 +156,16 @@ public:
             if (pos_ == end_ && !fill())
                 break;
             const char c = buffer_[pos_++];
+            // The LF of a CR LF whose CR ended the last piece.
+            if (c == '\n' && length == 0 && afterCr_) {
+                afterCr_ = false;
+                continue;
+            }
+            afterCr_ = false;
             piece[length++] = c;
-            if (c == '\n') {
+            if (c == '\n' || c == '\r') {
                 lineEnded = true;
+                afterCr_ = c == '\r';
                 break;
             }
         }
@@ -192,6 +199,7 @@ private:
     std::size_t end_ = 0;
     bool done_ = false;
     bool failed_ = false;
+    bool afterCr_ = false;
 };
 
 // ---------------------------------------------------------------------------

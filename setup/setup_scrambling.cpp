@@ -1,5 +1,7 @@
 #include "setup/setup_scrambling.h"
 
+#include "setup/text_file.h"
+
 namespace kvx {
 
 namespace {
@@ -55,16 +57,11 @@ std::string scrambleSetupText(std::string_view plainText, std::string* error)
     out.reserve(plainText.size() + 8);
     std::uint8_t sum = 0;
     std::size_t lineNumber = 0;
-    while (!plainText.empty()) {
+    for (std::size_t at = 0; at < plainText.size();) {
         ++lineNumber;
-        const std::size_t newline = plainText.find('\n');
-        std::string_view line = plainText.substr(0, newline);
-        plainText.remove_prefix(newline == std::string_view::npos ? plainText.size() : newline + 1);
-        std::string_view lineEnd = newline == std::string_view::npos ? "" : "\n";
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-            lineEnd = newline == std::string_view::npos ? "\r" : "\r\n";
-        }
+        const std::string_view whole = nextLine(plainText, at);
+        const std::string_view lineEnd = lineEndOf(whole);
+        const std::string_view line = whole.substr(0, whole.size() - lineEnd.size());
         const std::string refusal = lineRefusal(line);
         if (!refusal.empty()) {
             if (error)
@@ -79,7 +76,7 @@ std::string scrambleSetupText(std::string_view plainText, std::string* error)
         }
         out += lineEnd;
     }
-    if (!out.empty() && out.back() != '\n')
+    if (!out.empty() && lineEndOf(out).empty())
         out += '\n';
     const char check = static_cast<char>(checkCharacter(sum) + setupScrambleOffset);
     out += scrambled(checkLineKind);

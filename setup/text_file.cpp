@@ -55,8 +55,9 @@ mode_t modeFor(const std::filesystem::path& target)
 // Symbolic links followed before giving up, as the kernel does.
 constexpr int maxLinkHops = 40;
 
-// The file a replace writes: the target itself, or the regular file its
-// links lead to; or why the target is refused.
+// The file a replace writes: the target with every link on the way resolved
+// (the regular file itself, or the name a new one gets); or why the target is
+// refused.
 struct ReplaceTarget {
     std::filesystem::path path;
     std::string refusal;  // "<path>: <reason>" when refused
@@ -67,46 +68,112 @@ ReplaceTarget refusedTarget(const std::filesystem::path& path, const std::string
     return {{}, path.string() + ": " + reason};
 }
 
-bool ownedByAll(const std::vector<uid_t>& linkOwners, uid_t owner)
+constexpr std::string_view nothingWritten = "; nothing was written";
+constexpr std::string_view notRegular = "not a regular file (a device, a pipe or a folder); nothing was written";
+
+// A link met on the way: where it was, and whose it is.
+struct LinkOnTheWay {
+    std::filesystem::path path;
+    uid_t owner = 0;
+    bool folder = false;  // a folder part of the path, not the file itself
+};
+
+// The first link that does not belong to `owner`. A link of root's in a folder
+// part of the path (/var/run, a /home moved elsewhere) is trusted: nobody but
+// root can have made it.
+const LinkOnTheWay* foreignLink(const std::vector<LinkOnTheWay>& links, uid_t owner)
 {
-    return std::all_of(linkOwners.begin(), linkOwners.end(), [owner](uid_t uid) { return uid == owner; });
+    for (const LinkOnTheWay& link : links)
+        if (link.owner != owner && !(link.folder && link.owner == 0))
+            return &link;
+    return nullptr;
 }
 
+std::string foreignLinkReason(const std::filesystem::path& given, const LinkOnTheWay& link, bool newFile)
+{
+    std::string reason = newFile ? "a link to a file not yet there, in a folder of another user"
+                                 : "a link to a file of another user";
+    if (link.path != given)
+        reason += " (" + link.path.string() + ")";
+    return reason + std::string(nothingWritten);
+}
+
+std::filesystem::path parentOf(const std::filesystem::path& path)
+{
+    if (path.empty() || path.filename() == "..")
+        return path / "..";
+    return path.has_relative_path() ? path.parent_path() : path;  // the root is its own parent
+}
+
+// Walks `given` part by part as the kernel would, following every symbolic
+// link, whether it names a folder on the way or the file itself, and noting
+// whose it is. The owner rule then holds for all of them.
 ReplaceTarget replaceTarget(const std::filesystem::path& given)
 {
-    const std::string foreignLink = "a link to a file of another user; nothing was written";
-    std::filesystem::path current = given;
-    std::vector<uid_t> linkOwners;
-    for (int hop = 0; hop <= maxLinkHops; ++hop) {
+    std::vector<std::filesystem::path> parts(given.begin(), given.end());
+    std::reverse(parts.begin(), parts.end());  // taken from the back
+    std::filesystem::path current = given.is_absolute() ? given.root_path() : std::filesystem::path();
+    if (given.is_absolute())
+        parts.pop_back();
+    std::vector<LinkOnTheWay> links;
+    int hops = 0;
+    while (!parts.empty()) {
+        const std::filesystem::path part = parts.back();
+        parts.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            current = parentOf(current);
+            continue;
+        }
+        const bool last = std::none_of(parts.begin(), parts.end(),
+                                       [](const auto& p) { return !p.empty() && p != "."; });
+        const std::filesystem::path next = current / part;
         struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0) {
+        if (::lstat(next.c_str(), &info) != 0) {
             if (errno != ENOENT)
                 return refusedTarget(given, std::strerror(errno));
-            // A file to be made: any link leading here belongs to the folder's owner.
-            if (!linkOwners.empty()) {
-                struct stat folder {};
-                const auto parent = current.parent_path().empty() ? std::filesystem::path(".") : current.parent_path();
-                if (::stat(parent.c_str(), &folder) != 0 || !ownedByAll(linkOwners, folder.st_uid))
-                    return refusedTarget(given, foreignLink);
-            }
-            return {current, {}};
+            // Where a link led, name the folder that is missing.
+            if (!last)
+                return refusedTarget(given, links.empty() ? std::string(std::strerror(ENOENT))
+                                                          : "there is no folder " + next.string() +
+                                                                std::string(nothingWritten));
+            // A file to be made belongs to the folder's owner.
+            struct stat folder {};
+            if (::stat(current.empty() ? "." : current.c_str(), &folder) != 0)
+                return refusedTarget(given, std::strerror(errno));
+            if (const LinkOnTheWay* link = foreignLink(links, folder.st_uid))
+                return refusedTarget(given, foreignLinkReason(given, *link, true));
+            return {next, {}};
         }
         if (S_ISLNK(info.st_mode)) {
-            linkOwners.push_back(info.st_uid);
+            if (++hops > maxLinkHops)
+                return refusedTarget(given, std::strerror(ELOOP));
+            links.push_back({next, info.st_uid, !last});
             std::error_code code;
-            const auto next = std::filesystem::read_symlink(current, code);
+            const auto target = std::filesystem::read_symlink(next, code);
             if (code)
                 return refusedTarget(given, code.message());
-            current = next.is_absolute() ? next : current.parent_path() / next;
+            if (target.is_absolute())
+                current = target.root_path();
+            const std::filesystem::path relative = target.relative_path();
+            const std::vector<std::filesystem::path> targetParts(relative.begin(), relative.end());
+            parts.insert(parts.end(), targetParts.rbegin(), targetParts.rend());
+            continue;
+        }
+        if (!last) {
+            if (!S_ISDIR(info.st_mode))
+                return refusedTarget(given, std::strerror(ENOTDIR));
+            current = next;
             continue;
         }
         if (!S_ISREG(info.st_mode))
-            return refusedTarget(given, "not a regular file (a device, a pipe or a folder); nothing was written");
-        if (!ownedByAll(linkOwners, info.st_uid))
-            return refusedTarget(given, foreignLink);
-        return {current, {}};
+            return refusedTarget(given, std::string(notRegular));
+        if (const LinkOnTheWay* link = foreignLink(links, info.st_uid))
+            return refusedTarget(given, foreignLinkReason(given, *link, false));
+        return {next, {}};
     }
-    return refusedTarget(given, std::strerror(ELOOP));
+    return refusedTarget(given, std::string(notRegular));
 }
 
 void syncDirectory(const std::filesystem::path& directory)
@@ -249,6 +316,43 @@ std::FILE* openForWriting(const std::filesystem::path& path, WriteMode mode, std
         ::close(fd);
     }
     return file;
+}
+
+void normalizeLineEnds(std::string& text)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            text[out++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            text[out++] = text[i];
+        }
+    }
+    text.resize(out);
+}
+
+std::string_view nextLine(std::string_view text, std::size_t& at)
+{
+    if (at >= text.size())
+        return {};
+    const std::size_t end = text.find_first_of("\r\n", at);
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+        ++next;
+    const std::string_view line = text.substr(at, next - at);
+    at = next;
+    return line;
+}
+
+std::string_view lineEndOf(std::string_view line)
+{
+    if (line.ends_with("\r\n"))
+        return line.substr(line.size() - 2);
+    if (line.ends_with('\n') || line.ends_with('\r'))
+        return line.substr(line.size() - 1);
+    return {};
 }
 
 TextFileRead readTextFile(const std::filesystem::path& path, std::size_t limit, std::string& content)

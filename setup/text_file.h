@@ -57,6 +57,16 @@ bool canReplaceFile(const std::filesystem::path& target, std::string* error = nu
 enum class WriteMode { Truncate, Append };
 std::FILE* openForWriting(const std::filesystem::path& path, WriteMode mode, std::string* error = nullptr);
 
+// Text files come with LF, CR LF or (from old editors) lone CR line ends;
+// every reader takes them alike.
+// Makes every line end of `text` a LF, in place.
+void normalizeLineEnds(std::string& text);
+// The line of `text` that starts at `at`, with its line end if it has one;
+// `at` moves past it. Empty at the end of the text.
+std::string_view nextLine(std::string_view text, std::size_t& at);
+// The line end `line` (as nextLine gives it) ends in: "\n", "\r\n", "\r" or "".
+std::string_view lineEndOf(std::string_view line);
+
 // Why a file could not be read.
 enum class ReadFailure { None, Missing, NotRegular, TooLarge, Unreadable };
 

@@ -453,24 +453,39 @@ std::int64_t tableFirstCell(const ControllerSession& session, char table)
     return table == 'P' ? first + 2 * std::int64_t(tableEntryCount(session, 'V')) : first;
 }
 
-bool readAll(Link& link, ControllerSession& session, Host& host)
+ValuesRead readAll(Link& link, ControllerSession& session, Host& host)
 {
     if (!session.identity.online)
-        return false;
+        return {};
     const PollingHold hold(session);
+    session.currentValuesUnread = true;
     for (int i = 0; i < paramLimit(session); ++i) {
         host.waitCursor(true);
         if (readParam(link, session, host, i, session.currentValues[i]) != LinkError::None)
-            return finishTransfer(host, false);
+            return {finishTransfer(host, false), false};
     }
+    bool complete = true;
     if (session.velocityTablePresent)
-        readTableColumns(link, session, host, 'V', paramLimit(session));
+        complete = readTableColumns(link, session, host, 'V', paramLimit(session)) && complete;
     const std::int64_t positionFirst = tableFirstCell(session, 'P');
     if (session.positionTablePresent && positionFirst < std::int64_t(maxParams))
-        readTableColumns(link, session, host, 'P', static_cast<int>(positionFirst));
+        complete = readTableColumns(link, session, host, 'P', static_cast<int>(positionFirst)) && complete;
     if (session.tablePresent)
-        readStoredTable(link, session, host);
-    return finishTransfer(host, true);
+        complete = readStoredTable(link, session, host) && complete;
+    session.currentValuesUnread = !complete;
+    return {finishTransfer(host, true), complete};
+}
+
+void takeCurrentValues(ControllerSession& session)
+{
+    session.pendingValues = session.currentValues;
+    session.pendingValuesUnread = session.currentValuesUnread;
+}
+
+void clearCurrentValues(ControllerSession& session)
+{
+    std::fill(session.currentValues.begin(), session.currentValues.end(), ValueCell{});
+    session.currentValuesUnread = false;
 }
 
 bool loadAll(Link& link, ControllerSession& session, Host& host)

@@ -57,10 +57,26 @@ LinkError readParam(Link& link, ControllerSession& session, Host& host, int inde
 // Writing the station id parameter makes its low byte the current station.
 LinkError writeParam(Link& link, ControllerSession& session, Host& host, int index, ValueCell& cell);
 
+// What readAll read. A failed parameter ends the read; a failed table entry
+// or stored-table block is passed over and the rest still read, so that the
+// screens show what the controller gave, but the values are then not
+// complete and no file may be written from them.
+struct ValuesRead {
+    bool parameters = false;  // online, and every parameter read
+    bool complete = false;    // and every table entry and the stored table too
+    explicit operator bool() const { return parameters; }
+};
+
 // Reads every parameter, the two-column tables and the stored table into the
-// current values. False (no traffic) when not online, false at the first
-// failed parameter. Polling is off while it runs and on again afterwards.
-bool readAll(Link& link, ControllerSession& session, Host& host);
+// current values, and marks them unread when the read did not complete.
+// Nothing (no traffic) when not online. Polling is off while it runs and on
+// again afterwards.
+ValuesRead readAll(Link& link, ControllerSession& session, Host& host);
+
+// The current values become the pending ones, with their unread mark.
+void takeCurrentValues(ControllerSession& session);
+// Every current value 0, as offline (nothing read, nothing missing).
+void clearCurrentValues(ControllerSession& session);
 
 // Writes every pending parameter (not group headings; not index 3 on types 2,
 // 5 and 9) and both two-column tables. On success while online, warns about

@@ -99,6 +99,7 @@ std::vector<LayoutEntry> readLayoutFile(const std::filesystem::path& path)
     std::string text;
     if (!readTextFile(path, maxLayoutFileSize, text))
         return entries;
+    normalizeLineEnds(text);
     // A longer line is read on as the next piece, as a fixed 80-byte buffer does.
     constexpr std::size_t pieceLength = 79;
     for (std::size_t at = 0; at < text.size();) {

@@ -61,6 +61,7 @@
 #include "tables/table_builder_window.h"
 #include "ui/desktop_programs.h"
 #include "ui/dialogs.h"
+#include "ui/nested_events.h"
 #include "ui/manual.h"
 #include "ui/qt_host.h"
 #include "ui/resource_icon.h"
@@ -406,7 +407,7 @@ void TMainwin::tick()
     // read) lets no screen in between.
     if (session_.lineHeld)
         return;
-    registry_.tick(session_.pollingEnabled, [] { QCoreApplication::processEvents(); });
+    registry_.tick(session_.pollingEnabled, [] { handleEventsInPlace(); });
 }
 
 std::optional<WindowPlacement> TMainwin::placement() const
@@ -515,13 +516,23 @@ void TMainwin::about()
     box.exec();
 }
 
+bool TMainwin::refusePattern(const QString& chosen, std::string_view caption)
+{
+    if (!isFilePattern(chosen))
+        return false;
+    host_.ask(QFileInfo(chosen).fileName().toStdString() + " is a pattern, not a file name: a layout's name may not "
+                                                            "hold * or ?.",
+              caption, Buttons::Ok, Icon::Warning);
+    return true;
+}
+
 void TMainwin::saveLayout()
 {
     host_.beep();
     const PollingHold hold(session_);
     const auto file = chooseSaveFile(this, qt(layoutSaveTitle), layoutFilter,
                                      qtPath(settings_.workingDirectory / layoutInitialName));
-    if (!file)
+    if (!file || refusePattern(*file, layoutSaveTitle))
         return;
     // The dialog asked about the name as typed; with ".lay" added it may name another file.
     const std::filesystem::path chosen = file->toStdString();
@@ -559,7 +570,7 @@ void TMainwin::openLayout()
     const PollingHold hold(session_);
     const auto file = chooseOpenFile(this, qt(layoutOpenTitle), layoutFilter,
                                      qtPath(settings_.workingDirectory / layoutInitialName));
-    if (file) {
+    if (file && !refusePattern(*file, layoutOpenTitle)) {
         const auto enabled = [this](int command) {
             const auto* item = menu_.item(command);
             return item && item->enabled;

@@ -106,6 +106,8 @@ private:
     void about();
     void saveLayout();
     void openLayout();
+    // A pattern typed as a layout's name ("*.lay") is refused with a box; true then.
+    bool refusePattern(const QString& chosen, std::string_view caption);
     void openForLayout(Slot slot);
     void post(int command);
     // SZZ and BIR calibrate through the plug-in, which is not installed.

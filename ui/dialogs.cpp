@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -22,10 +23,25 @@ std::uint32_t bgrFromColour(const QColor& colour)
            (static_cast<std::uint32_t>(colour.blue()) << 16);
 }
 
+namespace {
+
+QString startingPoint(const QString& initial)
+{
+    return isFilePattern(initial) ? QFileInfo(initial).path() : initial;
+}
+
+}  // namespace
+
+bool isFilePattern(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
 std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial)
 {
-    const QString chosen = QFileDialog::getOpenFileName(owner, title, initial, qtFileFilter(filter));
+    const QString chosen = QFileDialog::getOpenFileName(owner, title, startingPoint(initial), qtFileFilter(filter));
     return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
 }
 
@@ -44,7 +60,7 @@ std::optional<QString> chooseFileToDelete(QWidget* owner, const QString& title, 
 std::optional<QString> chooseSaveFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial)
 {
-    const QString chosen = QFileDialog::getSaveFileName(owner, title, initial, qtFileFilter(filter));
+    const QString chosen = QFileDialog::getSaveFileName(owner, title, startingPoint(initial), qtFileFilter(filter));
     return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
 }
 

@@ -19,7 +19,13 @@ namespace kvx {
 QColor colourFromBgr(std::uint32_t bgr);
 std::uint32_t bgrFromColour(const QColor& colour);
 
-// Nothing when the user cancels.
+// True when the file part of `path` holds '*' or '?': a filter pattern such
+// as "*.lay", not the name of a file.
+bool isFilePattern(const QString& path);
+
+// Nothing when the user cancels. An initial name that is a pattern is not
+// proposed as the name: the dialog starts in its folder, and the filter
+// shows the files.
 std::optional<QString> chooseOpenFile(QWidget* owner, const QString& title, std::string_view filter,
                                       const QString& initial);
 // An existing file, chosen to be deleted: the dialog's button says "Delete".

@@ -1,5 +1,7 @@
 #include "ui/qt_host.h"
 
+#include "ui/nested_events.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -223,7 +225,7 @@ void QtHost::waitCursor(bool on)
 
 void QtHost::processEvents()
 {
-    QApplication::processEvents();
+    handleEventsInPlace();
 }
 
 std::optional<std::string> QtHost::chooseOpenFile(std::string_view title, std::string_view filter,

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,12 +22,62 @@
 #include "services/live_screen.h"
 #include "services/screen_area.h"
 #include "services/shell_services.h"
+#include "ui/nested_events.h"
 
 namespace kvx {
 
-ScreenWindow::ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen, Slot slot, LiveScreen* live)
-    : shell_(shell), window_(window), entry_(shell, screen, slot), live_(live)
+namespace {
+
+// How often a close that waits looks again.
+constexpr int closeWaitMs = 20;
+
+int eventLoopLevel()
 {
+    return QThread::currentThread()->loopLevel();
+}
+
+// An event loop runs inside the one the window was opened in (a modal dialog
+// or box, a menu, still running even once hidden), or events are handled in
+// place: either way some window's code lies below on the stack.
+bool closeMustWait(int openedAtLevel)
+{
+    return eventLoopLevel() > openedAtLevel || handlingEventsInPlace();
+}
+
+// Holds the window's close events back while closeMustWait, and sends the
+// close again once it need not.
+class CloseAfterDialogs final : public QObject {
+public:
+    CloseAfterDialogs(QWidget& window, int openedAtLevel)
+        : QObject(&window), window_(window), openedAtLevel_(openedAtLevel)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &window_ || event->type() != QEvent::Close || !closeMustWait(openedAtLevel_))
+            return false;
+        event->ignore();
+        QTimer::singleShot(closeWaitMs, &window_, [window = &window_] { window->close(); });
+        return true;
+    }
+
+private:
+    QWidget& window_;
+    int openedAtLevel_;
+};
+
+}  // namespace
+
+ScreenWindow::ScreenWindow(ShellServices& shell, QWidget& window, Screen& screen, Slot slot, LiveScreen* live)
+    : shell_(shell), window_(window), entry_(shell, screen, slot), live_(live), openedAtLevel_(eventLoopLevel())
+{
+    window_.installEventFilter(new CloseAfterDialogs(window_, openedAtLevel_));
+}
+
+bool ScreenWindow::closeMustWait() const
+{
+    return kvx::closeMustWait(openedAtLevel_);
 }
 
 void ScreenWindow::addLayoutShortcuts()

@@ -4,7 +4,13 @@
 // its child windows without a close event); its frame geometry is what layouts
 // save and restore, the same rectangle both ways; Ctrl+O and Ctrl+S go to the
 // main window's layout commands; a close that the screen's logic defers to its
-// next tick is carried out once the timer's handler has returned.
+// next tick is carried out once the timer's handler has returned; and no close
+// goes ahead while an event loop runs inside the one the window was opened in
+// (a modal dialog or box, a menu) or events are handled in place (a wait on
+// the line): either runs inside some window's code (often this window's own,
+// with the dialog as its child), and a window destroyed under it would take
+// the running dialog or the code's window with it. Such a close comes once
+// that is over.
 #pragma once
 
 #include "services/registry_entry.h"
@@ -57,11 +63,16 @@ public:
     bool closeGoesAhead();
     bool forced() const { return forced_; }
 
+    // Whether a close must wait: an event loop runs inside the one the window
+    // was opened in, or events are handled in place.
+    bool closeMustWait() const;
+
 private:
     ShellServices& shell_;
     QWidget& window_;
     RegistryEntry entry_;
     LiveScreen* live_;
+    int openedAtLevel_;  // of the event loops, when the window was made
     bool forced_ = false;
 };
 

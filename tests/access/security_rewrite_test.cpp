@@ -163,6 +163,10 @@ TEST_F(SecurityRewrite, WindowsLineEndsStayAndAMissingLastLineEndIsAdded)
 {
     const std::string text = "J;1021;x\r\nS;S;0;1;1;\r\nP;-1;8000;1";
     EXPECT_EQ(replaceSecurityLines(text, session, {0}), "J;1021;x\r\nP;-1;8000;1\r\nS;S;0;0;0;\r\n");
+    // CR-only line ends: the old S line is found and replaced, the new lines end alike.
+    const std::string crOnly = "J;1021;x\rS;S;0;1;1;\rP;-1;8000;1\r";
+    EXPECT_EQ(replaceSecurityLines(crOnly, session, {0}), "J;1021;x\rP;-1;8000;1\rS;S;0;0;0;\r");
+    EXPECT_TRUE(holdsScreenLine(crOnly, 0));
 }
 
 TEST_F(SecurityRewrite, ScrambledFileIsRewrittenScrambledWithAValidCheck)

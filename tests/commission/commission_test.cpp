@@ -12,6 +12,7 @@
 #include "commission/commission_plan.h"
 #include "commission/commission_runner.h"
 #include "sim/demo_bus.h"
+#include "support/line_ends.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "tools/kvxtool/progress_line.h"
@@ -302,26 +303,37 @@ TEST(CommissionProgress, ALineAStepOrOneLineRedrawnAndWipedOnATerminal)
     EXPECT_TRUE(terminal.str().ends_with("F: identifying…\r\033[K")) << "wiped once";
 }
 
+// Spreadsheets save CR LF, LF or (older ones) CR alone at the line ends; a
+// quoted cell may hold a line break of its own (the version here).
 TEST(CommissionPlan, ReadsWhatASpreadsheetSaves)
 {
     TempDir dir;
     dir.write("press 1.SEK", "2044 B 1\n");
-    const auto read = parsePlan("\xEF\xBB\xBF" "Station , FILE,Store,Type,ES,Version,\r\n"
-                                "# a comment, with a comma\r\n"
-                                ",,,,,,\r\n"
-                                "b,\"press 1.SEK\",No,sek-b,2044,\"ES2044 v2.05\",\r\n",
-                                dir.path(), "plan.csv");
-    ASSERT_TRUE(read.plan) << read.error;
-    ASSERT_EQ(read.plan->stations.size(), 1u);
-    const PlanStation& b = read.plan->stations[0];
-    EXPECT_EQ(b.station, 'B');
-    EXPECT_EQ(b.path, dir / "press 1.SEK");
-    EXPECT_FALSE(b.store);
-    EXPECT_EQ(b.typeName, "SEK");
-    EXPECT_EQ(b.typeLetter, 'B');
-    EXPECT_EQ(b.esNumber, 2044);
-    EXPECT_EQ(planVersionNumber(*b.version), 205);
-    EXPECT_EQ(b.line, 4);
+    dir.write("c.SEK", "2044 B 1\n");
+    const std::string lines = "\xEF\xBB\xBF" "Station , FILE,Store,Type,ES,Version,\n"
+                              "# a comment, with a comma\n"
+                              ",,,,,,\n"
+                              "b,\"press 1.SEK\",No,sek-b,2044,\"ES2044\nv2.05\",\n"
+                              "c,c.SEK,No,sek-b,2044,,\n";
+    for (const std::string lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(lineEnd == "\r" ? "CR" : lineEnd == "\n" ? "LF" : "CR LF");
+        const auto read = parsePlan(test::withLineEnds(lines, lineEnd), dir.path(), "plan.csv");
+        ASSERT_TRUE(read.plan) << read.error;
+        ASSERT_EQ(read.plan->stations.size(), 2u);
+        const PlanStation& b = read.plan->stations[0];
+        EXPECT_EQ(b.station, 'B');
+        EXPECT_EQ(b.path, dir / "press 1.SEK");
+        EXPECT_FALSE(b.store);
+        EXPECT_EQ(b.typeName, "SEK");
+        EXPECT_EQ(b.typeLetter, 'B');
+        EXPECT_EQ(b.esNumber, 2044);
+        EXPECT_EQ(planVersionNumber(*b.version), 205);
+        EXPECT_EQ(b.line, 4);
+        EXPECT_EQ(read.plan->stations[1].line, 6);  // the quoted cell's line break counts
+        const auto nul = parsePlan(test::withLineEnds("station,file\nB,b.SEK\n", lineEnd) + std::string("C\0", 2),
+                                   dir.path(), "plan.csv");
+        EXPECT_EQ(nul.error, "plan.csv line 3: a NUL byte (the plan must be text, saved as CSV)");
+    }
     EXPECT_EQ(planVersionNumber("1.07"), 107);
     EXPECT_EQ(planVersionNumber("??"), std::nullopt);
 }

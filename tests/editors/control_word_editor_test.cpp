@@ -84,8 +84,8 @@ TEST(ControlWordFieldsTest, TheWordsLiveInCellsByType)
 class ControlWordEditorTest : public ::testing::Test {
 protected:
     void TearDown() override { shell.scriptedHost.verifyAllShown(); }
+    DemoShell shell;  // before the reference into it
     ControllerSession& s = shell.controllerSession;
-    DemoShell shell;
 };
 
 TEST_F(ControlWordEditorTest, AFieldAtIndex17OnType2TogglesBit1OfCell1)

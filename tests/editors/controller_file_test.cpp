@@ -10,6 +10,9 @@
 
 #include "setup/session.h"
 #include "setup/trace.h"
+#include "setup/values.h"
+#include "support/demo_session.h"
+#include "support/line_ends.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -388,20 +391,25 @@ TEST_F(ControllerFileTest, LineEndsAndOverlongLines)
 {
     define({{'W', "a"}, {'W', "b"}, {'W', "c"}});
     defineTables(1, 0);
-    auto cells = markedCells();
-    // A file from the old platform (CR LF), with a comment far longer than a line may be.
-    const std::string content = "  42 B 1\r\n1 | " + std::string(300, 'x') + "\r\n2\r\n3\r\n"
-                                "VelocityTable\r\n4.5\r\n" + std::string(100, ' ') + "9\r\n5.5, more\r\n"
-                                "Table\r\n7\r\n";
-    ASSERT_TRUE(read(content, cells));
-    EXPECT_EQ(cells[0].bits, 1u);
-    EXPECT_EQ(cells[1].bits, 2u);
-    EXPECT_EQ(cells[2].bits, 3u);
-    EXPECT_EQ(cells[3].asFloat(), 4.5f);
-    EXPECT_EQ(cells[4].asFloat(), 5.5f);   // the blank 100-character line held no number in its first 59
-    EXPECT_EQ(cells[5].bits, marker);
-    EXPECT_EQ(session.tableValueCount, 1);
-    EXPECT_EQ(session.tableValues[0], 7.0f);
+    // A file from the old platform (CR LF), or from an editor that ends lines
+    // with CR alone, with a comment far longer than a line may be.
+    const std::string lines = "  42 B 1\n1 | " + std::string(300, 'x') + "\n2\n3\n"
+                              "VelocityTable\n4.5\n" + std::string(100, ' ') + "9\n5.5, more\n"
+                              "Table\n7\n";
+    for (const std::string lineEnd : {"\r\n", "\r"}) {
+        SCOPED_TRACE(lineEnd == "\r" ? "CR" : "CR LF");
+        auto cells = markedCells();
+        session.tableValueCount = 0;
+        ASSERT_TRUE(read(test::withLineEnds(lines, lineEnd), cells));
+        EXPECT_EQ(cells[0].bits, 1u);
+        EXPECT_EQ(cells[1].bits, 2u);
+        EXPECT_EQ(cells[2].bits, 3u);
+        EXPECT_EQ(cells[3].asFloat(), 4.5f);
+        EXPECT_EQ(cells[4].asFloat(), 5.5f);   // the blank 100-character line held no number in its first 59
+        EXPECT_EQ(cells[5].bits, marker);
+        EXPECT_EQ(session.tableValueCount, 1);
+        EXPECT_EQ(session.tableValues[0], 7.0f);
+    }
 }
 
 // A file that ends, or reaches its tables, before every parameter has its
@@ -477,6 +485,11 @@ TEST_F(ControllerFileTest, OnlyARegularFileIsRead)
         EXPECT_FALSE(readControllerFile(session, path, 'B', cells, host)) << path;
         EXPECT_EQ(cells[0].bits, marker);
     }
+    // A file past the size limit says so, as the other readers do.
+    const auto big = dir.write("big.TOV", "  42 B 1\n" + std::string(4u << 20, '\n'));
+    host.expect("Cannot open file " + big.string() + ": it is larger than 4 MiB.", "ReadFile");
+    auto cells = markedCells();
+    EXPECT_FALSE(readControllerFile(session, big, 'B', cells, host));
     host.verifyAllShown();
 }
 
@@ -624,6 +637,55 @@ TEST_F(ControllerFileTest, DeleteAsksAndDeletesOnlyThatFileOnOk)
     EXPECT_TRUE(std::filesystem::exists(dir / "A240316.TOV"));
     EXPECT_EQ(host.beeps, 2);
     EXPECT_EQ(host.shown.at(0).buttons, Buttons::OkCancel);
+    host.verifyAllShown();
+}
+
+// A read that failed part-way through the tables shows what it got, but the
+// values are marked: Save refuses them and keeps the old file (a file of them
+// would load cells the controller never gave into the next controller), until
+// a complete read or an opened file gives values that may be saved.
+TEST(UnreadValuesTest, SaveRefusesValuesOfAReadThatDidNotComplete)
+{
+    test::DemoShell shell;
+    shell.use(test::demoSej);
+    ControllerSession& s = shell.controllerSession;
+    ScriptedHost& host = shell.scriptedHost;
+    ASSERT_TRUE(s.velocityTablePresent);
+    const std::uint32_t entry3 = s.paramBaseAddress + 2u * static_cast<std::uint32_t>(s.tableColumns[0].number) + 12u;
+    bool failing = true;
+    shell.bus.find('E')->setReadHook([&](sim::SimController& self, std::uint32_t address, std::size_t) {
+        self.faults.corruptCheck = failing && address == entry3;
+    });
+    const std::string refusal = "Not all values could be read from the controller, so they are not saved: the file "
+                                "would hold values the controller does not have. Read the controller again (or open "
+                                "a file), then save.";
+    TempDir dir;
+    const auto file = dir.write("pump.SEJ", "the good file\n");
+    const auto readAsConnecting = [&] {
+        if (failing)
+            host.expect("KVX E: LRC CHECKSUM ERROR", "KVX COMMUNICATIONS");
+        const ValuesRead read = readAll(shell.serialLink, s, host);
+        takeCurrentValues(s);
+        return read;
+    };
+
+    const ValuesRead cut = readAsConnecting();
+    EXPECT_TRUE(cut && !cut.complete);
+    host.expect(refusal, "WriteFile");
+    EXPECT_FALSE(saveControllerFile(s, file, host));
+    EXPECT_EQ(dir.read("pump.SEJ"), "the good file\n");
+    EXPECT_FALSE(s.fileNameKnown);
+
+    failing = false;
+    EXPECT_TRUE(readAsConnecting().complete);
+    ASSERT_TRUE(saveControllerFile(s, file, host));
+    const std::string saved = dir.read("pump.SEJ");
+
+    failing = true;
+    readAsConnecting();
+    ASSERT_TRUE(openControllerFile(s, file, host));  // a whole file's values may be saved again
+    ASSERT_TRUE(saveControllerFile(s, file, host));
+    EXPECT_EQ(dir.read("pump.SEJ"), saved);
     host.verifyAllShown();
 }
 

@@ -10,7 +10,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
+
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include "link/controller_types.h"
 #include "setup/setup_reader.h"
@@ -19,6 +24,7 @@
 #include "support/sim_shell.h"
 #include "tables/calibration_window.h"
 #include "tables/lvdt_window.h"
+#include "ui/nested_events.h"
 
 namespace kvx::test {
 namespace {
@@ -216,6 +222,39 @@ TEST_F(DemoWindowTest, TheLvdtWindowShowsItsAdjustControlsOnlyInAdjustMode)
     settle();
     EXPECT_FALSE(open);
     EXPECT_EQ(controller->codesReceived, (std::vector<char>{'1', '0'}));
+}
+
+// A second close while the close sequence waits on the line (handling the
+// events in place) must wait for the sequence: it destroyed the window under
+// it, which then sent its '0' from freed memory (found by the GUI monkey).
+TEST_F(DemoWindowTest, TheLvdtWindowOutlivesACloseThatComesDuringItsCloseSequence)
+{
+    connect('A', 19200, "TOVA1021v123.ini", {'A', 'A', typeCodeTov, 1021, 123, true});
+    auto* window = new TLVDT(shell, nullptr, 5);
+    window->show();
+    settle();
+    QPointer<TLVDT> open = window;
+    static_cast<QWidget*>(window)->close();  // the close box: the next tick closes
+    bool closedAgain = false;
+    shell.scriptedHost.duringEvents = [&] {
+        closedAgain = true;
+        QTimer::singleShot(0, [&] {
+            if (open)
+                static_cast<QWidget*>(open.data())->close();  // the close box again
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        handleEventsInPlace();
+    };
+    shell.windows.tick(true, {});  // the sequence: write and save the offset, wait, send '0'
+    ASSERT_TRUE(closedAgain);
+    EXPECT_TRUE(open) << "destroyed while its close sequence ran";
+    EXPECT_EQ(controller->codesReceived, std::vector<char>{'0'});
+    for (int wait = 0; wait < 100 && open; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        settle();
+    }
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(shell.windows.isOpen(Slot::Lvdt));
 }
 
 }  // namespace

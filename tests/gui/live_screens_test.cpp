@@ -5,10 +5,14 @@
 // never leaves its registry slot behind.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <ostream>
 #include <string>
 
@@ -150,6 +154,34 @@ TEST_P(LiveScreensTest, AForcedCloseIsCarriedOutAtOnce)
     settle();
     EXPECT_EQ(shell.windows.isOpen(GetParam().slot), !GetParam().closedByPassword);
     EXPECT_EQ(bool(window), !GetParam().closedByPassword);
+}
+
+// A screen's own modal dialog runs its loop inside the screen's code, as a
+// child of the window on the stack: a close that comes meanwhile (the main
+// window's, or one due on a tick) waits for the dialog instead of destroying
+// the window, and the running dialog with it (found by the GUI monkey).
+TEST_P(LiveScreensTest, ACloseWhileADialogIsUpWaitsForTheDialog)
+{
+    QPointer<QWidget> window = openWindow();
+    ASSERT_TRUE(window);
+    bool stayedWhileUp = false;
+    {
+        QDialog dialog(window);
+        QTimer::singleShot(0, &dialog, [&] {
+            shell.windows.closeEditors();
+            shell.windows.tick(true, {});
+            settle();
+            stayedWhileUp = window && shell.windows.isOpen(GetParam().slot) == window->isVisible();
+            dialog.reject();
+        });
+        dialog.exec();
+    }
+    EXPECT_TRUE(stayedWhileUp);
+    for (int wait = 0; wait < 100 && window && GetParam().closedByPassword; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        settle();
+    }
+    EXPECT_EQ(bool(window), !GetParam().closedByPassword) << "the close comes once the dialog is gone";
 }
 
 // The connect window opened from a screen is its child: when the screen goes,

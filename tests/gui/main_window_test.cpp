@@ -337,8 +337,10 @@ TEST_F(MainWindowTest, APlacementLargerThanTheDesktopIsKeptOnIt)
 }
 
 // Save this Layout through the file dialog: it starts in the working
-// directory offering "*.lay"; a name typed without the extension gets it; a
-// write that fails says why.
+// directory showing the layouts and proposes no name; a name typed without
+// the extension gets it; a pattern is refused as a name (Enter on "*.lay"
+// wrote a file of that name, which Open a Layout then applied); a write that
+// fails says why.
 TEST_F(MainWindowTest, SaveLayoutAddsTheExtensionAndTellsAFailedWrite)
 {
     writeSimConfiguration();
@@ -367,8 +369,21 @@ TEST_F(MainWindowTest, SaveLayoutAddsTheExtensionAndTellsAFailedWrite)
     answerWith(QStringLiteral("press"));
     window().dispatch(cmdSaveLayout);
     EXPECT_EQ(startDirectory.toStdString(), dir.path().string());
-    EXPECT_EQ(startName, "*.lay");
+    EXPECT_EQ(startName, "");
     EXPECT_EQ(dir.read("press.lay"), "S;10;20;300;200\n");
+
+    for (const char* pattern : {"*.lay", "?.lay"}) {
+        answerWith(QString::fromLatin1(pattern));
+        host.expect(std::string(pattern) + " is a pattern, not a file name: a layout's name may not hold * or ?.",
+                    "Save Layout");
+        window().dispatch(cmdSaveLayout);
+        EXPECT_FALSE(std::filesystem::exists(dir / pattern)) << pattern;
+    }
+    dir.write("*.lay", "S;400;300;300;200\n");
+    answerWith(QStringLiteral("*.lay"));
+    host.expect("*.lay is a pattern, not a file name: a layout's name may not hold * or ?.", "Open Layout");
+    window().dispatch(cmdOpenLayout);
+    host.verifyAllShown();
 
     answerWith(QStringLiteral("second"));
     host.expect("The layout could not be saved.\n" + (dir / "second.lay").string() + ": File too large", "Save Layout");

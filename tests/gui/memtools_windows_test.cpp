@@ -328,6 +328,27 @@ TEST_F(UploadDialogTest, CancelDuringTheXoffPauseEndsBeforeTheNextLine)
     EXPECT_EQ(shell.scriptedHost.beeps, 1);
 }
 
+// A loader that answers XOFF and never XON: the gauge says what the upload
+// waits for, and Cancel ends it during the wait, naming the lines sent.
+TEST_F(UploadDialogTest, AWaitForXonShowsInTheGaugeAndCancelEndsIt)
+{
+    receiver->schedule.stuckAt = 2;
+    shell.bus.timingModel = true;  // each read for XON takes its 5 ms, as on a real line
+    shell.scriptedHost.openFileAnswers.push_back((dir.write("flash.ram", ":first\n:second\n:third\n")).string());
+    QString during;
+    whileOpen([&](TProgramUpload& dialog) {
+        QTimer::singleShot(1300, &dialog, [&] {  // past the pause after XOFF, reading for XON
+            during = dialog.gauge().text();
+            dialog.cancelButton().click();
+        });
+    });
+    shell.scriptedHost.expect("Upload cancelled after line 2: the controller has not received the whole program.",
+                              "Programming To Flash");
+    runProgramUpload(shell, nullptr);
+    EXPECT_TRUE(during.endsWith(QStringLiteral("% waiting for the controller (XOFF)\u2026"))) << during.toStdString();
+    EXPECT_EQ(receiver->program(), ":first\n:second\n");
+}
+
 // The main window over the demo line: Block Read, Block Write and the upload
 // by their commands and levels, and its logo painting during a continuous read.
 class MemtoolsMainWindowTest : public ::testing::Test, protected MainWindowWorld {

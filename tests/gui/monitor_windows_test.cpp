@@ -336,7 +336,8 @@ TEST_F(MonitorWindowsTest, DataLogCommandRunsTheDialogWhileThePageDoesNotPoll)
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_FALSE(frame->page().live().polling());
-        shell.scriptedHost.expect("The log file " + (dir.path() / "BMotion.CSV").string() + " could not be created.",
+        shell.scriptedHost.expect("The log file " + (dir.path() / "BMotion.CSV").string() +
+                                      " could not be created: not a regular file (a device, a pipe or a folder); nothing was written.",
                                   "Motion Data Log");
         dialog->startStopButton()->click();
         EXPECT_FALSE(dialog->log().running());

@@ -161,6 +161,21 @@ TEST_F(ParamEditorWindowTest, SavesAsAndOpensControllerFilesThroughTheChooser)
     delete frame;
 }
 
+// Values that a failed read left unread are refused before a name is asked for.
+TEST_F(ParamEditorWindowTest, SaveAsOfUnreadValuesAsksForNoName)
+{
+    auto* frame = new TParamFrame(shell, nullptr, 1, &chooser);
+    session.pendingValuesUnread = true;
+    shell.scriptedHost.expect("Not all values could be read from the controller, so they are not saved: the file "
+                              "would hold values the controller does not have. Read the controller again (or open "
+                              "a file), then save.",
+                              "WriteFile");
+    frame->dispatch(paramcmd::saveAs);
+    EXPECT_TRUE(chooser.asked.empty());
+    EXPECT_FALSE(session.fileNameKnown);
+    delete frame;
+}
+
 // A name typed without a dot is saved as name.SEK, which the dialog did not
 // ask about: an existing one is replaced only when the user says Yes.
 TEST_F(ParamEditorWindowTest, SaveAsAsksBeforeReplacingTheFileWithTheAddedExtension)

@@ -111,6 +111,16 @@ TEST_F(ProgramUploadTest, TextIsReadAsTextModeReadsIt)
     EXPECT_EQ(receiver->program(), "S1 first\nS9 last\n");
 }
 
+// A file saved with CR-only line ends goes line by line too, each line ending
+// in a line feed as from any other file.
+TEST_F(ProgramUploadTest, CrOnlyLineEndsEndLinesAsWell)
+{
+    ProgramUpload upload = loaded("S1 first\rS2 second\r\nS9 last\r");
+    run(upload);
+    EXPECT_EQ(receiver->program(), "S1 first\nS2 second\nS9 last\n");
+    EXPECT_EQ(receiver->pieces(), 3u);
+}
+
 TEST_F(ProgramUploadTest, NoAnswerIsError2)
 {
     receiver->schedule.silentFrom = 3;

@@ -9,6 +9,7 @@
 
 #include "setup/setup_reader.h"
 #include "sim/demo_bus.h"
+#include "support/file_size_limit.h"
 #include "support/sim_shell.h"
 #include "support/temp_dir.h"
 
@@ -121,12 +122,56 @@ TEST_F(DataLogTest, UncreatableFileIsReportedAndNothingStarts)
         else
             std::filesystem::create_directory(path);
         DataLog log(shell, false, clock);
-        shell.scriptedHost.expect("The log file " + path.string() + " could not be created.", "Motion Data Log");
+        shell.scriptedHost.expect("The log file " + path.string() + " could not be created: not a regular file (a "
+                                  "device, a pipe or a folder); nothing was written.", "Motion Data Log");
         EXPECT_FALSE(log.startStop(10));
         EXPECT_FALSE(log.running());
         EXPECT_FALSE(shell.windows.isOpen(Slot::DataLog));
         std::filesystem::remove(path);
     }
+}
+
+// A full disk: the line that did not fit is cut off, the log stops and says
+// why, and only the lines in the file are counted; a restart goes on after them.
+TEST_F(DataLogTest, AWriteThatFailsStopsTheLogAndCountsOnlyTheLinesInTheFile)
+{
+    const auto path = dir.path() / "BMotion.CSV";
+    DataLog log(shell, false, clock);
+    ASSERT_TRUE(log.startStop(10));
+    log.tick();
+    const std::string before = dir.read("BMotion.CSV");
+    {
+        const test::FileSizeLimit full(before.size() + 5);  // room for a few bytes of the next line only
+        shell.scriptedHost.expect("The log file " + path.string() + " could not be written: File too large. The "
+                                  "log stopped.", "Motion Data Log");
+        log.tick();
+    }
+    EXPECT_FALSE(log.running());
+    EXPECT_FALSE(shell.windows.isOpen(Slot::DataLog));
+    EXPECT_EQ(log.samples(), 1);
+    EXPECT_EQ(dir.read("BMotion.CSV"), before);
+
+    ASSERT_TRUE(log.startStop(10));
+    log.tick();
+    EXPECT_EQ(lines().size(), 3u);
+    shell.scriptedHost.expect("2 samples written to " + path.string(), "Motion Data Log");
+    log.close();
+}
+
+TEST_F(DataLogTest, ADiskFullFromTheStartStartsNothing)
+{
+    const auto path = dir.path() / "BMotion.CSV";
+    DataLog log(shell, false, clock);
+    {
+        const test::FileSizeLimit full(0);
+        shell.scriptedHost.expect("The log file " + path.string() + " could not be written: File too large. The "
+                                  "log stopped.", "Motion Data Log");
+        EXPECT_FALSE(log.startStop(10));
+    }
+    EXPECT_FALSE(log.running());
+    log.tick();
+    log.close();  // nothing written: a beep, no count
+    EXPECT_EQ(dir.read("BMotion.CSV"), "");
 }
 
 TEST_F(DataLogTest, LinkFailureStopsAndTheSamplesAreStillReported)

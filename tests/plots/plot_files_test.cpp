@@ -176,11 +176,15 @@ TEST(PlotFilesTest, BrokenFilesAreRefusedWithAMessage)
         EXPECT_EQ(read.message, "BAD.MPV is not a valid MultiPlot file." + (c.reason.empty() ? "" : "\n" + c.reason));
     }
     // Huge or negative ring positions are no reason to refuse: the loaded positions come from the lines.
-    const PlotFileRead positions = readMultiPlotFile(
-        dir.write("POS.MPV", "MultiPlot, 1, -99999 \r\nP:, 0, 0, 1, 2, 512, 255, 1, 0, 2147483647000 \r\n1.5,2.5\r\n\r\n"),
-        "POS.MPV");
-    ASSERT_TRUE(positions) << positions.message;
-    EXPECT_EQ(positions.recording->sampleCount(), 1);
+    // CR LF and CR-only line ends read alike.
+    for (const std::string lineEnd : {"\r\n", "\r"}) {
+        const PlotFileRead positions = readMultiPlotFile(
+            dir.write("POS.MPV", "MultiPlot, 1, -99999 " + lineEnd + "P:, 0, 0, 1, 2, 512, 255, 1, 0, 2147483647000 " +
+                                     lineEnd + "1.5,2.5" + lineEnd + lineEnd),
+            "POS.MPV");
+        ASSERT_TRUE(positions) << positions.message;
+        EXPECT_EQ(positions.recording->sampleCount(), 1);
+    }
 
     const PlotFileRead xy = readXyPlotFile(dir.write("BAD.XYV", "XYPlot\nX:, 0, 0, 1, 2, 512, 255, 1, 0\n"), "BAD.XYV");
     EXPECT_EQ(xy.message, "BAD.XYV is not a valid XYPlot file.\nY axis line: missing.");

@@ -534,6 +534,75 @@ TEST_F(PlotModelsTest, AMultiPlotWithoutTracesSavesAndLoads)
     EXPECT_EQ(other.selected(), -1);
     EXPECT_TRUE(other.paused());
     EXPECT_EQ(other.caption(), "MultiPlot KVX B: [EMPTY.MPV]");
+
+    // Time lines without values in such a file are not written again, and
+    // the header's position says so (found by fuzzing: it gave 1, and the file
+    // saved from that one 0).
+    const auto timesOnly = dir.write("TIMES.MPV", "MultiPlot, 0, 0 \n0.5\n1.0\n");
+    ASSERT_TRUE(other.load(timesOnly));
+    ASSERT_TRUE(other.save(dir / "AGAIN.MPV"));
+    EXPECT_EQ(dir.read("AGAIN.MPV"), "MultiPlot, 0, 0 \n");
+}
+
+// The first trace of a file may hold no samples (added while paused, its
+// oldest -1): the samples of the others are saved all the same (found by
+// fuzzing: they were written from the first trace's, none).
+TEST_F(PlotModelsTest, AFirstTraceWithoutSamplesKeepsNoneOfTheOthersFromTheFile)
+{
+    MultiPlot plot(shell, source);
+    ASSERT_TRUE(plot.setArea(500, 300));
+    const auto path = dir.write("LATE.MPV", "MultiPlot, 2, 2 \n"
+                                            "Late:, 0, 0, 1, 2, 512, 255, 1, 0, -1 \n"
+                                            "Early:, 0, 1, 1, 2, 514, 255, 1, 0, 0 \n"
+                                            "0.5,0,1.5\n1.0,0,2.5\n");
+    shell.scriptedHost.expect("The multiplot file was not generated with the current .ini file or it was created from "
+                              "the voltmeter multiplot screen.  The 'Run' Button will be disabled.",
+                              "Pelorin");
+    ASSERT_TRUE(plot.load(path));
+    ASSERT_TRUE(plot.save(dir / "SAVED.MPV"));
+    const PlotFileRead saved = readMultiPlotFile(dir / "SAVED.MPV", "SAVED.MPV");
+    ASSERT_TRUE(saved) << saved.message;
+    ASSERT_EQ(saved.recording->sampleCount(), 2);
+    EXPECT_EQ(saved.recording->value(1, 1), 2.5f);
+
+    // When no trace holds samples, none is written and the position says so.
+    const auto none = dir.write("NONE.MPV", "MultiPlot, 1, 2 \nLate:, 0, 0, 1, 2, 512, 255, 1, 0, -1 \n0.5,0\n1.0,0\n");
+    shell.scriptedHost.expect("The multiplot file was not generated with the current .ini file or it was created from "
+                              "the voltmeter multiplot screen.  The 'Run' Button will be disabled.",
+                              "Pelorin");
+    ASSERT_TRUE(plot.load(none));
+    ASSERT_TRUE(plot.save(dir / "SAVED.MPV"));
+    EXPECT_EQ(dir.read("SAVED.MPV").substr(0, 17), "MultiPlot, 1, 0 \n");
+}
+
+// A loaded range stays only when a saved file keeps it: one below the
+// files' six decimals came back from the saved file as the item's own range,
+// so that the file saved again differed (found by fuzzing).
+TEST_F(PlotModelsTest, ALoadedRangeStaysOnlyWhenTheFileCanKeepIt)
+{
+    struct Case {
+        float max;
+        float min;
+        bool stays;
+    };
+    const Case cases[] = {
+        {0.5f, 0.25f, true},
+        {0.000002f, 0.0f, true},
+        {0.0000002f, 0.0f, false},  // "%f" writes both as 0.000000
+        {1.0f, 1.0f, false},
+        {3e38f, -3e38f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max);
+        PlotTrace trace;
+        trace.group = 0;
+        trace.itemIndex = pressure;
+        trace.item.rangeMax = c.max;
+        trace.item.rangeMin = c.min;
+        settleLoadedRange(trace, *shell.controllerSession.motionGroups, PlotSourceKind::MotionData);
+        EXPECT_EQ(trace.max(), c.stays ? c.max : item(pressure).rangeMax);
+        EXPECT_EQ(trace.min(), c.stays ? c.min : item(pressure).rangeMin);
+    }
 }
 
 TEST_F(PlotModelsTest, ANewSinglePlotStartsAtTheLeftEdgeInEveryArrangement)

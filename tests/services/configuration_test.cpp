@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/file_size_limit.h"
+#include "support/line_ends.h"
 #include "support/temp_dir.h"
 
 namespace kvx {
@@ -213,6 +214,20 @@ TEST_F(ConfigurationTest, TheLoadCheckIsWrittenOnlyWhenOff)
     settings.loadCheck = true;
     ASSERT_TRUE(writeConfiguration(settings, controller, std::nullopt));
     EXPECT_EQ(file().find("V;"), std::string::npos);
+}
+
+// A file saved with CR LF or CR-only line ends (old editors) holds the same
+// settings: read, it writes back as the LF file; read as one line, it would
+// give the defaults, which the program writes back at exit.
+TEST_F(ConfigurationTest, EveryLineEndReadsAlike)
+{
+    const FullSet full(dir.path());
+    for (const std::string lineEnd : {"\r\n", "\r"}) {
+        dir.write(configurationFileName, test::withLineEnds(FullSet::expectedFile(), lineEnd));
+        ASSERT_TRUE(readConfiguration(settings, controller));
+        ASSERT_TRUE(writeConfiguration(settings, controller, settings.placement));
+        EXPECT_EQ(file(), FullSet::expectedFile()) << (lineEnd == "\r" ? "CR" : "CR LF");
+    }
 }
 
 TEST_F(ConfigurationTest, JLineRoundTripsByteExact)

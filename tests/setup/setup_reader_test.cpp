@@ -12,6 +12,7 @@
 #include "setup/session.h"
 #include "setup/setup_reader.h"
 #include "setup/setup_scrambling.h"
+#include "support/line_ends.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 #include "tools/kvxtool/check_setup.h"
@@ -283,6 +284,28 @@ TEST_F(SetupReaderTest, ScrambledRoundTripGivesThePlainModel)
     EXPECT_EQ(dumpModel(fresh), plain);
 }
 
+// CR LF and CR-only line ends give the model and the line numbers of LF, in
+// both forms; a 199-character line followed by CR LF takes no extra line.
+TEST_F(SetupReaderTest, EveryLineEndGivesTheSameModel)
+{
+    const std::string text = sampleSetup + "P;x;W;No Number; ;0;0;1;9;0\n" + std::string(198, ';') + "\nJ;1021\n";
+    ASSERT_TRUE(readPlain(text)) << notes();
+    const std::string model = dumpModel(session);
+    const std::string lineNotes = notes();
+    ASSERT_FALSE(lineNotes.empty());
+    for (const std::string lineEnd : {"\r\n", "\r"}) {
+        SCOPED_TRACE(lineEnd == "\r" ? "CR" : "CR LF");
+        const std::string other = withLineEnds(text, lineEnd);
+        report = {};
+        ASSERT_TRUE(readPlain(other));
+        EXPECT_EQ(dumpModel(session), model);
+        EXPECT_EQ(notes(), lineNotes);
+        report = {};
+        ASSERT_TRUE(readScrambled(scrambleSetupText(other, nullptr))) << notes();
+        EXPECT_EQ(dumpModel(session), model);
+    }
+}
+
 TEST_F(SetupReaderTest, CheckValueOfBothForms)
 {
     const std::string body = "P;1;W;Gain; ;0;0;1;9;0\n";
@@ -348,7 +371,6 @@ TEST(SetupScrambling, ConverterRefusesLinesTheReaderWouldMisread)
         {"tab", "P;1;W;a; ;0\n;\tcomment\n", "line 2: character 0x09 at column 2 is not printable ASCII"},
         {"byte of 128 or more", "P;1;W;Gr\xC3\xB6\xC3\x9F" "e\n", "line 1: character 0xC3 at column 9 is not printable ASCII"},
         {"line too long", std::string(200, ';') + "\n", "line 1: longer than 199 characters"},
-        {"carriage return inside a line", "P;1\r;W\n", "line 1: character 0x0D at column 4 is not printable ASCII"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +385,7 @@ TEST(SetupScrambling, ConverterKeepsLineEndsAndWritesOneCheckLineLast)
     // "AB" sums to 0x83: check character 0x43, stored as is.
     EXPECT_EQ(scrambleSetupText("AB\r\nX;Q\n\n", nullptr), "12\r\n\nH+\x43\n");
     EXPECT_EQ(scrambleSetupText("AB", nullptr), "12\nH+\x43\n");
+    EXPECT_EQ(scrambleSetupText("AB\rX;Q\r", nullptr), "12\rH+\x43\n");  // CR line ends, as old editors wrote
     EXPECT_EQ(checkCharacter(0), 'P' - setupScrambleOffset);
 }
 

@@ -93,6 +93,55 @@ TEST_F(ReplaceFileTest, ALinkWhoseOwnerDiffersFromTheFilesIsRefused)
     EXPECT_FALSE(fs::exists(elsewhere / "cron-job"));
 }
 
+// The rule holds for every link on the way, a folder's too: a link of another
+// user in a shared sticky folder, pointing into root's folder, must not make
+// root write there. Root's own links on the way (as /var/run) are trusted.
+TEST_F(ReplaceFileTest, ALinkOfAnotherUserInAFolderPartOfThePathIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user can only be made by root";
+    elsewhere.write("precious.SEK", "good\n");
+    fs::create_directories(dir / "s" / "sub");
+    fs::permissions(dir / "s", fs::perms::all | fs::perms::sticky_bit);
+    fs::create_symlink(elsewhere.path(), dir / "s" / "sub" / "dirlink");
+    ASSERT_EQ(::lchown((dir / "s" / "sub" / "dirlink").c_str(), otherUser, otherUser), 0);
+    expectRefused("s/sub/dirlink/precious.SEK", "a link to a file of another user (" +
+                                                     (dir / "s" / "sub" / "dirlink").string() + ")");
+    expectRefused("s/sub/dirlink/new.SEK", "a link to a file not yet there, in a folder of another user");
+    EXPECT_EQ(elsewhere.read("precious.SEK"), "good\n");
+    EXPECT_FALSE(fs::exists(elsewhere / "new.SEK"));
+
+    // A link of root's towards a folder of that user's.
+    fs::create_directory(elsewhere / "theirs");
+    ASSERT_EQ(::chown((elsewhere / "theirs").c_str(), otherUser, otherUser), 0);
+    fs::create_symlink(elsewhere / "theirs", dir / "rootlink");
+    EXPECT_TRUE(replaceFile(dir / "rootlink" / "log.CSV", "new\n"));
+    EXPECT_EQ(elsewhere.read("theirs/log.CSV"), "new\n");
+}
+
+// Links of one's own on the way are followed like the kernel does (relative,
+// absolute, chained, with ".." after them); a name that cannot be reached
+// says what is missing instead of blaming another user.
+TEST_F(ReplaceFileTest, FolderLinksAreFollowedAndAMissingFolderIsNamed)
+{
+    fs::create_directory(elsewhere / "a");
+    elsewhere.write("a/pump.SEK", "old\n");
+    fs::create_symlink(elsewhere / "a", dir / "to-a");
+    fs::create_symlink("to-a", dir / "chain");
+    ASSERT_TRUE(replaceFile(dir / "chain" / "pump.SEK", "new\n"));
+    EXPECT_EQ(elsewhere.read("a/pump.SEK"), "new\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "chain"));
+    ASSERT_TRUE(replaceFile(dir / "to-a" / ".." / "b.SEK", "b\n"));  // ".." of the folder the link leads to
+    EXPECT_EQ(elsewhere.read("b.SEK"), "b\n");
+
+    fs::create_symlink(elsewhere / "gone" / "x.SEK", dir / "dangling");
+    dir.write("plain", "x\n");
+    expectRefused("dangling", "there is no folder " + (elsewhere / "gone").string());
+    expectRefused("no-folder/x.SEK", "No such file or directory");
+    expectRefused("plain/x.SEK", "Not a directory");
+    EXPECT_FALSE(fs::exists(elsewhere / "gone"));
+}
+
 TEST_F(ReplaceFileTest, AFailedWriteSaysWhy)
 {
     std::string error;

@@ -306,7 +306,10 @@ TEST_F(ValuesLinkTest, ReadAllReadsParametersTablesAndTheStoredTable)
     bool pollingDuringRead = true;
     c.setReadHook([&](sim::SimController&, std::uint32_t, std::size_t) { pollingDuringRead &= session.pollingEnabled; });
 
-    ASSERT_TRUE(readAll(link, session, host));
+    const ValuesRead read = readAll(link, session, host);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read.complete);
+    EXPECT_FALSE(session.currentValuesUnread);
     EXPECT_FALSE(pollingDuringRead);
     EXPECT_TRUE(session.pollingEnabled);
     EXPECT_FALSE(host.waitCursorOn);
@@ -345,6 +348,7 @@ TEST_F(ValuesLinkTest, ReadAllStopsAtTheFirstFailureAndTurnsPollingBackOn)
     });
     expectTimeoutBox();
     EXPECT_FALSE(readAll(link, session, host));
+    EXPECT_TRUE(session.currentValuesUnread);
     EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(c.requestsAnswered, 1u) << "nothing is read after the failure";
@@ -371,7 +375,10 @@ TEST_F(ValuesLinkTest, TableReadsStayWithinTheCellsAndGoOnAfterAFailedEntry)
         self.faults.corruptCheck = address == addressOf(0x200);
     });
     host.expect("KVX B: LRC CHECKSUM ERROR", "KVX COMMUNICATIONS");
-    EXPECT_TRUE(readAll(link, session, host));
+    const ValuesRead read = readAll(link, session, host);
+    EXPECT_TRUE(read);  // the screens show what was read...
+    EXPECT_FALSE(read.complete);  // ...but the values are marked, and no file is written from them
+    EXPECT_TRUE(session.currentValuesUnread);
     // 10 parameters, (700 - 10) / 2 velocity entries (the first three times),
     // no position table (its cells would lie past 700), and 4500 stored
     // values in blocks of 4.

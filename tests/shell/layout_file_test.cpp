@@ -106,6 +106,8 @@ TEST_F(LayoutFileTest, ReadsLongLinesInPiecesOf79Characters)
     const auto entries = readText(longLine + "\n" + paddedLine + "\nM;9;9;9;9");
     const std::vector<LayoutEntry> expected{{'S', 1, 2, 3, 4}, {'P', 5, 6, 7, 8}, {'M', 9, 9, 9, 9}};
     EXPECT_EQ(entries, expected);
+    // The same lines with CR-only line ends, as some editors save them.
+    EXPECT_EQ(readText(longLine + "\r" + paddedLine + "\rM;9;9;9;9"), expected);
 
     // Binary junk and a NUL inside a line neither crash nor invent entries.
     std::string junk(1000, '\xff');

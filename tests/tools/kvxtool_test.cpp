@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "sim/demo_bus.h"
 #include "support/temp_dir.h"
@@ -164,6 +168,27 @@ TEST_F(KvxtoolTest, SaveThenLoadCommissionsASecondController)
     EXPECT_EQ(target.storesReceived.size(), 1u);
 }
 
+// The adapter pulled while the stored table is read: the save fails, exit 1,
+// and the old file stays as it was (it was replaced by one holding the few
+// table values read before, saying "Saved").
+TEST_F(KvxtoolTest, SaveAfterAReadThatDidNotCompleteKeepsTheOldFile)
+{
+    TempDir dir;
+    const auto file = dir.write("old_A.TOV", "the good file\n").string();
+    bus.find('A')->setReadHook([&](sim::SimController&, std::uint32_t address, std::size_t) {
+        if (address == 0x9000 + 16)
+            bus.unplugged = true;
+    });
+    const auto r = run({"save", "A", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("KVX A: SERIAL PORT DISCONNECTED"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Not every value could be read from KVX A; " + file + " was not written.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.read("old_A.TOV"), "the good file\n");
+}
+
 TEST_F(KvxtoolTest, LoadRefusesAnotherControllersFile)
 {
     TempDir dir;
@@ -212,21 +237,32 @@ TEST_F(KvxtoolTest, TableLoadRefusesWhatTheTableCannotHoldAndWritesNothing)
     struct Case {
         std::string content;
         std::string message;
+        int status;  // 2: more than the table takes; 1: the file itself is wrong
     };
     const Case cases[] = {
-        {tooMany, "holds 501 values; the table of KVX A holds 500. Nothing was written."},
-        {"0\n150\n150.5\n", "value 2 (150.5) lies outside the table's range -150 to 150. Nothing was written."},
-        {"0\n1,5\n", "line 2: \"1,5\" is not a number"},
+        {tooMany, "holds 501 values; the table of KVX A holds 500. Nothing was written.", 2},
+        {"0\n150\n150.5\n", "value 2 (150.5) lies outside the table's range -150 to 150. Nothing was written.", 2},
+        {"0\n1,5\n", "values.txt line 2: \"1,5\" is not a number\n", 1},
+        {"0\r1\r150.5\r", "value 2 (150.5) lies outside", 2},  // CR-only line ends: three lines
+        {std::string((1 << 20) + 1, '\n'), "values.txt: it is larger than 1 MiB\n", 1},
     };
     auto& tov = *bus.find('A');
     const auto before = tov.peek(0x9000, 1000);
     for (const Case& c : cases) {
         const auto file = dir.write("values.txt", c.content).string();
         const auto r = run({"table", "A", "--load", file});
-        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << "a file is no usage error: " << r.err;
         EXPECT_EQ(tov.peek(0x9000, 1000), before);
         EXPECT_TRUE(tov.storesReceived.empty());
+    }
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const char* name : {"folder", "pipe"}) {
+        const auto r = run({"table", "A", "--load", (dir / name).string()});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, "kvxtool: " + (dir / name).string() + ": not a regular file (a device, a pipe or a folder)\n");
     }
     EXPECT_EQ(run({"table", "A", "--load"}).status, 2);
     const auto noTable = run({"table", "B"});
@@ -313,6 +349,43 @@ TEST_F(KvxtoolTest, UploadWaitsASecondAfterXoff)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(r.out, "100%\n");
+}
+
+// A loader that answers XOFF and never XON: the wait is said, and Ctrl+C ends
+// it at once (not after the 5000 reads), naming the lines sent.
+TEST_F(KvxtoolTest, UploadSaysItWaitsForXonAndCtrlCEndsTheWait)
+{
+    TempDir dir;
+    const auto file = dir.write("ES4210.ram", tenLineProgram());
+    bus.flashReceiver()->schedule.stuckAt = 2;
+    bus.timingModel = true;  // each read for XON takes its timeout, as on a real line
+    // The test's own SIGINT is ignored, so that only the upload's catcher sees Ctrl+C.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, &previous);
+    std::thread pressCtrlC([] {
+        const auto givenUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (struct sigaction now {}; std::chrono::steady_clock::now() < givenUp;) {
+            ::sigaction(SIGINT, nullptr, &now);
+            if (now.sa_handler != SIG_IGN)
+                break;  // the upload catches it now
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // past the pause after XOFF
+        ::kill(::getpid(), SIGINT);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = run({"--timeout", "20", "upload", file.string()});
+    const auto took = std::chrono::steady_clock::now() - start;
+    pressCtrlC.join();
+    ::sigaction(SIGINT, &previous, nullptr);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "10%\nwaiting for the controller (XOFF)\u2026\n");
+    EXPECT_EQ(r.err,
+              "Programming To Flash: Upload cancelled after line 2: the controller has not received the whole "
+              "program.\n");
+    EXPECT_LT(took, std::chrono::seconds(10)) << "not after the 5000 reads of 20 ms";
+    EXPECT_EQ(bus.flashReceiver()->pieces(), 2u);
 }
 
 TEST_F(KvxtoolTest, UploadErrorsPrintTheMessageAndFail)

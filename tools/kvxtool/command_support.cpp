@@ -132,22 +132,22 @@ void requireCount(const std::vector<std::string>& command, std::size_t count)
         throw UsageError("kvxtool: wrong number of arguments for " + command[0]);
 }
 
-bool connectAndRead(Session& session, char station, std::ostream& err)
+ValuesRead connectAndRead(Session& session, char station, std::ostream& err)
 {
     requirePort(session);
     DeviceIdentity record;
     if (!checkConnection(session.link(), session.session(), session.settings().names,
                          session.settings().workingDirectory, session.host(), station, record)) {
         err << "KVX " << station << " is not online.\n";
-        return false;
+        return {};
     }
-    if (!readAll(session.link(), session.session(), session.host())) {
+    const ValuesRead read = readAll(session.link(), session.session(), session.host());
+    if (!read) {
         err << "Error reading controller.\n";
-        return false;
+        return read;
     }
-    ControllerSession& s = session.session();
-    std::copy(s.currentValues.begin(), s.currentValues.end(), s.pendingValues.begin());
-    return true;
+    takeCurrentValues(session.session());
+    return read;
 }
 
 bool takeFlag(std::vector<std::string>& command, std::string_view flag)

@@ -18,6 +18,7 @@
 #include "link/wire_trace.h"
 #include "services/configuration.h"
 #include "setup/session.h"
+#include "setup/values.h"
 #include "tools/console_host.h"
 #include "tools/kvxtool_cli.h"
 
@@ -110,8 +111,11 @@ std::uint32_t requireHex(const std::vector<std::string>& command, std::size_t in
                          const char* what);
 void requireCount(const std::vector<std::string>& command, std::size_t count);
 
-// Checks the connection exactly as the connect window does and reads every value.
-bool connectAndRead(Session& session, char station, std::ostream& err);
+// Checks the connection exactly as the connect window does and reads every
+// value. False, said on `err`, when the controller is not online or a
+// parameter could not be read; a table that could not be read leaves the
+// result not complete.
+ValuesRead connectAndRead(Session& session, char station, std::ostream& err);
 
 // Takes `flag` out of the command's words; true when it was there.
 bool takeFlag(std::vector<std::string>& command, std::string_view flag);

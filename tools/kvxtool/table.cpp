@@ -4,51 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 #include "setup/read_back.h"
-#include "setup/text_file.h"
 #include "setup/values.h"
 #include "tables/table_transfer.h"
+#include "tools/kvxtool/table_file.h"
 
 namespace kvx::kvxtool {
 
 namespace {
-
-// The values of a table file: one number a line; blank lines and text after
-// a '#' are passed over. A file of at most 1 MiB.
-constexpr std::size_t tableFileLimit = 1 << 20;
-
-std::vector<double> readTableFile(const std::string& path)
-{
-    std::string content;
-    if (const TextFileRead read = readTextFile(path, tableFileLimit, content); !read)
-        throw UsageError("kvxtool: " + path + ": " + (read.reason.empty() ? "cannot be read" : read.reason));
-    std::vector<double> values;
-    std::size_t lineNumber = 0;
-    std::size_t at = 0;
-    while (at < content.size()) {
-        const std::size_t end = std::min(content.find('\n', at), content.size());
-        std::string line = content.substr(at, end - at);
-        at = end + 1;
-        ++lineNumber;
-        line = line.substr(0, line.find('#'));
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos)
-            continue;
-        const auto last = line.find_last_not_of(" \t\r");
-        const std::string number = line.substr(first, last - first + 1);
-        double value = 0;
-        const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(value))
-            throw UsageError("kvxtool: " + path + " line " + std::to_string(lineNumber) + ": \"" + number +
-                             "\" is not a number");
-        values.push_back(value);
-    }
-    return values;
-}
 
 std::string tableLine(int index, double seconds, double value, int decimals)
 {
@@ -67,7 +32,12 @@ int tableCommand(Session& session, const std::vector<std::string>& command, std:
     if (words.size() != 2 && !loading)
         throw UsageError("kvxtool: table needs a station and optionally --load FILE (and --no-verify)");
     const char station = requireStation(words, 1);
-    const std::vector<double> values = loading ? readTableFile(words[3]) : std::vector<double>{};
+    const TableFile file = loading ? readTableFile(words[3]) : TableFile{};
+    if (!file.error.empty()) {
+        session.errors() << "kvxtool: " << file.error << '\n';
+        return static_cast<int>(ExitStatus::LinkFailed);
+    }
+    const std::vector<double>& values = file.values;
     if (!connectAndRead(session, station, session.errors()))
         return static_cast<int>(ExitStatus::LinkFailed);
     ControllerSession& s = session.session();
