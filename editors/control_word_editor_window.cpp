@@ -30,6 +30,17 @@ QString choiceText(const std::string& text)
 TConwordClient::TConwordClient(ControlWordEditor& editor, const QFont& font, QWidget* parent)
     : EditorClient(editor, font, parent), editor_(editor)
 {
+    verticalScrollBar()->setSingleStep(cell_.height + 12);
+    sync();
+}
+
+void TConwordClient::makeLists()
+{
+    for (QComboBox* old : lists_) {
+        old->hide();
+        old->deleteLater();
+    }
+    lists_.clear();
     for (int row = 0; row < editor_.rowCount(); ++row) {
         QStringList texts;
         for (const std::string& choice : editor_.choices(row))
@@ -37,14 +48,16 @@ TConwordClient::TConwordClient(ControlWordEditor& editor, const QFont& font, QWi
         QComboBox* list = addChoiceList(texts, editor_.editsEnabled() && editor_.hasWords(),
                                         [this, row](int choice) { editor_.choose(row, choice); });
         list->setMaxVisibleItems(10);
+        list->show();
         lists_.push_back(list);
     }
-    verticalScrollBar()->setSingleStep(cell_.height + 12);
-    sync();
+    listsOfRows_ = editor_.rowsBuilt();
 }
 
 void TConwordClient::sync()
 {
+    if (listsOfRows_ != editor_.rowsBuilt())
+        makeLists();
     for (int row = 0; row < editor_.rowCount(); ++row) {
         QComboBox* list = lists_[static_cast<std::size_t>(row)];
         const QSignalBlocker quiet(list);

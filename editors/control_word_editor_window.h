@@ -33,7 +33,10 @@ private:
     void place() override;
 
     ControlWordEditor& editor_;
+    // The lists of the rows as last built; made again when the rows are.
+    void makeLists();
     std::vector<QComboBox*> lists_;
+    int listsOfRows_ = -1;
 };
 
 class TConwordFrame final : public WordEditorWindow<ControlWordEditor, TConwordClient> {

@@ -20,17 +20,6 @@ namespace kvx {
 TMaskClient::TMaskClient(FaultMaskEditor& editor, const QFont& font, QWidget* parent)
     : EditorClient(editor, font, parent), editor_(editor)
 {
-    for (int row = 0; row < editor_.rowCount(); ++row) {
-        if (editor_.row(row).kind != FaultMaskEditor::RowKind::Fault)
-            continue;
-        QStringList texts;
-        for (const std::string& choice : editor_.choices(row))
-            texts << latinText(choice);
-        QComboBox* list = addChoiceList(texts, editor_.editsEnabled() && !texts.isEmpty(),
-                                        [this, row](int choice) { editor_.choose(row, choice); });
-        list->installEventFilter(this);
-        lists_[row] = list;
-    }
     edit_ = addPendingBox(editor_.editsEnabled(), [this](const std::string& text) {
         editor_.setEditText(text);
         place();
@@ -64,8 +53,33 @@ int TMaskClient::rowAt(int y) const
     return row >= 0 && row < editor_.rowCount() ? row : -1;
 }
 
+void TMaskClient::makeLists()
+{
+    for (const auto& [row, old] : lists_) {
+        old->hide();
+        old->deleteLater();
+    }
+    lists_.clear();
+    for (int row = 0; row < editor_.rowCount(); ++row) {
+        if (editor_.row(row).kind != FaultMaskEditor::RowKind::Fault)
+            continue;
+        QStringList texts;
+        for (const std::string& choice : editor_.choices(row))
+            texts << latinText(choice);
+        QComboBox* list = addChoiceList(texts, editor_.editsEnabled() && !texts.isEmpty(),
+                                        [this, row](int choice) { editor_.choose(row, choice); });
+        list->installEventFilter(this);
+        list->show();
+        lists_[row] = list;
+    }
+    listsOfRows_ = editor_.rowsBuilt();
+    shownCurrent_ = -1;
+}
+
 void TMaskClient::sync()
 {
+    if (listsOfRows_ != editor_.rowsBuilt())
+        makeLists();
     for (const auto& [row, list] : lists_) {
         const QSignalBlocker quiet(list);
         list->setCurrentIndex(editor_.pendingChoice(row));

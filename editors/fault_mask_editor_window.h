@@ -45,7 +45,10 @@ private:
     void focusCurrent();
 
     FaultMaskEditor& editor_;
+    // The lists of the fault rows as last built; made again when the rows are.
+    void makeLists();
     std::map<int, QComboBox*> lists_;  // by row
+    int listsOfRows_ = -1;
     QLineEdit* edit_ = nullptr;
     int shownCurrent_ = -1;
 };

@@ -24,6 +24,7 @@ bool WordEditor::mayWrite() const
 void WordEditor::follow()
 {
     buildRows();
+    ++rowsBuilt_;
     if (!hasRows())
         return;
     followController(shell_);

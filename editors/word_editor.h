@@ -30,6 +30,9 @@ public:
     // Follows the session: a new controller is read again; false when the
     // setup now has no rows (the window closes).
     bool refreshFromSession() override;
+    // Counts the times the rows were built from a setup: a window makes its
+    // row widgets again when it changes (a new controller may have other rows).
+    int rowsBuilt() const { return rowsBuilt_; }
 
 protected:
     // `refreshAllAfterLoad`: after Load All the main window's caption (and
@@ -56,6 +59,7 @@ private:
     bool editsEnabled_ = false;
     char shownStation_ = '\0';
     std::uint16_t shownIdentity_ = 0;
+    int rowsBuilt_ = 0;
 };
 
 }  // namespace kvx

@@ -494,5 +494,43 @@ TEST_F(EditorWindowsTest, ValveCodeDialogOnSzzAndSej)
     delete dialog;
 }
 
+// A word editor follows the controller the program moves to without closing
+// (a load that changed the station, a re-read after commissioning): its rows
+// are the new setup's, however many the old one had.
+TEST_F(EditorWindowsTest, WordEditorsFollowAControllerWithOtherRows)
+{
+    for (const auto& [from, to] : {std::pair{&demoTov, &demoSzz}, std::pair{&demoSzz, &demoHoy}}) {
+        shell.use(*from);
+        shell.readValues();
+        auto* mask = new TMaskFrame(shell, nullptr, &chooser);
+        TConwordFrame* word = ControlWordEditor::available(s) ? new TConwordFrame(shell, nullptr, &chooser) : nullptr;
+        for (QWidget* frame : std::initializer_list<QWidget*>{mask, word})
+            if (frame)
+                frame->show();
+        shell.use(*to);
+        shell.readValues();
+        mask->refreshTitle();
+        if (word)
+            word->refreshTitle();
+        settle();
+        if (shell.windows.at(Slot::FaultMask) == mask) {
+            mask->grab();
+            for (int row = 0; row < mask->logic().rowCount(); ++row) {
+                const bool fault = mask->logic().row(row).kind == FaultMaskEditor::RowKind::Fault;
+                EXPECT_EQ(mask->client().choiceList(row) != nullptr, fault) << to->file << " row " << row;
+            }
+            mask->close();
+        }
+        if (word && shell.windows.at(Slot::ControlWord) == word) {
+            word->grab();
+            for (int row = 0; row < word->logic().rowCount(); ++row)
+                EXPECT_EQ(word->client().choiceList(row)->count(),
+                          int(word->logic().choices(row).size())) << to->file << " row " << row;
+            word->close();
+        }
+        settle();
+    }
+}
+
 }  // namespace
 }  // namespace kvx::test
