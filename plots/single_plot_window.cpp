@@ -172,15 +172,15 @@ THistogram::THistogram(ShellServices& shell, PlotSource& source, int slot, PlotI
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, command = command] { dispatch(command); });
     }
-    for (const ButtonSpec& spec : PlotTuning::buttons(true)) {
+    for (const ButtonSpec& face : PlotTuning::buttons(true)) {
         auto* button = new QPushButton(this);
         button->setFixedSize(buttonSide, buttonSide);
-        button->setIcon(resourceIcon(spec.icon));
+        button->setIcon(resourceIcon(face.icon));
         const auto key = std::find_if(tuningKeys.begin(), tuningKeys.end(),
-                                      [&](const auto& k) { return k.second == spec.command; });
-        button->setToolTip(spec.hint + QStringLiteral(" (") + QString::fromLatin1(key->first) + QLatin1Char(')'));
+                                      [&](const auto& k) { return k.second == face.command; });
+        button->setToolTip(face.hint + QStringLiteral(" (") + QString::fromLatin1(key->first) + QLatin1Char(')'));
         button->setFocusPolicy(Qt::NoFocus);
-        const int command = spec.command;
+        const int command = face.command;
         connect(button, &QPushButton::clicked, this, [this, command] { dispatch(command); });
         tuningButtons_.push_back(button);
     }
