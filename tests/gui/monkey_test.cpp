@@ -7,6 +7,10 @@
 //
 //   KVX_MONKEY_SEED=n      replay the run of seed n (default: a new seed)
 //   KVX_MONKEY_INPUTS=n    inputs to send (default 2000)
+//   KVX_MONKEY_SECONDS=n   send no more inputs after n seconds (default 60):
+//                          a run that starts the active list's search on a
+//                          line of absent stations waits out their time-outs
+//                          between inputs, slow but no hang
 //   KVX_MONKEY_VERBOSE=1   print every input as it is sent
 #include <gtest/gtest.h>
 
@@ -146,8 +150,9 @@ std::string describe(QWidget* widget)
 
 class Monkey {
 public:
-    Monkey(QWidget& main, std::uint64_t seed, std::uint64_t inputs, bool verbose)
-        : main_(main), random_(seed), seed_(seed), inputs_(inputs), verbose_(verbose)
+    Monkey(QWidget& main, std::uint64_t seed, std::uint64_t inputs, std::chrono::seconds budget, bool verbose)
+        : main_(main), random_(seed), seed_(seed), inputs_(inputs), verbose_(verbose),
+          deadline_(std::chrono::steady_clock::now() + budget)
     {
     }
 
@@ -187,6 +192,8 @@ public:
     }
 
     std::uint64_t sent() const { return sent_; }
+    // The inputs ended at the time budget, before their number.
+    bool outOfTime() const { return outOfTime_; }
     const std::set<std::string>& screensSeen() const { return screens_; }
     // The last inputs, for a failure's message.
     std::string lastInputs(std::size_t count = 20) const
@@ -207,7 +214,8 @@ private:
     {
         if (stopping_)
             return;
-        if (sent_ >= inputs_) {
+        outOfTime_ = sent_ < inputs_ && std::chrono::steady_clock::now() >= deadline_;
+        if (sent_ >= inputs_ || outOfTime_) {
             stopping_ = true;
             finished_();
             return;
@@ -409,6 +417,8 @@ private:
     std::uint64_t seed_;
     std::uint64_t inputs_;
     bool verbose_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool outOfTime_ = false;
     std::uint64_t sent_ = 0;
     bool stopping_ = false;
     std::function<void()> finished_;
@@ -509,12 +519,17 @@ TEST(GuiMonkeyTest, RandomInputsAcrossTheScreensBreakNothing)
             window.start();
             window.setAccessLevel(level);
         });
-        Monkey monkey(window, seed, inputs, environmentNumber("KVX_MONKEY_VERBOSE", 0) != 0);
+        const std::chrono::seconds budget(environmentNumber("KVX_MONKEY_SECONDS", 60));
+        Monkey monkey(window, seed, inputs, budget, environmentNumber("KVX_MONKEY_VERBOSE", 0) != 0);
         {
             const Watchdog watchdog(monkey.progress);
             monkey.run();
         }
-        EXPECT_EQ(monkey.sent(), inputs) << "seed " << seed << "\n" << monkey.lastInputs();
+        if (monkey.outOfTime())
+            std::fprintf(stderr, "GUI monkey: the time was up after %llu inputs\n",
+                         static_cast<unsigned long long>(monkey.sent()));
+        else
+            EXPECT_EQ(monkey.sent(), inputs) << "seed " << seed << "\n" << monkey.lastInputs();
         std::string seen;
         for (const std::string& screen : monkey.screensSeen())
             seen += " " + screen;
