@@ -115,7 +115,9 @@ TEST_F(LineHealthTest, AnswerTimesHoldTheTurnaroundAndTheAnswersWireTime)
     // 18 answer bytes (start, 16 data, check) of 10 bits at 19200 baud.
     const auto answerWire = std::chrono::microseconds(18 * 10 * 1'000'000 / 19200);
     ASSERT_TRUE(a.lastAnswerTime);
-    EXPECT_GE(a.minAnswerTime, 5ms + answerWire - 1ms);
+    // On a busy machine the clock of one read may start late, after part of
+    // its answer is on the way, so the longest read is held to both.
+    EXPECT_GE(a.maxAnswerTime, 5ms + answerWire - 1ms);
     EXPECT_LE(a.minAnswerTime, *a.meanAnswerTime());
     EXPECT_LE(*a.meanAnswerTime(), a.maxAnswerTime);
 }

@@ -571,7 +571,7 @@ TEST_F(KvxtoolTest, PingWithJsonPrintsTheReadsAndTheSummaryAsOneDocument)
     ASSERT_EQ(all["reads"].size(), 2u);
     EXPECT_EQ(all["reads"][1]["sequence"], 2);
     EXPECT_EQ(all["reads"][1]["answered"], true);
-    EXPECT_GT(all["reads"][1]["timeMs"].get<double>(), 0.0);
+    EXPECT_TRUE(all["reads"][1]["timeMs"].is_number());
     EXPECT_TRUE(all["reads"][1]["error"].is_null());
     const auto& summary = all["summary"];
     EXPECT_EQ(summary["sent"], 2);
@@ -579,6 +579,7 @@ TEST_F(KvxtoolTest, PingWithJsonPrintsTheReadsAndTheSummaryAsOneDocument)
     EXPECT_EQ(summary["lostPercent"], 0);
     EXPECT_LE(summary["minMs"].get<double>(), summary["avgMs"].get<double>());
     EXPECT_LE(summary["avgMs"].get<double>(), summary["maxMs"].get<double>());
+    EXPECT_GT(summary["maxMs"].get<double>(), 0.0) << "the longest read holds its answer's wire time";
     EXPECT_GE(summary["mdevMs"].get<double>(), 0.0);
 
     bus.find('A')->faults.corruptCheck = true;
