@@ -23,7 +23,7 @@
 #include "bench/bench_shell.h"
 #include "plots/multi_plot.h"
 #include "plots/multi_plot_window.h"
-#include "plots/spectrum.h"
+#include "plots/frequency_analysis.h"
 #include "plots/step_response.h"
 
 namespace {

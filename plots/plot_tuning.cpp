@@ -16,7 +16,7 @@
 #include "plots/plot_model.h"
 #include "plots/plot_print.h"
 #include "plots/plot_qt.h"
-#include "plots/spectrum_window.h"
+#include "plots/frequency_window.h"
 #include "plots/step_figures_panel.h"
 #include "plots/strip_plot.h"
 #include "services/configuration.h"
@@ -81,7 +81,7 @@ std::vector<ButtonSpec> PlotTuning::buttons(bool measures)
     std::vector<ButtonSpec> out;
     if (measures) {
         out.push_back({cmdStepResponse, QStringLiteral(":/plot_step.svg"), QStringLiteral("Step Response"), false, 0});
-        out.push_back({cmdSpectrum, QStringLiteral(":/plot_spectrum.svg"), QStringLiteral("Spectrum"), false, 0});
+        out.push_back({cmdSpectrum, QStringLiteral(":/plot_frequencies.svg"), QStringLiteral("Spectrum"), false, 0});
     }
     out.push_back({cmdResetView, QStringLiteral(":/plot_view.svg"), QStringLiteral("Reset View"), false, 0});
     out.push_back({cmdExport, QStringLiteral(":/plot_export.svg"), QStringLiteral("Export"), false, 0});

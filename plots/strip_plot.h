@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plots/plot_model.h"
-#include "plots/spectrum.h"
+#include "plots/frequency_analysis.h"
 #include "plots/step_response.h"
 #include "plots/strip_chart.h"
 

@@ -51,7 +51,7 @@ qt_add_resources(kvxgui "kvxh_resources"
     resources/editor_store.svg
     resources/kvxh_icon.svg
     resources/plot_export.svg
-    resources/plot_spectrum.svg
+    resources/plot_frequencies.svg
     resources/plot_step.svg
     resources/plot_view.svg
     resources/logo.svg

@@ -22,7 +22,7 @@
 #include "plots/multi_plot_window.h"
 #include "plots/plot_files.h"
 #include "plots/single_plot_window.h"
-#include "plots/spectrum_window.h"
+#include "plots/frequency_window.h"
 #include "plots/step_figures_panel.h"
 #include "plots/xy_plot_window.h"
 #include "support/demo_project.h"

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "plots/sample_ring.h"
-#include "plots/spectrum.h"
+#include "plots/frequency_analysis.h"
 #include "plots/step_response.h"
 #include "plots/trace_series.h"
 

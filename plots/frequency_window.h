@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "plots/spectrum.h"
+#include "plots/frequency_analysis.h"
 
 namespace kvx {
 

@@ -1,4 +1,4 @@
-#include "plots/spectrum.h"
+#include "plots/frequency_analysis.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "plots/spectrum_window.h"
+#include "plots/frequency_window.h"
 
 #include <QKeyEvent>
 #include <QPainter>
